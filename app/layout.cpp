@@ -1,0 +1,207 @@
+// Places, looks, tab order and stacking of the camera window's controls.
+
+#include <QFrame>
+#include <QLineEdit>
+
+#include "app/roriruv1.h"
+#include "browse/lists.h"
+
+namespace app {
+
+namespace {
+
+struct Place {
+    const char *name;
+    int left, top, width, height; // twips; inside Frame1 relative to it
+};
+
+// One row per control, as laid out on the camera back.
+constexpr Place kPlaces[] = {
+    {"Label1", 2715, 330, 705, 225},     {"Command5", 2640, 735, 525, 195},
+    {"Command6", 3435, 735, 525, 195},   {"Command7", 4215, 735, 525, 195},
+    {"Command8", 4995, 735, 525, 195},   {"Label2", 495, 780, 1455, 1025},
+    {"Shape3", 465, 750, 1695, 1095},    {"Shape4", 1965, 900, 135, 195},
+    {"Shape5", 1965, 1110, 135, 225},    {"Shape6", 1080, 1020, 345, 345},
+    {"Command1", 4080, 1860, 555, 195},  {"Command2(0)", 4080, 2640, 555, 195},
+    {"Command2(1)", 4080, 3300, 555, 195}, {"Command4", 4065, 4080, 555, 195},
+    {"Shape1", 1250, 2400, 2255, 2000},  {"Image1", 1635, 2415, 1518, 2025},
+    {"Image2", 1260, 2500, 2215, 1655},  {"Label3", 1260, 4170, 2205, 205},
+    {"Shape2", 5665, 2825, 135, 135},    {"File1", 5955, 2085, 1185, 1140},
+    {"Dir1", 5955, 3255, 1185, 1050},    {"Drive1", 5955, 4365, 1185, 330},
+    {"Shape7", 7165, 2010, 1245, 2775},  {"Frame1", 7230, 2175, 1155, 2595},
+    {"Label4", 30, 75, 1065, 885},       {"Command3", 40, 300, 1065, 405},
+    {"Text1", 40, 2145, 1035, 315},      {"Image4", 7290, 5100, 960, 960},
+    {"Image3", 10785, 225, 825, 765},
+};
+
+// The six strokes of the card drawing: x, top, bottom (twips in Frame1).
+constexpr int kLines[6][3] = {{165, 60, 930}, {315, 90, 930}, {465, 90, 930},
+                              {615, 90, 930}, {765, 90, 960}, {915, 60, 930}};
+
+template <typename W> W *placed(W *widget, const char *name)
+{
+    for (const Place &p : kPlaces) {
+        if (qstrcmp(p.name, name) == 0) {
+            widget->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
+            widget->setObjectName(QString::fromLatin1(name));
+            return widget;
+        }
+    }
+    Q_UNREACHABLE();
+}
+
+QFont arial(bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+QFont msSansSerif()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
+void setTextColours(QWidget *w, const QColor &text, const QColor &background)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, text);
+    if (background.isValid()) {
+        pal.setColor(QPalette::Window, background);
+        w->setAutoFillBackground(true);
+    }
+    w->setPalette(pal);
+}
+
+} // namespace
+
+void Roriruv1::buildControls()
+{
+    const QColor windowText = palette().color(QPalette::WindowText);
+    setFont(arial());
+
+    auto button = [this](const char *name) {
+        auto *b = placed(new CommandButton(this), name);
+        b->setFont(msSansSerif());
+        return b;
+    };
+    auto shape = [this](ShapeBox::Kind kind, const char *name) {
+        return placed(new ShapeBox(kind, this), name);
+    };
+
+    Label1 = placed(new CaptionLabel(this), "Label1");
+    Label1->setFont(arial(true));
+    Label1->setAlignment(Qt::AlignCenter);
+    setTextColours(Label1, Qt::white, Qt::black);
+    Label1->setCaption(QStringLiteral("OFF/_"));
+
+    Command5 = button("Command5");
+    Command6 = button("Command6");
+    Command7 = button("Command7");
+    Command8 = button("Command8");
+
+    Label2 = placed(new CaptionLabel(this), "Label2");
+    Label2->setFont(msSansSerif());
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setTextColours(Label2, palette().color(QPalette::ButtonText), QColor(192, 255, 255));
+    Label2->setMouseTracking(true);
+
+    Shape3 = shape(ShapeBox::Kind::RoundedRectangle, "Shape3");
+    Shape3->setBorder(QColor(192, 192, 192), 2);
+    Shape4 = shape(ShapeBox::Kind::Circle, "Shape4");
+    Shape4->setFillColour(QColor(255, 255, 0));
+    Shape4->setBorder(windowText, 1);
+    Shape5 = shape(ShapeBox::Kind::Circle, "Shape5");
+    Shape5->setFillColour(QColor(0, 255, 0));
+    Shape5->setBorder(windowText, 1);
+    Shape6 = shape(ShapeBox::Kind::Circle, "Shape6");
+    Shape6->setBorder(QColor(128, 0, 0), 1);
+    Shape6->hide();
+
+    Command1 = button("Command1");
+    Command2[0] = button("Command2(0)");
+    Command2[1] = button("Command2(1)");
+    Command4 = button("Command4");
+
+    Shape1 = shape(ShapeBox::Kind::Rectangle, "Shape1");
+    Shape1->setFillColour(QColor(128, 128, 128));
+    Shape1->setBorder(windowText, 1);
+    Image1 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image1");
+    Image2 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image2");
+
+    Label3 = placed(new CaptionLabel(this), "Label3");
+    Label3->setAlignment(Qt::AlignCenter);
+    setTextColours(Label3, Qt::white, QColor());
+    Label3->setCaption(QStringLiteral("Tarvo Pro by Vornak"));
+
+    Shape2 = shape(ShapeBox::Kind::Circle, "Shape2");
+    Shape2->setFillColour(QColor(192, 0, 0));
+    Shape2->setBorder(QColor(128, 0, 0), 1);
+
+    File1 = placed(new browse::FileList(this), "File1");
+    Dir1 = placed(new browse::FolderList(this), "Dir1");
+    Drive1 = placed(new browse::DriveList(this), "Drive1");
+    Shape7 = shape(ShapeBox::Kind::RoundedRectangle, "Shape7");
+    Shape7->setFillColour(Qt::black);
+    Shape7->setBorder(windowText, 1);
+    for (QWidget *w : {static_cast<QWidget *>(File1), static_cast<QWidget *>(Dir1),
+                       static_cast<QWidget *>(Drive1), static_cast<QWidget *>(Shape7)})
+        w->hide();
+
+    Frame1 = placed(new QFrame(this), "Frame1");
+    Frame1->setFrameShape(QFrame::NoFrame);
+    setTextColours(Frame1, windowText, Qt::black);
+    Label4 = placed(new QLabel(Frame1), "Label4");
+    Label4->setFrameShape(QFrame::Box);
+    setTextColours(Label4, Qt::black, QColor(255, 255, 0));
+    for (int i = 0; i < 6; ++i) {
+        Line[i] = new LineBox(QColor(192, 192, 0), Frame1);
+        Line[i]->setGeometry(px(kLines[i][0]), px(kLines[i][1]), 1,
+                             px(kLines[i][2]) - px(kLines[i][1]));
+        Line[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+    }
+    Command3 = placed(new CommandButton(Frame1), "Command3");
+    Command3->setFont(arial(true));
+    Command3->setFaceColour(QColor(255, 255, 0));
+    Text1 = placed(new QLineEdit(Frame1), "Text1");
+    Text1->setFont(msSansSerif());
+    Frame1->hide();
+
+    Image4 = placed(new ImageBox(ImageBox::Fit::NaturalSize, this), "Image4");
+    Image4->setPicture({QImage(QStringLiteral(":/resources/wide_icon.png")), 0, 0});
+    Image3 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image3");
+    Image3->setPicture({QImage(QStringLiteral(":/resources/help_icon.png")), 0, 0});
+
+    // Stacking: the windowless controls from back to front, then every
+    // windowed control above them all.
+    const QList<QWidget *> backToFront = {Label2, Shape1, Shape2, Label1, Shape4, Shape5,
+                                          Image1, Image2, Shape3, Label3, Shape6, Shape7,
+                                          Image3, Image4};
+    for (QWidget *w : backToFront)
+        w->raise();
+    for (QWidget *w : std::initializer_list<QWidget *>{Command5, Command6, Command7, Command8,
+                                                       Command1, Command2[0], Command2[1],
+                                                       Command4, File1, Dir1, Drive1, Frame1})
+        w->raise();
+    for (LineBox *l : Line)
+        l->raise();
+    Command3->raise();
+    Text1->raise();
+
+    // Keyboard focus order; labels hold a place but take no focus.
+    const QList<QWidget *> tabOrder = {Command1, Command2[0], Command4, Command5, Command6,
+                                       Command7, Command8, File1, Dir1, Drive1,
+                                       Command2[1], Text1, Command3};
+    for (int i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
+                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label4)})
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+} // namespace app

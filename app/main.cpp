@@ -1,0 +1,20 @@
+#include <QApplication>
+
+#include "app/roriruv1.h"
+#include "details/memofile.h"
+#include "platform/desktopplatform.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
+
+    // A rewrite of the memo file that was cut short leaves only its backup.
+    details::recoverMemoFile(app::MemoFileName, app::MemoBackupName);
+
+    platform::DesktopPlatform desktop;
+    app::Roriruv1 window(desktop);
+    window.move(0, 0);
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,180 @@
+// The camera window itself: construction, start-up, the power label, help,
+// the hover feedback of the viewfinder frame and the status lamps.
+
+#include "app/roriruv1.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "browse/lists.h"
+#include "viewers/roriruv2.h"
+#include "viewers/roriruv3.h"
+
+namespace app {
+
+namespace {
+const QColor White(255, 255, 255);
+const QColor Yellow(255, 255, 0);
+const QColor Green(0, 255, 0);
+const QColor Black(0, 0, 0);
+// Linux desktops have no desktop colour of their own: the classic one.
+const QColor DesktopColour(0, 128, 128);
+} // namespace
+
+Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("TarvoProX.1 by Vornak"));
+    setWindowIcon(QIcon(QStringLiteral(":/resources/window_icon.png")));
+    setFixedSize(794, 547);
+    setMouseTracking(true);
+    m_background.load(QStringLiteral(":/resources/camera_back.jpg"));
+
+    buildControls();
+    connectHandlers();
+
+    // The lists start on the current directory and its drive.
+    const QString cwd = QDir::currentPath();
+    Drive1->setDrives(P.drives());
+    const QString root = platform::driveOf(P.drives(), cwd).root;
+    const int i = Drive1->findData(root);
+    if (i >= 0)
+        Drive1->setCurrentIndex(i);
+    rememberDriveFolder(root, cwd);
+    Dir1->blockSignals(true);
+    Dir1->setPath(cwd);
+    Dir1->blockSignals(false);
+    File1->setPath(cwd);
+
+    Form_Load();
+    Command1->setFocus();
+}
+
+Roriruv1::~Roriruv1()
+{
+    delete Zoomed.data();
+    delete MultiView.data();
+}
+
+void Roriruv1::connectHandlers()
+{
+    connect(Label1, &CaptionLabel::mouseDown, this, &Roriruv1::Label1_MouseDown);
+    connect(Label2, &CaptionLabel::mouseMoved, this, &Roriruv1::Label2_MouseMove);
+    connect(Label2, &CaptionLabel::doubleClicked, this, &Roriruv1::Label2_DblClick);
+    connect(Label3, &CaptionLabel::doubleClicked, this, &Roriruv1::Label3_DblClick);
+    connect(Label3, &CaptionLabel::captionChanged, this, &Roriruv1::Label3_Change);
+    connect(Image3, &ImageBox::clicked, this, &Roriruv1::Image3_Click);
+    connect(Image4, &ImageBox::clicked, this, &Roriruv1::Image4_Click);
+
+    connect(Command1, &QPushButton::clicked, this, &Roriruv1::Command1_Click);
+    for (int index : {0, 1}) {
+        connect(Command2[index], &CommandButton::mouseDown, this,
+                [this, index](Qt::MouseButton b) { Command2_MouseDown(index, b); });
+        connect(Command2[index], &QPushButton::clicked, this,
+                [this, index] { Command2_Click(index); });
+    }
+    connect(Command3, &QPushButton::clicked, this, &Roriruv1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Roriruv1::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &Roriruv1::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Roriruv1::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &Roriruv1::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &Roriruv1::Command8_Click);
+    connect(Text1, &QLineEdit::textChanged, this, &Roriruv1::Text1_Change);
+
+    connect(Drive1, &browse::DriveList::changed, this, &Roriruv1::Drive1_Change);
+    connect(Dir1, &browse::FolderList::changed, this, &Roriruv1::Dir1_Change);
+    connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
+}
+
+void Roriruv1::Form_Load() { S.CurrentIndex = -1; }
+
+void Roriruv1::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), DesktopColour);
+    p.drawImage(QPoint(0, 0), m_background);
+}
+
+void Roriruv1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
+
+bool Roriruv1::pictureIsShown() const
+{
+    return !Label3->caption().contains(QLatin1String("Vornak"), Qt::CaseSensitive);
+}
+
+// --- hover feedback
+
+void Roriruv1::Label2_MouseMove()
+{
+    if (!Label2->caption().isEmpty() || !Shape6->isHidden())
+        Shape3->setBorder(White, 2);
+}
+
+void Roriruv1::Form_MouseMove() { Shape3->setBorder(palette().color(QPalette::Button), 2); }
+
+// --- power label
+
+void Roriruv1::Label1_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) {
+        Image1->setPicture({});
+        S.Timer1Enabled = false;
+        m_ended = true;
+        P.quit();
+    } else if (button == Qt::RightButton) {
+        showMinimized();
+        if (Zoomed && Zoomed->isVisible())
+            Zoomed->showMinimized();
+        if (MultiView && MultiView->isVisible())
+            MultiView->showMinimized();
+    }
+}
+
+// --- help icon
+
+void Roriruv1::Image3_Click() { P.showHelp(this, HelpFileName); }
+
+// --- status lamps and the no-details mode
+
+void Roriruv1::ShowNoDetails()
+{
+    S.PictureShown = false;
+    Shape6->show();
+    Timer1_Timer();
+}
+
+void Roriruv1::Timer1_Timer()
+{
+    // Each pass services events, waiting a few milliseconds at most, so the
+    // program stays usable and the loop does not spin a core.
+    constexpr int waitMs = 10;
+    P.serviceEvents();
+    if (m_ended)
+        return;
+    S.Timer1Enabled = true;
+    for (;;) {
+        double start = P.clockSeconds();
+        while (P.clockSeconds() < start + 0.1) {
+            P.serviceEvents(waitMs);
+            if (m_ended)
+                return;
+            Shape4->setFillColour(Black);
+            Shape5->setFillColour(Black);
+        }
+        start = P.clockSeconds();
+        while (P.clockSeconds() < start + 0.2) {
+            P.serviceEvents(waitMs);
+            if (m_ended)
+                return;
+            Shape4->setFillColour(Yellow);
+            Shape5->setFillColour(Green);
+        }
+        if (S.PictureShown)
+            break;
+    }
+    S.Timer1Enabled = false;
+}
+
+} // namespace app

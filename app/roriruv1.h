@@ -1,0 +1,154 @@
+#pragma once
+// The camera-back window: the program's one main window. Its controls carry
+// the names of the design so that code and design can be read side by side;
+// the handlers live in the folder of the subsystem they belong to
+// (browse/, details/, files/, viewers/), all as members of this class,
+// sharing the window-level state `S`.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/controls.h"
+#include "app/windowstate.h"
+#include "platform/platform.h"
+
+class QLineEdit;
+class QFrame;
+
+namespace browse {
+class DriveList;
+class FolderList;
+class FileList;
+} // namespace browse
+
+namespace viewers {
+class Roriruv2;
+class Roriruv3;
+} // namespace viewers
+
+namespace app {
+
+// Memo file and help file are opened by bare name in the current directory.
+inline const QString MemoFileName = QStringLiteral("Tarvo.det");
+inline const QString MemoBackupName = QStringLiteral("Tarvo.dek");
+inline const QString HelpFileName = QStringLiteral("Tarvo.hlp");
+
+// How long the slide show leaves each picture on the screen.
+inline constexpr double SlideShowPauseSeconds = 3.0;
+
+class Roriruv1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Roriruv1(platform::Platform &platform);
+    ~Roriruv1() override;
+
+    platform::Platform &P;
+    WindowState S;
+
+    // --- controls (see app/layout.cpp for places, looks and stacking)
+    CaptionLabel *Label1 = nullptr; // power label
+    CommandButton *Command5 = nullptr; // erase
+    CommandButton *Command6 = nullptr; // zoom
+    CommandButton *Command7 = nullptr; // slide show
+    CommandButton *Command8 = nullptr; // multi view
+    CaptionLabel *Label2 = nullptr; // viewfinder panel
+    ShapeBox *Shape3 = nullptr; // viewfinder frame
+    ShapeBox *Shape4 = nullptr; // upper status lamp
+    ShapeBox *Shape5 = nullptr; // lower status lamp
+    ShapeBox *Shape6 = nullptr; // no-details mark
+    CommandButton *Command1 = nullptr; // menu
+    CommandButton *Command2[2] = {nullptr, nullptr}; // plus, minus
+    CommandButton *Command4 = nullptr; // OK
+    ShapeBox *Shape1 = nullptr; // camera screen
+    ImageBox *Image1 = nullptr; // portrait frame
+    ImageBox *Image2 = nullptr; // landscape frame
+    CaptionLabel *Label3 = nullptr; // title line
+    ShapeBox *Shape2 = nullptr; // access lamp
+    browse::FileList *File1 = nullptr;
+    browse::FolderList *Dir1 = nullptr;
+    browse::DriveList *Drive1 = nullptr;
+    ShapeBox *Shape7 = nullptr; // browser backdrop
+    QFrame *Frame1 = nullptr; // transfer panel
+    QLabel *Label4 = nullptr; // the card drawing
+    LineBox *Line[6] = {};
+    CommandButton *Command3 = nullptr; // transfer button
+    QLineEdit *Text1 = nullptr; // name box
+    ImageBox *Image4 = nullptr; // WIDE icon
+    ImageBox *Image3 = nullptr; // help icon
+
+    // The viewer windows, while they exist.
+    QPointer<viewers::Roriruv2> Zoomed;
+    QPointer<viewers::Roriruv3> MultiView;
+
+    // --- app/: start-up, power, help, hover, status lamps
+    void Form_Load();
+    void Form_MouseMove();
+    void Label2_MouseMove();
+    void Label1_MouseDown(Qt::MouseButton button);
+    void Image3_Click();
+    bool pictureIsShown() const; // the no-picture test
+    void ShowNoDetails();
+    void Timer1_Timer();
+    // Set once the power label ended the program; waiting loops stop on it.
+    bool programEnded() const { return m_ended; }
+
+    // --- browse/: browser panel, display, slide show
+    void Command1_Click();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Command2_Click(int Index);
+    void Command2_MouseDown(int Index, Qt::MouseButton button);
+    void ClearDisplay();
+    void Command7_Click();
+    QString fullPathOf(int index) const; // folder of File1 joined with entry `index`
+    void pressPlus() { Command2_Click(0); }
+    void setAccessLamp(const QColor &colour); // sets and repaints at once
+
+    // --- details/: OK button, summary, memo file
+    void Command4_Click();
+    void ShowDetailsSummary();
+    void Label2_DblClick();
+    void RecallDetails();
+    void LoadMemoList();
+    bool SaveMemoList();
+
+    // --- files/: transfer panel, download, rename, delete
+    void Label3_DblClick();
+    void Label3_Change();
+    void Command3_Click();
+    void Text1_Change();
+    void DownloadFromCard();
+    void RenamePicture();
+    void Command5_Click();
+
+    // --- viewers/: zoom and multi view
+    void Command6_Click();
+    void SizeZoomWindow(qint16 mode);
+    void Image4_Click();
+    void Command8_Click();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+
+private:
+    void buildControls(); // app/layout.cpp
+    void connectHandlers();
+
+    QImage m_background;
+    bool m_ended = false;
+    // Each drive's current folder: the folder the lists last showed on it.
+    QHash<QString, QString> m_driveFolders;
+    friend class browse::DriveList;
+
+public:
+    QString driveFolder(const QString &root) const { return m_driveFolders.value(root, root); }
+    void rememberDriveFolder(const QString &root, const QString &folder)
+    {
+        m_driveFolders.insert(root, folder);
+    }
+};
+
+} // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+// The camera window's own variables. Every handler reads and writes them
+// directly; flags that a control holds (title line text, lamp colours,
+// panel visibility ...) stay in the control and are not copied here.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "platform/picture.h"
+
+namespace app {
+
+struct WindowState {
+    qint16 CurrentIndex = 0; // Form_Load sets -1
+    QString CurrentPicturePath;
+    platform::Picture CurrentPicture;
+    qint16 Orientation = 0;      // sign of width - height of the shown picture
+    qint16 ThumbOrientation = 0; // the same for the thumbnail being placed
+    bool PictureShown = false;
+    bool SlideShowStop = false;
+    qint16 ZoomMode = 0; // 2 = with remarks, 3 = picture only
+    qint32 InfoOffset = 0;
+    QString InfoPicturePath;
+    qint16 LastPictureNumber = 0;
+    QString SavedFilePath;
+    QString SavedDirPath;
+
+    // The hidden lists: the details list and the memo list.
+    QList<QByteArray> List1;
+    QList<QByteArray> List2;
+
+    // The status lamps are blinking (a flag, never a running timer).
+    bool Timer1Enabled = false;
+};
+
+} // namespace app

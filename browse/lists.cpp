@@ -1,0 +1,126 @@
+#include "browse/lists.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+#include "platform/listing.h"
+
+namespace browse {
+
+DriveList::DriveList(QWidget *parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        m_drive = itemData(index).toString();
+        emit changed();
+    });
+}
+
+void DriveList::setDrives(const QList<platform::Drive> &drives)
+{
+    clear();
+    for (const auto &d : drives)
+        addItem(d.root, d.root);
+    const int i = findData(m_drive);
+    if (i >= 0)
+        setCurrentIndex(i);
+}
+
+void DriveList::setDrive(const QString &root)
+{
+    int i = findData(root);
+    if (i < 0) {
+        addItem(root, root);
+        i = count() - 1;
+    }
+    setCurrentIndex(i);
+    m_drive = root;
+    emit changed();
+}
+
+FolderList::FolderList(QWidget *parent) : QListWidget(parent)
+{
+    // A double click opens a folder; a single click only highlights it.
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        setPath(item->data(Qt::UserRole).toString());
+    });
+}
+
+bool FolderList::setPath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable())
+        return false;
+    m_path = QDir::cleanPath(info.absoluteFilePath());
+    fill();
+    emit changed();
+    return true;
+}
+
+void FolderList::fill()
+{
+    clear();
+    // The path from the root down, each level indented, then the subfolders.
+    QStringList chain;
+    for (QDir d(m_path);; ) {
+        chain.prepend(d.absolutePath());
+        if (d.isRoot() || !d.cdUp())
+            break;
+    }
+    int depth = 0;
+    for (const QString &level : chain) {
+        const QString name = level == QLatin1String("/") ? level : QFileInfo(level).fileName();
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        item->setData(Qt::UserRole, level);
+        ++depth;
+    }
+    m_subfolders = platform::listSubfolders(m_path);
+    for (const QString &sub : m_subfolders) {
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, this);
+        item->setData(Qt::UserRole, platform::joinPath(m_path, sub));
+    }
+    setCurrentRow(int(chain.size()) - 1);
+}
+
+FileList::FileList(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemClicked, this, [this] { emit chosen(); });
+}
+
+void FileList::setPath(const QString &folder)
+{
+    m_path = folder;
+    refresh();
+}
+
+void FileList::setPattern(const QString &pattern)
+{
+    m_pattern = pattern;
+    refresh();
+}
+
+void FileList::refresh()
+{
+    // A folder that cannot be listed (gone, no permission) lists nothing.
+    m_entries = m_path.isEmpty() ? QStringList() : platform::listFiles(m_path, m_pattern);
+    clear();
+    addItems(m_entries);
+}
+
+QString FileList::entry(int i) const
+{
+    return i >= 0 && i < m_entries.size() ? m_entries.at(i) : QString();
+}
+
+void FileList::keyPressEvent(QKeyEvent *event)
+{
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0) {
+        currentItem()->setSelected(true);
+        emit chosen();
+    }
+}
+
+} // namespace browse

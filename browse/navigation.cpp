@@ -1,0 +1,139 @@
+// The browser panel and the display step: choosing a folder, stepping
+// through its pictures and putting the current one on the camera screen.
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "app/roriruv1.h"
+#include "browse/lists.h"
+#include "platform/picture.h"
+#include "platform/stamp.h"
+
+namespace app {
+
+namespace {
+const QColor LampReading(255, 0, 0);
+const QColor LampResting(192, 0, 0);
+
+void showPanel(Roriruv1 &w, bool visible)
+{
+    for (QWidget *c : {static_cast<QWidget *>(w.Drive1), static_cast<QWidget *>(w.Dir1),
+                       static_cast<QWidget *>(w.File1), static_cast<QWidget *>(w.Shape7)})
+        c->setVisible(visible);
+}
+} // namespace
+
+// --- browser panel
+
+void Roriruv1::Command1_Click()
+{
+    if (!Dir1->isHidden()) {
+        showPanel(*this, false);
+        Frame1->hide();
+    } else {
+        Drive1->setDrives(P.drives());
+        showPanel(*this, true);
+    }
+}
+
+void Roriruv1::Drive1_Change()
+{
+    const QString root = Drive1->drive();
+    if (!Dir1->setPath(driveFolder(root))) {
+        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
+                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    }
+}
+
+void Roriruv1::Dir1_Change()
+{
+    const QString folder = Dir1->path();
+    rememberDriveFolder(platform::driveOf(P.drives(), folder).root, folder);
+    File1->setPath(folder);
+    if (File1->count() > 0 && Frame1->isHidden())
+        showPanel(*this, false);
+}
+
+void Roriruv1::File1_Click()
+{
+    const int n = File1->count();
+    for (int i = 0; i < n; ++i) {
+        QListWidgetItem *item = File1->item(i);
+        if (item && item->isSelected()) {
+            S.CurrentIndex = qint16(i - 1);
+            pressPlus();
+        }
+    }
+    if (Frame1->isHidden())
+        showPanel(*this, false);
+}
+
+// --- display
+
+QString Roriruv1::fullPathOf(int index) const
+{
+    return platform::joinPath(File1->path(), File1->entry(index));
+}
+
+void Roriruv1::setAccessLamp(const QColor &colour)
+{
+    Shape2->setFillColour(colour);
+    Shape2->repaint();
+}
+
+void Roriruv1::ClearDisplay()
+{
+    Image1->setPicture({});
+    Image2->setPicture({});
+    Label2->setCaption(QString());
+    Label3->setCaption(QString());
+    Shape6->hide();
+}
+
+void Roriruv1::Command2_Click(int Index)
+{
+    const int count = File1->count();
+    if (Index == 0) {
+        S.CurrentIndex = qint16(S.CurrentIndex + 1);
+        if (S.CurrentIndex > count - 1) {
+            S.CurrentIndex = qint16(S.CurrentIndex - 1);
+            return;
+        }
+    } else {
+        S.CurrentIndex = qint16(S.CurrentIndex - 1);
+        if (S.CurrentIndex < 0) {
+            S.CurrentIndex = qint16(S.CurrentIndex + 1);
+            return;
+        }
+        // Past the end of a shorter list (after a change of folder or a
+        // delete) the minus button shows the list's last entry.
+        if (S.CurrentIndex > count - 1) {
+            if (count == 0) {
+                S.CurrentIndex = qint16(S.CurrentIndex + 1);
+                return;
+            }
+            S.CurrentIndex = qint16(count - 1);
+        }
+    }
+
+    setAccessLamp(LampReading);
+    ClearDisplay();
+    S.CurrentPicturePath = fullPathOf(S.CurrentIndex);
+    // A picture that cannot be loaded leaves both frames empty; the title
+    // line still names the file, so later buttons act on what is shown.
+    S.CurrentPicture =
+        platform::loadPicture(S.CurrentPicturePath, platform::LargestView, devicePixelRatioF());
+    S.Orientation = platform::orientationOf(S.CurrentPicture);
+    if (S.Orientation <= 0)
+        Image1->setPicture(S.CurrentPicture);
+    else
+        Image2->setPicture(S.CurrentPicture);
+    setAccessLamp(LampResting);
+    const QFileInfo info(S.CurrentPicturePath);
+    Label3->setCaption(platform::titleLineText(File1->entry(S.CurrentIndex), info.lastModified(),
+                                               QLocale::system()));
+    S.PictureShown = true;
+}
+
+} // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// The real desktop behind the platform interface.
+
+#include <QPointer>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+class HelpWindow;
+
+class DesktopPlatform : public Platform
+{
+public:
+    void beep() override;
+    Answer messageBox(QWidget *owner, const QString &text, const QString &title, MsgIcon icon,
+                      MsgButtons buttons) override;
+    double clockSeconds() override;
+    void serviceEvents(int maxWaitMs = 0) override;
+    QList<Drive> drives() override;
+    QString cardDrive() override;
+    TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) override;
+    bool printWindow(QWidget *window, QString *error) override;
+    void showHelp(QWidget *owner, const QString &fileName) override;
+    void quit() override;
+
+private:
+    QPointer<HelpWindow> m_help;
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// File operations on pictures: copies and renames that never replace a file
+// that is already there, and the move to the trash.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class CopyResult { Copied, TargetExists, Failed };
+
+// Copies `src` to `dst`. The data goes to a file in dst's folder that has no
+// visible name, is flushed to disk, and then gets the name `dst` only if no
+// entry of that name exists, in one step that nothing can race. A failure
+// leaves no file behind. The copy keeps the source's modification time, which
+// is when the picture was taken.
+CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error);
+
+// The same copy in two steps: stage() copies the data and starts writing it
+// out, commit() waits for the disk and gives the name. A caller copying many
+// files commits one while the disk writes out the next.
+class StagedCopy
+{
+public:
+    StagedCopy() = default;
+    StagedCopy(StagedCopy &&other) noexcept;
+    StagedCopy &operator=(StagedCopy &&other) noexcept;
+    StagedCopy(const StagedCopy &) = delete;
+    StagedCopy &operator=(const StagedCopy &) = delete;
+    ~StagedCopy();
+
+    // Copies `src` into a new, unnamed file in `dstFolder`. On failure the
+    // result is not valid and *error says why.
+    static StagedCopy stage(const QString &src, const QString &dstFolder, QString *error);
+
+    bool isValid() const { return m_fd >= 0; }
+
+    // Flushes the data and names the file `dst` (in the staging folder) unless
+    // that name is taken. The staged data is used up whatever the result.
+    CopyResult commit(const QString &dst, QString *error);
+
+    // Drops the staged data; nothing stays on disk.
+    void discard();
+
+private:
+    int m_fd = -1;
+    QByteArray m_tempPath; // set only where the file system has no unnamed files
+};
+
+// Renames `from` to `to` unless an entry named `to` exists; the test and the
+// rename are one step. On failure nothing has changed; *targetExists tells a
+// taken name from other failures.
+bool renameNoReplace(const QString &from, const QString &to, QString *error,
+                     bool *targetExists = nullptr);
+
+// Moves the file to the freedesktop.org trash. True only when the file is
+// gone from its path afterwards; otherwise it is where it was and *error says
+// why (file gone, no trash for its file system, read-only folder).
+bool moveFileToTrash(const QString &path, QString *error);
+
+} // namespace platform

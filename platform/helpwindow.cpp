@@ -1,0 +1,44 @@
+#include "platform/helpwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace platform {
+
+HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("TarvoProX1 Help"));
+    resize(560, 640);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenExternalLinks(false);
+    layout->addWidget(m_browser);
+}
+
+void HelpWindow::open(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_browser->setHtml(
+            QStringLiteral("<h2>Help is not available</h2><p>The help file <b>%1</b> could not "
+                           "be opened from the folder <b>%2</b>: %3.</p>")
+                .arg(fileName.toHtmlEscaped(),
+                     QFileInfo(fileName).absolutePath().toHtmlEscaped(),
+                     file.errorString().toHtmlEscaped()));
+    } else {
+        m_browser->setSearchPaths({QFileInfo(fileName).absolutePath()});
+        m_browser->setHtml(QString::fromUtf8(file.readAll()));
+    }
+    m_browser->moveCursor(QTextCursor::Start);
+    m_browser->ensureCursorVisible();
+    show();
+    raise();
+    activateWindow();
+}
+
+QString HelpWindow::shownText() const { return m_browser->toPlainText(); }
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Folder listings as the file and folder lists show them: names compared and
+// sorted without regard to letter case, hidden entries (leading '.') left out.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Names of the regular files of `folder` (symbolic links to regular files
+// included) that match the wildcard `pattern` ("*.jpg", "PIC*.JPG") without
+// regard to letter case, sorted by name ignoring case. Empty when the folder
+// cannot be read.
+QStringList listFiles(const QString &folder, const QString &pattern);
+
+// Names of the subfolders of `folder`, sorted by name ignoring case.
+QStringList listSubfolders(const QString &folder);
+
+// Sorts names the way the lists do: ignoring case, ties broken by the exact
+// characters so that the order never depends on the file system.
+void sortNames(QStringList &names);
+
+// Whether `folder` holds an entry of any kind (file, folder, hidden or not)
+// whose name equals `name` without regard to letter case.
+bool containsNameIgnoringCase(const QString &folder, const QString &name);
+
+} // namespace platform

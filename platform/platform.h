@@ -1,0 +1,70 @@
+#pragma once
+// The services the viewer asks of the desktop: sound, message boxes, the
+// clock of the waiting loops, drives, trash, printer and help. The windows
+// talk to this interface only; DesktopPlatform is the real one and the tests
+// hand in a fake.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgIcon { None, Error, Question, Information };
+enum class MsgButtons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+// The title of every message box that names none of its own.
+inline const QString AppTitle = QStringLiteral("TarvoProX1");
+
+struct Drive {
+    QString root; // mount point, e.g. "/" or "/media/card"
+    bool operator==(const Drive &) const = default;
+};
+
+enum class TrashResult { Moved, Declined, Failed };
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // --- sound and dialogs
+    virtual void beep() = 0;
+    virtual Answer messageBox(QWidget *owner, const QString &text, const QString &title,
+                              MsgIcon icon, MsgButtons buttons) = 0;
+
+    // --- waiting loops
+    // Monotonic seconds; only differences are used.
+    virtual double clockSeconds() = 0;
+    // Services pending events once. With maxWaitMs > 0 it may wait up to that
+    // long for an event to arrive, so that a waiting loop does not spin.
+    virtual void serviceEvents(int maxWaitMs = 0) = 0;
+
+    // --- drives
+    virtual QList<Drive> drives() = 0;
+    // Root of the memory-card drive, or empty when there is none.
+    virtual QString cardDrive() = 0;
+
+    // --- shell services
+    // Asks the desktop's own confirmation, then moves the file to the trash.
+    virtual TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) = 0;
+    // Prints an image of the window's client area on one page of the default
+    // printer. False with a reason when there is no printer or printing failed.
+    virtual bool printWindow(QWidget *window, QString *error) = 0;
+    // Opens the help window of `owner` on the contents of the named file.
+    virtual void showHelp(QWidget *owner, const QString &fileName) = 0;
+
+    // Ends the program at once (the power label).
+    virtual void quit() = 0;
+};
+
+// The drive that holds `path`: the drive with the longest root that is a
+// prefix of it. Empty root when none matches.
+Drive driveOf(const QList<Drive> &drives, const QString &path);
+
+// Joins a folder and a file name with one '/' unless the folder ends with one.
+QString joinPath(const QString &folder, const QString &name);
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// Dates and times as the user's regional settings write them.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace platform {
+
+// The short date, a space and the long time without its time zone; a time of
+// exactly midnight gives the date alone.
+QString formatStamp(const QDateTime &t, const QLocale &locale);
+
+// The title line of a shown picture: the file name up to its first '.', a
+// space and the stamp of its last change.
+QString titleLineText(const QString &fileName, const QDateTime &modified, const QLocale &locale);
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need, from Debian's archive.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev xvfb xauth xdotool
+          libjpeg-turbo-progs fonts-liberation fonts-dejavu-core)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

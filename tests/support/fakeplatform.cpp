@@ -1,0 +1,105 @@
+#include "support/fakeplatform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+
+#include "platform/printing.h"
+
+namespace testing {
+
+void FakePlatform::at(double time, std::function<void()> action)
+{
+    m_scheduled.emplace_back(time, std::move(action));
+}
+
+platform::Answer FakePlatform::messageBox(QWidget *, const QString &text, const QString &title,
+                                          platform::MsgIcon icon, platform::MsgButtons buttons)
+{
+    const Message m{text, title, icon, buttons};
+    messages << m;
+    if (onMessage)
+        onMessage(m);
+    if (buttons == platform::MsgButtons::Ok)
+        return platform::Answer::Ok;
+    return answers.isEmpty() ? platform::Answer::No : answers.takeFirst();
+}
+
+void FakePlatform::serviceEvents(int)
+{
+    ++services;
+    // Run what is due, in order of time; an action may schedule more.
+    for (;;) {
+        auto due = m_scheduled.end();
+        for (auto it = m_scheduled.begin(); it != m_scheduled.end(); ++it)
+            if (it->first <= now && (due == m_scheduled.end() || it->first < due->first))
+                due = it;
+        if (due == m_scheduled.end())
+            break;
+        auto action = std::move(due->second);
+        m_scheduled.erase(due);
+        action();
+    }
+    QCoreApplication::processEvents();
+    now += tick;
+}
+
+platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, QString *error)
+{
+    if (!trashAsksYes)
+        return platform::TrashResult::Declined;
+    if (trashFails || !QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("The file could not be moved to the trash.");
+        return platform::TrashResult::Failed;
+    }
+    if (!trashDir.isEmpty()) {
+        QDir().mkpath(trashDir);
+        const QString target = QDir(trashDir).filePath(QFileInfo(path).fileName());
+        QFile::remove(target);
+        if (!QFile::rename(path, target)) {
+            if (error)
+                *error = QStringLiteral("The file could not be moved to the trash.");
+            return platform::TrashResult::Failed;
+        }
+    } else if (!QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("The file could not be moved to the trash.");
+        return platform::TrashResult::Failed;
+    }
+    trashed << path;
+    return platform::TrashResult::Moved;
+}
+
+bool FakePlatform::printWindow(QWidget *window, QString *error)
+{
+    if (!hasPrinter) {
+        if (error)
+            *error = QStringLiteral("No printer is installed.");
+        return false;
+    }
+    const QImage image = platform::grabClientArea(window);
+    if (!pdfDir.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = QDir(pdfDir).filePath(QStringLiteral("print%1.pdf").arg(printed.size() + 1));
+        printer.setOutputFileName(file);
+        if (!platform::printImage(printer, image, error))
+            return false;
+        pdfFiles << file;
+    }
+    printed << image;
+    return true;
+}
+
+QStringList FakePlatform::messageTexts() const
+{
+    QStringList texts;
+    for (const Message &m : messages)
+        texts << m.text;
+    return texts;
+}
+
+} // namespace testing

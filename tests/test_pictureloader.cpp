@@ -1,0 +1,405 @@
+// The picture loader: what it accepts, the size it decodes at, the sizes it
+// reports, and that bad files give a null picture instead of a crash or hang.
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "platform/picture.h"
+
+using platform::Picture;
+
+namespace {
+
+void appendBe16(QByteArray &bytes, int v)
+{
+    bytes += char((v >> 8) & 0xff);
+    bytes += char(v & 0xff);
+}
+
+void appendSegment(QByteArray &jpeg, uchar marker, const QByteArray &payload)
+{
+    jpeg += char(0xff);
+    jpeg += char(marker);
+    appendBe16(jpeg, int(payload.size()) + 2);
+    jpeg += payload;
+}
+
+// A picture with some structure: a diagonal gradient.
+QImage gradientImage(QSize size, QImage::Format format)
+{
+    QImage image(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        const int bytes = int(image.bytesPerLine());
+        for (int x = 0; x < bytes; ++x)
+            line[x] = uchar((x / 4 + y) & 0xff);
+    }
+    return image;
+}
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+// Big fixtures are grey to keep the test light.
+QByteArray jpegOfSize(QSize size)
+{
+    const bool big = qint64(size.width()) * size.height() > 2'000'000;
+    return jpegBytes(
+        gradientImage(size, big ? QImage::Format_Grayscale8 : QImage::Format_RGB32));
+}
+
+// An APP1 segment holding nothing but the EXIF orientation tag.
+QByteArray exifOrientationSegment(int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8); // big-endian, first IFD at 8
+    appendBe16(tiff, 1);                      // one entry
+    appendBe16(tiff, 0x0112);                 // Orientation
+    appendBe16(tiff, 3);                      // SHORT
+    tiff += QByteArray("\0\0\0\x01", 4);      // count 1
+    appendBe16(tiff, orientation);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    QByteArray segment;
+    appendSegment(segment, 0xe1, QByteArray("Exif\0\0", 6) + tiff);
+    return segment;
+}
+
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
+{
+    return jpeg.left(2) + exifOrientationSegment(orientation) + jpeg.mid(2);
+}
+
+// A hand-made baseline JPEG whose header claims `size`: one grey component,
+// Huffman tables of a single one-bit code, and a few bytes of scan data.
+QByteArray craftedJpeg(QSize size)
+{
+    QByteArray jpeg("\xff\xd8", 2);
+    appendSegment(jpeg, 0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    QByteArray sof;
+    sof += char(8);
+    appendBe16(sof, size.height());
+    appendBe16(sof, size.width());
+    sof += QByteArray("\x01\x01\x11\x00", 4);
+    appendSegment(jpeg, 0xc0, sof);
+    const QByteArray oneCode = QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    appendSegment(jpeg, 0xc4, QByteArray(1, '\x00') + oneCode); // DC 0
+    appendSegment(jpeg, 0xc4, QByteArray(1, '\x10') + oneCode); // AC 0
+    appendSegment(jpeg, 0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    jpeg += QByteArray(int(std::min<qint64>(blocks / 4 + 16, 4096)), '\0');
+    jpeg += QByteArray("\xff\xd9", 2);
+    return jpeg;
+}
+
+// A two-colour GIF; a clear code before every pixel keeps all LZW codes
+// three bits wide.
+QByteArray gifBytes(QSize size)
+{
+    QByteArray gif("GIF89a");
+    auto le16 = [&gif](int v) {
+        gif += char(v & 0xff);
+        gif += char((v >> 8) & 0xff);
+    };
+    le16(size.width());
+    le16(size.height());
+    gif += QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    gif += char(0x2c);
+    le16(0);
+    le16(0);
+    le16(size.width());
+    le16(size.height());
+    gif += char(0);
+    gif += char(2); // minimum code size
+
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            data += char(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            put(4);
+            put((x + y) & 1);
+        }
+    }
+    put(5);
+    if (count > 0)
+        data += char(bits & 0xff);
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += char(0x3b);
+    return gif;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPictureLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void load_data();
+    void load();
+    void exifTurnIsAppliedToTheReducedDecode();
+    void reducedScale_data();
+    void reducedScale();
+    void hmmAndOrientation_data();
+    void hmmAndOrientation();
+
+private:
+    QString makeFixture(const QString &kind, QSize size, int exif);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QString TestPictureLoader::makeFixture(const QString &kind, QSize size, int exif)
+{
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    QByteArray bytes;
+    if (kind == u"jpeg")
+        bytes = exif ? withExifOrientation(jpegOfSize(size), exif) : jpegOfSize(size);
+    else if (kind == u"gif")
+        bytes = gifBytes(size);
+    else if (kind == u"crafted")
+        bytes = craftedJpeg(size);
+    else if (kind == u"truncated data") {
+        const QByteArray whole = jpegOfSize(size);
+        bytes = whole.left(whole.size() / 2);
+    }
+    else if (kind == u"truncated header")
+        bytes = jpegOfSize(size).left(40);
+    else if (kind == u"text")
+        bytes = "This is not a picture.\n";
+    else if (kind == u"png") {
+        gradientImage(size, QImage::Format_RGB32).save(path, "PNG");
+        return path;
+    } else if (kind == u"missing") {
+        return m_dir->filePath(QStringLiteral("gone.jpg"));
+    } else if (kind == u"directory") {
+        const QString folder = m_dir->filePath(QStringLiteral("folder.jpg"));
+        QDir().mkdir(folder);
+        return folder;
+    } else if (kind == u"fifo") {
+        // Opening a pipe for reading waits for a writer that never comes.
+        const QString fifo = m_dir->filePath(QStringLiteral("pipe.jpg"));
+        if (mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return {};
+        return fifo;
+    }
+    // "empty" writes nothing.
+    if (!writeFile(path, bytes))
+        return {};
+    return path;
+}
+
+void TestPictureLoader::load_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size"); // as stored in the file
+    QTest::addColumn<int>("exif");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("hmm");
+
+    const QSize none;
+    // Decode size: the smallest of 1/1, 1/2, 1/4, 1/8 still covering 547 x 410 times dpr.
+    QTest::newRow("24 MP decodes at 1/8") << "jpeg" << QSize(6000, 4000) << 0 << 1.0 << true
+                                          << QSize(750, 500) << QSize(158750, 105833);
+    QTest::newRow("24 MP at dpr 2 decodes at 1/4")
+        << "jpeg" << QSize(6000, 4000) << 0 << 2.0 << true << QSize(1500, 1000)
+        << QSize(158750, 105833);
+    QTest::newRow("24 MP at dpr 1.5 decodes at 1/4")
+        << "jpeg" << QSize(6000, 4000) << 0 << 1.5 << true << QSize(1500, 1000)
+        << QSize(158750, 105833);
+    QTest::newRow("sides not a multiple of 8") << "jpeg" << QSize(6001, 4003) << 0 << 1.0 << true
+                                               << QSize(750, 500) << QSize(158776, 105913);
+    QTest::newRow("2 MP decodes at 1/2") << "jpeg" << QSize(1600, 1200) << 0 << 1.0 << true
+                                         << QSize(800, 600) << QSize(42333, 31750);
+    QTest::newRow("exactly the view decodes whole") << "jpeg" << QSize(547, 410) << 0 << 1.0
+                                                    << true << QSize(547, 410)
+                                                    << QSize(14473, 10848);
+    QTest::newRow("half would fall short") << "jpeg" << QSize(800, 600) << 0 << 1.0 << true
+                                           << QSize(800, 600) << QSize(21167, 15875);
+    QTest::newRow("smaller than the view") << "jpeg" << QSize(160, 120) << 0 << 1.0 << true
+                                           << QSize(160, 120) << QSize(4233, 3175);
+    QTest::newRow("portrait") << "jpeg" << QSize(1200, 1600) << 0 << 1.0 << true
+                              << QSize(600, 800) << QSize(31750, 42333);
+    QTest::newRow("square") << "jpeg" << QSize(500, 500) << 0 << 1.0 << true << QSize(500, 500)
+                            << QSize(13229, 13229);
+    // EXIF: sizes are reported upright, and the decode is still reduced.
+    QTest::newRow("exif 6 turns landscape upright") << "jpeg" << QSize(1600, 1200) << 6 << 1.0
+                                                    << true << QSize(600, 800)
+                                                    << QSize(31750, 42333);
+    QTest::newRow("exif 8 on 24 MP") << "jpeg" << QSize(6000, 4000) << 8 << 1.0 << true
+                                     << QSize(500, 750) << QSize(105833, 158750);
+    QTest::newRow("exif 3 keeps the shape") << "jpeg" << QSize(1600, 1200) << 3 << 1.0 << true
+                                            << QSize(800, 600) << QSize(42333, 31750);
+    QTest::newRow("gif") << "gif" << QSize(40, 20) << 0 << 1.0 << true << QSize(40, 20)
+                         << QSize(1058, 529);
+    QTest::newRow("gif at dpr 2") << "gif" << QSize(20, 40) << 0 << 2.0 << true << QSize(20, 40)
+                                  << QSize(529, 1058);
+    // Qt fills a truncated scan with grey and keeps the picture.
+    QTest::newRow("truncated scan data") << "truncated data" << QSize(800, 600) << 0 << 1.0
+                                         << true << QSize(800, 600) << QSize(21167, 15875);
+    // The hand-made header decodes when its size is sane, so the refusals
+    // below are for the size alone.
+    QTest::newRow("hand-made header, sane size")
+        << "crafted" << QSize(640, 480) << 0 << 1.0 << true << QSize(640, 480)
+        << QSize(16933, 12700);
+    QTest::newRow("header claims 60000 x 60000")
+        << "crafted" << QSize(60000, 60000) << 0 << 1.0 << false << none << none;
+    QTest::newRow("header claims 400 MP") << "crafted" << QSize(20000, 20000) << 0 << 1.0 << false
+                                          << none << none;
+    QTest::newRow("header claims a side of 40000")
+        << "crafted" << QSize(40000, 100) << 0 << 1.0 << false << none << none;
+    QTest::newRow("truncated header") << "truncated header" << QSize(800, 600) << 0 << 1.0
+                                      << false << none << none;
+    QTest::newRow("empty file") << "empty" << none << 0 << 1.0 << false << none << none;
+    QTest::newRow("text named .jpg") << "text" << none << 0 << 1.0 << false << none << none;
+    QTest::newRow("png named .jpg") << "png" << QSize(64, 48) << 0 << 1.0 << false << none
+                                    << none;
+    QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none;
+    QTest::newRow("folder named .jpg") << "directory" << none << 0 << 1.0 << false << none
+                                       << none;
+    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none;
+}
+
+void TestPictureLoader::load()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QFETCH(int, exif);
+    QFETCH(qreal, dpr);
+    QFETCH(bool, ok);
+    QFETCH(QSize, decoded);
+    QFETCH(QSize, hmm);
+
+    const QString path = makeFixture(kind, size, exif);
+    QVERIFY2(!path.isEmpty(), "fixture");
+
+    const Picture picture = platform::loadPicture(path, platform::LargestView, dpr);
+    QCOMPARE(picture.isNull(), !ok);
+    if (!ok) {
+        QCOMPARE(picture.widthHmm, 0);
+        QCOMPARE(picture.heightHmm, 0);
+        return;
+    }
+    QCOMPARE(picture.image.size(), decoded);
+    QCOMPARE(QSize(picture.widthHmm, picture.heightHmm), hmm);
+    QCOMPARE(picture.image.devicePixelRatio(), dpr);
+    const int sign = (hmm.width() > hmm.height()) - (hmm.width() < hmm.height());
+    const int orientation = platform::orientationOf(picture);
+    QCOMPARE((orientation > 0) - (orientation < 0), sign);
+}
+
+// The reduced decode must be turned too: orientation 6 turns the stored
+// picture a quarter clockwise, so its dark left half ends up on top.
+void TestPictureLoader::exifTurnIsAppliedToTheReducedDecode()
+{
+    QImage stored(4800, 3600, QImage::Format_Grayscale8);
+    stored.fill(255);
+    for (int y = 0; y < stored.height(); ++y)
+        memset(stored.scanLine(y), 0, stored.width() / 2);
+    const QString path = m_dir->filePath(QStringLiteral("turned.jpg"));
+    QVERIFY(writeFile(path, withExifOrientation(jpegBytes(stored), 6)));
+
+    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    QCOMPARE(picture.image.size(), QSize(450, 600));
+    const QImage &upright = picture.image;
+    QVERIFY(qGray(upright.pixel(225, 100)) < 64);
+    QVERIFY(qGray(upright.pixel(225, 500)) > 192);
+    QVERIFY(picture.widthHmm < picture.heightHmm);
+}
+
+void TestPictureLoader::reducedScale_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<int>("scale");
+
+    const QSize view = platform::LargestView;
+    QTest::newRow("eighth just covers") << QSize(4376, 3280) << view << 1.0 << 8;
+    QTest::newRow("eighth one pixel short") << QSize(4375, 3280) << view << 1.0 << 4;
+    QTest::newRow("short side decides") << QSize(8000, 3279) << view << 1.0 << 4;
+    QTest::newRow("portrait compares long with long") << QSize(3280, 4376) << view << 1.0 << 8;
+    QTest::newRow("half") << QSize(1094, 820) << view << 1.0 << 2;
+    QTest::newRow("whole") << QSize(1093, 820) << view << 1.0 << 1;
+    QTest::newRow("dpr 2") << QSize(8752, 6560) << view << 2.0 << 8;
+    QTest::newRow("dpr 2, a pixel short") << QSize(8751, 6560) << view << 2.0 << 4;
+    QTest::newRow("fractional dpr rounds up") << QSize(4800, 3600) << view << 1.1 << 4;
+    QTest::newRow("dpr 0 counts as 1") << QSize(4376, 3280) << view << 0.0 << 8;
+    QTest::newRow("no view: whole") << QSize(6000, 4000) << QSize() << 1.0 << 1;
+}
+
+void TestPictureLoader::reducedScale()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, view);
+    QFETCH(qreal, dpr);
+    QFETCH(int, scale);
+    QCOMPARE(platform::reducedScale(stored, view, dpr), scale);
+}
+
+void TestPictureLoader::hmmAndOrientation_data()
+{
+    QTest::addColumn<qint64>("px");
+    QTest::addColumn<qint32>("hmm");
+
+    QTest::newRow("zero") << qint64(0) << 0;
+    QTest::newRow("one pixel") << qint64(1) << 26;
+    QTest::newRow("half rounds to even, up") << qint64(12) << 318;   // 317.5
+    QTest::newRow("half rounds to even, down") << qint64(36) << 952; // 952.5
+    QTest::newRow("an inch") << qint64(96) << 2540;
+    QTest::newRow("largest side") << qint64(30000) << 793750;
+}
+
+void TestPictureLoader::hmmAndOrientation()
+{
+    QFETCH(qint64, px);
+    QFETCH(qint32, hmm);
+    QCOMPARE(platform::pixelsToHmm(px), hmm);
+
+    // Only the sign survives the 16-bit limit.
+    QCOMPARE(platform::orientationOf(hmm + 40000, hmm), qint16(32767));
+    QCOMPARE(platform::orientationOf(hmm, hmm + 40000), qint16(-32768));
+    QCOMPARE(platform::orientationOf(hmm, hmm), qint16(0));
+    QCOMPARE(platform::orientationOf(hmm + 5, hmm), qint16(5));
+}
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "test_pictureloader.moc"
