@@ -73,14 +73,14 @@ bool removableSource(const QString &source, const QString &sysRoot)
     if (name.isEmpty())
         return false;
 
-    const QFileInfo classEntry(sysRoot + u"/class/block/" + name);
+    const QFileInfo classEntry(sysRoot + QStringLiteral("/class/block/") + name);
     QString disk = classEntry.canonicalFilePath();
     if (disk.isEmpty())
         return false;
-    if (QFileInfo::exists(disk + u"/partition"))
+    if (QFileInfo::exists(disk + QStringLiteral("/partition")))
         disk = QFileInfo(disk).path();
 
-    QFile removable(disk + u"/removable");
+    QFile removable(disk + QStringLiteral("/removable"));
     if (removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1")
         return true;
 

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "browse/lists.h"
+#include "viewers/roriruv2.h"
+#include "viewers/roriruv3.h"
 #include "support/harness.h"
 
 using namespace testing;

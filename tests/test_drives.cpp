@@ -191,14 +191,14 @@ bool TestDrives::makeFakeSys(const QString &root)
         return false;
     for (const Disk &disk : disks) {
         const QString diskDir = root + u'/' + disk.devicePath + u'/' + disk.name;
-        if (!dir.mkpath(diskDir) || !writeFile(diskDir + u"/removable", disk.removable + '\n'))
+        if (!dir.mkpath(diskDir) || !writeFile(diskDir + QStringLiteral("/removable"), disk.removable + '\n'))
             return false;
-        if (!QFile::link(diskDir, root + u"/class/block/" + disk.name))
+        if (!QFile::link(diskDir, root + QStringLiteral("/class/block/") + disk.name))
             return false;
         for (const QString &part : disk.partitions) {
             const QString partDir = diskDir + u'/' + part;
-            if (!dir.mkpath(partDir) || !writeFile(partDir + u"/partition", "1\n") ||
-                !QFile::link(partDir, root + u"/class/block/" + part))
+            if (!dir.mkpath(partDir) || !writeFile(partDir + QStringLiteral("/partition"), "1\n") ||
+                !QFile::link(partDir, root + QStringLiteral("/class/block/") + part))
                 return false;
         }
     }

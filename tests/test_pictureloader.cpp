@@ -99,7 +99,7 @@ QByteArray craftedJpeg(QSize size)
     appendSegment(jpeg, 0xc4, QByteArray(1, '\x10') + oneCode); // AC 0
     appendSegment(jpeg, 0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
     const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
-    jpeg += QByteArray(int(std::min<qint64>(blocks / 4 + 16, 4096)), '\0');
+    jpeg += QByteArray(int(std::min<qint64>((blocks * 2 + 7) / 8, 4096)), '\0'); // two bits a block
     jpeg += QByteArray("\xff\xd9", 2);
     return jpeg;
 }

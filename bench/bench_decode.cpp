@@ -1,0 +1,158 @@
+// Decoding cost of the picture loader against djpeg, and the memory that
+// showing fifty pictures in a row takes. Prints its figures; run by hand:
+//   build/bench_decode [runs]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "platform/picture.h"
+
+namespace {
+
+// Smooth gradients with a little sensor noise, the way a photo compresses.
+QImage photoLike(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator rng(1998);
+    const double w = size.width(), h = size.height();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double u = x / w, v = y / h;
+            const int noise = int(rng.bounded(17)) - 8;
+            const int r = int(200 * u + 40 * std::sin(v * 9)) + noise;
+            const int g = int(60 + 150 * v * (1 - u)) + noise;
+            const int b = int(120 + 100 * std::cos(u * 5 + v * 3)) + noise;
+            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return image;
+}
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    work(); // warm the page cache and the plugin
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+bool runDjpeg(const QString &djpeg, const QString &file)
+{
+    QProcess process;
+    process.start(djpeg, {"-scale", "1/8", "-outfile", "/dev/null", file});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A line of /proc/self/status such as "VmHWM:  12345 kB", in megabytes.
+double statusMb(const QByteArray &key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Makes VmHWM start again from the present size (Linux 4.0 and later).
+bool resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    struct Case {
+        const char *name;
+        QSize size;
+        QString path;
+    };
+    QList<Case> cases{{"2 MP", QSize(1728, 1152), {}},
+                      {"12 MP", QSize(4240, 2832), {}},
+                      {"24 MP", QSize(6000, 4000), {}}};
+    for (Case &c : cases) {
+        c.path = dir.filePath(QStringLiteral("%1.jpg").arg(c.size.width()));
+        if (!photoLike(c.size).save(c.path, "JPEG", 90))
+            return 1;
+        std::printf("made %-6s %dx%d, %lld kB\n", c.name, c.size.width(), c.size.height(),
+                    QFile(c.path).size() / 1024);
+    }
+    const QString tiny = dir.filePath(QStringLiteral("tiny.jpg"));
+    photoLike(QSize(16, 16)).save(tiny, "JPEG", 90);
+
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    double overhead = -1;
+    if (!djpeg.isEmpty())
+        overhead = medianMs(runs, [&] { runDjpeg(djpeg, tiny); });
+
+    std::printf("\nmedian of %d runs, milliseconds\n", runs);
+    std::printf("%-7s %12s %14s %14s %16s\n", "", "loadPicture", "full decode", "djpeg 1/8",
+                "djpeg - start");
+    for (const Case &c : cases) {
+        const double reduced = medianMs(runs, [&] {
+            platform::loadPicture(c.path, platform::LargestView, 1.0);
+        });
+        // No view to cover: the whole picture, as a plain reader would.
+        const double full = medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
+        double tool = -1;
+        if (!djpeg.isEmpty())
+            tool = medianMs(runs, [&] { runDjpeg(djpeg, c.path); });
+        std::printf("%-7s %12.1f %14.1f %14.1f %16.1f\n", c.name, reduced, full, tool,
+                    tool < 0 ? -1.0 : tool - overhead);
+    }
+    if (djpeg.isEmpty())
+        std::printf("djpeg not found (package libjpeg-turbo-progs)\n");
+    else
+        std::printf("djpeg on a 16x16 file (process start): %.1f ms\n", overhead);
+
+    // Memory: fifty pictures shown one after the other, each replacing the last.
+    std::printf("\nmemory, MB\n");
+    const bool reset = resetPeak();
+    const double before = statusMb("VmRSS");
+    platform::Picture current;
+    for (int i = 0; i < 50; ++i)
+        current = platform::loadPicture(cases.at(i % cases.size()).path, platform::LargestView, 1.0);
+    std::printf("50 mixed pictures:  RSS before %.1f, after %.1f, peak %.1f%s\n", before,
+                statusMb("VmRSS"), statusMb("VmHWM"), reset ? "" : " (peak not reset)");
+    resetPeak();
+    for (int i = 0; i < 50; ++i)
+        current = platform::loadPicture(cases.last().path, platform::LargestView, 1.0);
+    std::printf("50 x 24 MP:         RSS after %.1f, peak %.1f; picture held %lld kB\n",
+                statusMb("VmRSS"), statusMb("VmHWM"), current.image.sizeInBytes() / 1024);
+    resetPeak();
+    current = platform::loadPicture(cases.last().path, QSize(), 1.0);
+    std::printf("one 24 MP whole:    RSS after %.1f, peak %.1f; picture held %lld kB\n",
+                statusMb("VmRSS"), statusMb("VmHWM"), current.image.sizeInBytes() / 1024);
+    return 0;
+}

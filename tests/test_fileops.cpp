@@ -1,0 +1,432 @@
+// Copies and renames that never replace a file, folder listings, and the
+// move to the freedesktop.org trash.
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/fileops.h"
+#include "platform/listing.h"
+#include "support/harness.h"
+#include "support/immutablefolder.h"
+
+using platform::CopyResult;
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray patternBytes(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(seed);
+    for (char &c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+// What stands at the target name before a copy or rename.
+enum class Occupant { Nothing, File, Folder, DanglingLink };
+
+void occupy(const QString &path, Occupant occupant)
+{
+    switch (occupant) {
+    case Occupant::Nothing: break;
+    case Occupant::File: QVERIFY(testing::writeBytes(path, "already here")); break;
+    case Occupant::Folder: QVERIFY(QDir().mkdir(path)); break;
+    case Occupant::DanglingLink:
+        QVERIFY(QFile::link(QFileInfo(path).path() + "/nowhere.jpg", path));
+        break;
+    }
+}
+
+void checkOccupant(const QString &path, Occupant occupant)
+{
+    const QFileInfo info(path);
+    switch (occupant) {
+    case Occupant::Nothing: break;
+    case Occupant::File: QCOMPARE(testing::readBytes(path), QByteArray("already here")); break;
+    case Occupant::Folder: QVERIFY(info.isDir() && !info.isSymLink()); break;
+    case Occupant::DanglingLink:
+        QVERIFY(info.isSymLink());
+        // The link was not followed to create its target either.
+        QVERIFY(!QFileInfo::exists(info.path() + "/nowhere.jpg"));
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Occupant)
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copyNeverReplaces_data();
+    void copyNeverReplaces();
+    void copyKeepsModificationTime();
+    void copyOfEmptyFile();
+    void copyFailures_data();
+    void copyFailures();
+    void copyFailingHalfwayLeavesNoFile();
+    void nameTakenBetweenStageAndCommit();
+    void discardedStageLeavesNothing();
+
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
+    void renameOfMissingFile();
+
+    void listsFilesByPattern();
+    void listsSubfolders();
+
+    void trashMovesIntoHomeTrash();
+    void trashOfMissingFile();
+    void trashInReadOnlyFolder();
+
+private:
+    void pointHomeAt(const QString &home, const QString &dataHome);
+    void restoreHome();
+    QByteArray m_home, m_dataHome;
+    bool m_hadHome = false, m_hadDataHome = false;
+};
+
+void TestFileOps::copyNeverReplaces_data()
+{
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<int>("result");
+    QTest::newRow("free name") << Occupant::Nothing << int(CopyResult::Copied);
+    QTest::newRow("file") << Occupant::File << int(CopyResult::TargetExists);
+    QTest::newRow("folder") << Occupant::Folder << int(CopyResult::TargetExists);
+    QTest::newRow("dangling link") << Occupant::DanglingLink << int(CopyResult::TargetExists);
+}
+
+void TestFileOps::copyNeverReplaces()
+{
+    QFETCH(Occupant, occupant);
+    QFETCH(int, result);
+    QTemporaryDir card, target;
+    QVERIFY(card.isValid() && target.isValid());
+    const QByteArray data = patternBytes(300000, 1);
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
+    const QString dst = target.filePath("PIC00013.JPG");
+    occupy(dst, occupant);
+    const QStringList before = entriesOf(target.path());
+
+    QString error;
+    QCOMPARE(int(platform::copyNoReplace(card.filePath("PIC00001.JPG"), dst, &error)), result);
+    QCOMPARE(testing::readBytes(card.filePath("PIC00001.JPG")), data);
+    if (result == int(CopyResult::Copied)) {
+        QCOMPARE(testing::readBytes(dst), data);
+        QCOMPARE(entriesOf(target.path()), QStringList{"PIC00013.JPG"});
+    } else {
+        QVERIFY(!error.isEmpty());
+        checkOccupant(dst, occupant);
+        QCOMPARE(entriesOf(target.path()), before);
+    }
+}
+
+void TestFileOps::copyKeepsModificationTime()
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath("PIC00001.JPG");
+    QVERIFY(testing::writeBytes(src, "picture"));
+    const QDateTime taken(QDate(1998, 10, 29), QTime(14, 5, 9));
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    QString error;
+    QCOMPARE(platform::copyNoReplace(src, tmp.filePath("PIC00002.JPG"), &error),
+             CopyResult::Copied);
+    QCOMPARE(QFileInfo(tmp.filePath("PIC00002.JPG")).lastModified(), taken);
+}
+
+void TestFileOps::copyOfEmptyFile()
+{
+    QTemporaryDir tmp;
+    QVERIFY(testing::writeBytes(tmp.filePath("a.jpg"), QByteArray()));
+    QString error;
+    QCOMPARE(platform::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg"), &error),
+             CopyResult::Copied);
+    QVERIFY(QFileInfo(tmp.filePath("b.jpg")).isFile());
+    QCOMPARE(QFileInfo(tmp.filePath("b.jpg")).size(), 0);
+}
+
+void TestFileOps::copyFailures_data()
+{
+    QTest::addColumn<QString>("source"); // relative to the card folder
+    QTest::addColumn<QString>("target"); // relative to the target folder
+    QTest::newRow("vanished source") << "PIC00002.JPG" << "PIC00013.JPG";
+    QTest::newRow("source is a folder") << "FOLDER.JPG" << "PIC00013.JPG";
+    QTest::newRow("target folder missing") << "PIC00001.JPG" << "missing/PIC00013.JPG";
+}
+
+void TestFileOps::copyFailures()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QTemporaryDir card, dst;
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), "picture"));
+    QVERIFY(QDir(card.path()).mkdir("FOLDER.JPG"));
+    QString error;
+    QCOMPARE(platform::copyNoReplace(card.filePath(source), dst.filePath(target), &error),
+             CopyResult::Failed);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(entriesOf(dst.path()).isEmpty());
+}
+
+void TestFileOps::copyFailingHalfwayLeavesNoFile()
+{
+    // A file size limit makes the write fail after the first megabyte, as a
+    // full disk would. Limits are per process, so the copy runs in a child.
+    QTemporaryDir card, target;
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), patternBytes(3 << 20, 2)));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
+                                                     target.filePath("PIC00013.JPG"), &error);
+        ::_exit(r == CopyResult::Failed && !error.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(entriesOf(target.path()).isEmpty());
+}
+
+void TestFileOps::nameTakenBetweenStageAndCommit()
+{
+    QTemporaryDir tmp;
+    QVERIFY(testing::writeBytes(tmp.filePath("card.jpg"), "from the card"));
+    QString error;
+    platform::StagedCopy staged = platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path(),
+                                                              &error);
+    QVERIFY2(staged.isValid(), qPrintable(error));
+    // Another program creates the name while our copy is on its way.
+    QVERIFY(testing::writeBytes(tmp.filePath("PIC00013.JPG"), "someone else's"));
+    QCOMPARE(staged.commit(tmp.filePath("PIC00013.JPG"), &error), CopyResult::TargetExists);
+    QCOMPARE(testing::readBytes(tmp.filePath("PIC00013.JPG")), QByteArray("someone else's"));
+    QCOMPARE(entriesOf(tmp.path()), (QStringList{"PIC00013.JPG", "card.jpg"}));
+    QVERIFY(!staged.isValid());
+}
+
+void TestFileOps::discardedStageLeavesNothing()
+{
+    QTemporaryDir card, target;
+    QVERIFY(testing::writeBytes(card.filePath("a.jpg"), patternBytes(100000, 3)));
+    QString error;
+    {
+        platform::StagedCopy staged =
+            platform::StagedCopy::stage(card.filePath("a.jpg"), target.path(), &error);
+        QVERIFY(staged.isValid());
+        platform::StagedCopy moved = std::move(staged);
+        QVERIFY(moved.isValid());
+        QVERIFY(!staged.isValid());
+    }
+    QVERIFY(entriesOf(target.path()).isEmpty());
+}
+
+void TestFileOps::renameNeverReplaces_data()
+{
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("free name") << Occupant::Nothing << true;
+    QTest::newRow("file") << Occupant::File << false;
+    QTest::newRow("folder") << Occupant::Folder << false;
+    QTest::newRow("dangling link") << Occupant::DanglingLink << false;
+}
+
+void TestFileOps::renameNeverReplaces()
+{
+    QFETCH(Occupant, occupant);
+    QFETCH(bool, renamed);
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath("PIC00012.JPG");
+    const QString to = tmp.filePath("ABC_____.jpg");
+    QVERIFY(testing::writeBytes(from, "the picture"));
+    occupy(to, occupant);
+
+    QString error;
+    bool exists = !renamed;
+    QCOMPARE(platform::renameNoReplace(from, to, &error, &exists), renamed);
+    if (renamed) {
+        QVERIFY(!QFileInfo::exists(from));
+        QCOMPARE(testing::readBytes(to), QByteArray("the picture"));
+    } else {
+        QVERIFY(exists);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(testing::readBytes(from), QByteArray("the picture"));
+        checkOccupant(to, occupant);
+    }
+}
+
+void TestFileOps::renameOfMissingFile()
+{
+    QTemporaryDir tmp;
+    QString error;
+    bool exists = true;
+    QVERIFY(!platform::renameNoReplace(tmp.filePath("gone.jpg"), tmp.filePath("new.jpg"), &error,
+                                       &exists));
+    QVERIFY(!exists);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(entriesOf(tmp.path()).isEmpty());
+}
+
+void TestFileOps::listsFilesByPattern()
+{
+    QTemporaryDir tmp;
+    for (const char *name : {"b.jpg", "A.JPG", "PIC9.JPG", "pic00012.jpg", "C.Jpg", "x.png",
+                             "y.jpeg", ".hidden.jpg", "with blank.jpg"})
+        QVERIFY(testing::writeBytes(tmp.filePath(name), "x"));
+    QVERIFY(QDir(tmp.path()).mkdir("folder.jpg"));
+    QVERIFY(QFile::link(tmp.filePath("b.jpg"), tmp.filePath("link.jpg")));
+    QVERIFY(QFile::link(tmp.filePath("nowhere"), tmp.filePath("dangling.jpg")));
+    QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("fifo.jpg")).constData(), 0644) == 0);
+
+    QCOMPARE(platform::listFiles(tmp.path(), "*.jpg"),
+             (QStringList{"A.JPG", "b.jpg", "C.Jpg", "link.jpg", "pic00012.jpg", "PIC9.JPG",
+                          "with blank.jpg"}));
+    QCOMPARE(platform::listFiles(tmp.path(), "PIC*.JPG"),
+             (QStringList{"pic00012.jpg", "PIC9.JPG"}));
+    QVERIFY(platform::listFiles(tmp.filePath("missing"), "*.jpg").isEmpty());
+}
+
+void TestFileOps::listsSubfolders()
+{
+    QTemporaryDir tmp;
+    QDir dir(tmp.path());
+    for (const char *name : {"dcim", "Card", "b", ".hidden"})
+        QVERIFY(dir.mkdir(name));
+    QVERIFY(testing::writeBytes(tmp.filePath("file"), "x"));
+    QCOMPARE(platform::listSubfolders(tmp.path()), (QStringList{"b", "Card", "dcim"}));
+    QVERIFY(platform::listSubfolders(tmp.filePath("missing")).isEmpty());
+}
+
+void TestFileOps::pointHomeAt(const QString &home, const QString &dataHome)
+{
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_home = qgetenv("HOME");
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+}
+
+void TestFileOps::restoreHome()
+{
+    if (m_hadHome)
+        qputenv("HOME", m_home);
+    else
+        qunsetenv("HOME");
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+void TestFileOps::trashMovesIntoHomeTrash()
+{
+    // A home without its data folder yet: the trash must still land there,
+    // not beside the picture.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    const QByteArray data = patternBytes(50000, 4);
+    QVERIFY(testing::writeBytes(picture, data));
+    QVERIFY(testing::writeBytes(tmp.filePath("pictures/PIC00013.JPG"), "stays"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    QString error;
+    QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QVERIFY(!QFileInfo::exists(picture));
+    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00013.JPG"});
+    QCOMPARE(testing::readBytes(dataHome + "/Trash/files/PIC00012.JPG"), data);
+
+    const QByteArray info = testing::readBytes(dataHome + "/Trash/info/PIC00012.JPG.trashinfo");
+    const QList<QByteArray> lines = info.trimmed().split('\n');
+    QCOMPARE(lines.value(0), QByteArray("[Trash Info]"));
+    QByteArray path, date;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path="))
+            path = line.mid(5);
+        else if (line.startsWith("DeletionDate="))
+            date = line.mid(13);
+    }
+    QCOMPARE(QUrl::fromPercentEncoding(path), picture);
+    const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    QVERIFY2(deleted.isValid(), date.constData());
+    QVERIFY(deleted >= before && deleted <= after);
+}
+
+void TestFileOps::trashOfMissingFile()
+{
+    QTemporaryDir tmp;
+    pointHomeAt(tmp.filePath("home"), tmp.filePath("home/data"));
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    QString error;
+    QVERIFY(!platform::moveFileToTrash(tmp.filePath("gone.jpg"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestFileOps::trashInReadOnlyFolder()
+{
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    QVERIFY(testing::writeBytes(picture, "picture"));
+
+    QString error;
+    bool moved = true;
+    {
+        testing::ImmutableFolder readOnly(tmp.filePath("pictures"));
+        if (!readOnly.isActive())
+            QSKIP("cannot make a read-only folder here");
+        moved = platform::moveFileToTrash(picture, &error);
+    }
+    QVERIFY(!moved);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(testing::readBytes(picture), QByteArray("picture"));
+    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
+    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
+    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFileOps)
+#include "test_fileops.moc"

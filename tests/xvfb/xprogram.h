@@ -1,0 +1,77 @@
+#pragma once
+// Drives the real program in an X server: starts it in a folder, finds its
+// window, clicks with real pointer events (XTEST through xdotool) and reads
+// pixels of the screen.
+
+#include <QColor>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <functional>
+
+namespace xtest {
+
+inline QString run(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Polls `ready` every 50 ms until it holds or `ms` have passed.
+inline bool waitUntil(const std::function<bool()> &ready, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (ready())
+            return true;
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    return ready();
+}
+
+inline QImage screen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Top-left corner of the visible window named `title`, on the screen.
+inline bool findWindow(const QString &title, QPoint *topLeft, QString *id)
+{
+    const QString found = run({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    if (found.isEmpty())
+        return false;
+    const QString geometry = run({"getwindowgeometry", "--shell", found});
+    int x = -1, y = -1;
+    for (const QString &line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    *topLeft = QPoint(x, y);
+    *id = found;
+    return x >= 0 && y >= 0;
+}
+
+inline void click(QPoint at, int button = 1)
+{
+    run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    run({"click", QString::number(button)});
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 24)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace xtest

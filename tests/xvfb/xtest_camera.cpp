@@ -1,0 +1,71 @@
+// Starts the real program in an X server in a folder of pictures, presses
+// the plus button with the real pointer and looks at the camera screen and
+// the access lamp.
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "xprogram.h"
+
+static QString programPath;
+
+class XTestCamera : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plusShowsThePictureOnTheCameraScreen()
+    {
+        QTemporaryDir dir;
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(0, 200, 0));
+        QVERIFY(picture.save(dir.filePath("PIC00001.JPG"), "JPEG", 95));
+
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.start(programPath, {});
+        QVERIFY(program.waitForStarted());
+
+        QPoint origin;
+        QString id;
+        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
+                 "the camera window did not appear");
+        // The window paints its camera back: the blue field at its top-left.
+        QVERIFY(xtest::waitUntil([&] {
+            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
+        }));
+        const QImage before = xtest::screen();
+        QVERIFY(xtest::near(before.pixelColor(origin + QPoint(158, 221)), QColor(128, 128, 128), 8));
+        QVERIFY(xtest::near(before.pixelColor(origin + QPoint(382, 192)), QColor(192, 0, 0), 8));
+
+        // The plus button: 4080, 2640, 555 x 195 twips.
+        xtest::click(origin + QPoint(290, 182));
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(origin + QPoint(158, 221)),
+                                        QColor(0, 200, 0));
+                 }),
+                 "the picture did not reach the landscape frame");
+        const QImage after = xtest::screen();
+        // The portrait frame's own area outside the landscape frame stays grey.
+        QVERIFY(xtest::near(after.pixelColor(origin + QPoint(150, 163)), QColor(128, 128, 128), 8));
+        QVERIFY(xtest::near(after.pixelColor(origin + QPoint(382, 192)), QColor(192, 0, 0), 8));
+
+        program.kill();
+        program.waitForFinished();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        qFatal("usage: %s PROGRAM", argv[0]);
+    programPath = QString::fromLocal8Bit(argv[1]);
+    XTestCamera test;
+    char *args[] = {argv[0]};
+    return QTest::qExec(&test, 1, args);
+}
+
+#include "xtest_camera.moc"
