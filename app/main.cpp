@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
 
     // A rewrite of the memo file that was cut short leaves only its backup.
-    details::recoverMemoFile(app::MemoFileName, app::MemoBackupName);
+    details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
 
     platform::DesktopPlatform desktop;
     app::Roriruv1 window(desktop);

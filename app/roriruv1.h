@@ -28,9 +28,8 @@ class Roriruv3;
 
 namespace app {
 
-// Memo file and help file are opened by bare name in the current directory.
-inline const QString MemoFileName = QStringLiteral("Tarvo.det");
-inline const QString MemoBackupName = QStringLiteral("Tarvo.dek");
+// The help file is opened by bare name in the current directory, like the
+// memo file (details/memofile.h).
 inline const QString HelpFileName = QStringLiteral("Tarvo.hlp");
 
 // How long the slide show leaves each picture on the screen.
@@ -112,7 +111,7 @@ public:
     void Label2_DblClick();
     void RecallDetails();
     void LoadMemoList();
-    bool SaveMemoList();
+    bool SaveMemoList(); // false (and the user told) when the file could not be written
 
     // --- files/: transfer panel, download, rename, delete
     void Label3_DblClick();

@@ -54,10 +54,15 @@ double medianMs(int runs, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
-bool runDjpeg(const QString &djpeg, const QString &file)
+// Qt decodes with libjpeg's fast DCT and without fancy upsampling unless
+// asked for quality; `fast` makes djpeg do the same.
+bool runDjpeg(const QString &djpeg, const QString &file, bool fast)
 {
+    QStringList args{"-scale", "1/8", "-outfile", "/dev/null", file};
+    if (fast)
+        args = QStringList{"-dct", "fast", "-nosmooth"} + args;
     QProcess process;
-    process.start(djpeg, {"-scale", "1/8", "-outfile", "/dev/null", file});
+    process.start(djpeg, args);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -114,22 +119,24 @@ int main(int argc, char **argv)
     const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
     double overhead = -1;
     if (!djpeg.isEmpty())
-        overhead = medianMs(runs, [&] { runDjpeg(djpeg, tiny); });
+        overhead = medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
 
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
-    std::printf("%-7s %12s %14s %14s %16s\n", "", "loadPicture", "full decode", "djpeg 1/8",
-                "djpeg - start");
+    std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode",
+                "djpeg 1/8 (net)", "djpeg fast (net)");
     for (const Case &c : cases) {
         const double reduced = medianMs(runs, [&] {
             platform::loadPicture(c.path, platform::LargestView, 1.0);
         });
         // No view to cover: the whole picture, as a plain reader would.
         const double full = medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
-        double tool = -1;
-        if (!djpeg.isEmpty())
-            tool = medianMs(runs, [&] { runDjpeg(djpeg, c.path); });
-        std::printf("%-7s %12.1f %14.1f %14.1f %16.1f\n", c.name, reduced, full, tool,
-                    tool < 0 ? -1.0 : tool - overhead);
+        double tool = -1, fastTool = -1;
+        if (!djpeg.isEmpty()) {
+            tool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, false); });
+            fastTool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, true); });
+        }
+        std::printf("%-7s %12.1f %12.1f %8.1f (%6.1f) %8.1f (%6.1f)\n", c.name, reduced, full,
+                    tool, tool - overhead, fastTool, fastTool - overhead);
     }
     if (djpeg.isEmpty())
         std::printf("djpeg not found (package libjpeg-turbo-progs)\n");

@@ -1,15 +1,101 @@
 // The OK button, the exposure summary and the memo file, as seen from the
 // camera window.
 
+#include <QFileInfo>
+#include <QLocale>
+
 #include "app/roriruv1.h"
+#include "browse/lists.h"
+#include "details/infoblock.h"
+#include "details/memofile.h"
+#include "details/summary.h"
 
 namespace app {
 
-void Roriruv1::Command4_Click() {}
-void Roriruv1::ShowDetailsSummary() {}
-void Roriruv1::Label2_DblClick() {}
-void Roriruv1::RecallDetails() {}
-void Roriruv1::LoadMemoList() {}
-bool Roriruv1::SaveMemoList() { return false; }
+using details::MemoBackupName;
+using details::MemoFileName;
+
+void Roriruv1::Command4_Click()
+{
+    S.List1.clear();
+    if (!pictureIsShown())
+        return;
+    S.InfoPicturePath = fullPathOf(S.CurrentIndex);
+    S.InfoOffset = 0;
+    // A file that cannot be opened or read has no block: no-details mode.
+    const details::InfoBlock block = details::readInfoBlock(S.InfoPicturePath);
+    S.InfoOffset = block.infoOffset;
+    S.List1 = block.entries;
+    if (details::hasDetails(S.List1))
+        ShowDetailsSummary();
+    else
+        ShowNoDetails();
+}
+
+void Roriruv1::ShowDetailsSummary()
+{
+    std::optional<qint64> length;
+    const QFileInfo info(S.InfoPicturePath);
+    if (info.isFile())
+        length = info.size();
+    Label2->setCaption(details::buildSummary(S.List1, length, QLocale::system()));
+}
+
+void Roriruv1::Label2_DblClick()
+{
+    if (Shape3->borderColour() != QColor(255, 255, 255))
+        return;
+    if (S.Timer1Enabled) {
+        RecallDetails();
+        return;
+    }
+    // Memorize. Nothing to memorize once the shown picture is gone.
+    const QString name = File1->entry(S.CurrentIndex);
+    if (!pictureIsShown() || name.isEmpty())
+        return;
+    QString error;
+    if (!details::appendMemoLine(MemoFileName, details::memoLine(name.toUtf8(), S.List1),
+                                 &error)) {
+        P.messageBox(this,
+                     QStringLiteral("The exposure details could not be memorized in %1: %2")
+                         .arg(MemoFileName, error),
+                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    }
+}
+
+void Roriruv1::RecallDetails()
+{
+    S.List1.clear();
+    const QString name = File1->entry(S.CurrentIndex);
+    // An empty name would be found in every line.
+    if (name.isEmpty() || !QFileInfo::exists(MemoFileName))
+        return;
+    const details::RecallResult found =
+        details::recallDetails(MemoFileName, details::recallKey(name));
+    if (found.matchedLines == 0)
+        return;
+    S.List1 = found.entries;
+    Shape6->hide();
+    ShowDetailsSummary();
+}
+
+void Roriruv1::LoadMemoList()
+{
+    // A memo file that cannot be read whole loads as empty, so that nothing
+    // saves a list that lacks lines.
+    S.List2 = details::loadMemoList(MemoFileName);
+}
+
+bool Roriruv1::SaveMemoList()
+{
+    QString error;
+    if (details::saveMemoList(MemoFileName, MemoBackupName, S.List2, &error))
+        return true;
+    P.messageBox(this,
+                 QStringLiteral("The memorized exposure details could not be saved in %1: %2")
+                     .arg(MemoFileName, error),
+                 platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    return false;
+}
 
 } // namespace app

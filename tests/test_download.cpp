@@ -1,0 +1,349 @@
+// Downloading the card's pictures into the target folder: numbering, names
+// that are taken, failures, and that nothing is ever replaced.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files/download.h"
+#include "files/picturenames.h"
+#include "platform/listing.h"
+#include "support/harness.h"
+#include "support/immutablefolder.h"
+
+using namespace files;
+using Failure = DownloadOutcome::Failure;
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    platform::sortNames(names);
+    return names;
+}
+
+// Different bytes for every folder and name, so that a copy can be told from
+// the file it must not replace.
+QByteArray contentFor(const QString &tag, const QString &name, int size = 4000)
+{
+    QByteArray bytes = (tag + QLatin1Char(':') + name + QLatin1Char('\n')).toUtf8();
+    quint32 x = qHash(bytes) | 1u;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.append(char(x));
+    }
+    return bytes;
+}
+
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : entriesOf(folder))
+        files.insert(name, testing::readBytes(QDir(folder).filePath(name)));
+    return files;
+}
+
+struct Folders {
+    QTemporaryDir tmp;
+    QString card() const { return tmp.filePath("card"); }
+    QString target() const { return tmp.filePath("target"); }
+
+    bool make(const QStringList &targetNames, const QStringList &cardNames, int size = 4000)
+    {
+        if (!tmp.isValid() || !QDir(tmp.path()).mkdir("card") || !QDir(tmp.path()).mkdir("target"))
+            return false;
+        for (const QString &name : targetNames) {
+            if (!testing::writeBytes(QDir(target()).filePath(name), contentFor("target", name, size)))
+                return false;
+        }
+        for (const QString &name : cardNames) {
+            if (!testing::writeBytes(QDir(card()).filePath(name), contentFor("card", name, size)))
+                return false;
+        }
+        return true;
+    }
+
+    // What the window does: LastPictureNumber from the target folder, then
+    // the card folder's JPEG files in list order.
+    DownloadOutcome download() const
+    {
+        const LastNumber last = lastPictureNumberOf(target());
+        return downloadPictures(card(), platform::listFiles(card(), JpegPattern), target(),
+                                last.number);
+    }
+};
+
+QStringList numbered(int from, int to)
+{
+    QStringList names;
+    for (int i = from; i <= to; ++i)
+        names << QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+    return names;
+}
+
+} // namespace
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void download_data();
+    void download();
+    void secondDownloadContinuesNumbering();
+    void lastNumberBeyond16BitsCopiesNothing();
+    void copyFailures_data();
+    void copyFailures();
+    void copyFailingHalfwayLeavesNoFile();
+    void readOnlyTargetFolder();
+    void skippedMessage_data();
+    void skippedMessage();
+};
+
+void TestDownload::download_data()
+{
+    // copies: "card name>new name"; skipped: "card name>new name", with
+    // "@card name" when another card file got that name first.
+    QTest::addColumn<QStringList>("target");
+    QTest::addColumn<QStringList>("card");
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("failedCard");
+    const int none = int(Failure::None);
+
+    QTest::newRow("twelve and three")
+        << numbered(1, 12) << numbered(1, 3)
+        << QStringList{"PIC00001.JPG>PIC00013.JPG", "PIC00002.JPG>PIC00014.JPG",
+                       "PIC00003.JPG>PIC00015.JPG"}
+        << QStringList() << none << "";
+    QTest::newRow("no PIC file") << QStringList{"IMG_0001.JPG"} << QStringList{"PIC00007.JPG"}
+                                 << QStringList{"PIC00007.JPG>PIC00007.JPG"} << QStringList()
+                                 << none << "";
+    QTest::newRow("short card name") << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
+                                     << QStringList{"PIC1.JPG>PIC00013.JPG"} << QStringList()
+                                     << none << "";
+    QTest::newRow("last by name") << QStringList{"PIC00012.JPG", "PIC9.JPG"}
+                                  << QStringList{"PIC00001.JPG"}
+                                  << QStringList{"PIC00001.JPG>PIC00010.JPG"} << QStringList()
+                                  << none << "";
+    QTest::newRow("lower-case card names") << QStringList{"PIC00012.JPG"}
+                                           << QStringList{"pic00001.jpg"}
+                                           << QStringList{"pic00001.jpg>PIC00013.JPG"}
+                                           << QStringList() << none << "";
+    QTest::newRow("six digits at the second")
+        << QStringList{"PIC30000.JPG"} << QStringList{"PIC69999.JPG", "PIC70000.JPG"}
+        << QStringList{"PIC69999.JPG>PIC99999.JPG"} << QStringList() << int(Failure::NumberTooLong)
+        << "PIC70000.JPG";
+    QTest::newRow("number 0 lands on the last picture")
+        << QStringList{"PIC00012.JPG"} << QStringList{"IMG_0001.JPG", "PIC00001.JPG"}
+        << QStringList{"PIC00001.JPG>PIC00013.JPG"} << QStringList{"IMG_0001.JPG>PIC00012.JPG"}
+        << none << "";
+    QTest::newRow("two card files, one number")
+        << QStringList{"PIC00012.JPG"} << QStringList{"PIC00001.JPG", "PIC1.JPG", "PIC00002.JPG"}
+        << QStringList{"PIC00001.JPG>PIC00013.JPG", "PIC00002.JPG>PIC00014.JPG"}
+        << QStringList{"PIC1.JPG>PIC00013.JPG@PIC00001.JPG"} << none << "";
+    QTest::newRow("name taken in another letter case")
+        << QStringList{"PIC00012.JPG", "PIC9.JPG", "pic00011.jpg"} << numbered(1, 3)
+        << QStringList{"PIC00001.JPG>PIC00010.JPG"}
+        << QStringList{"PIC00002.JPG>PIC00011.JPG", "PIC00003.JPG>PIC00012.JPG"} << none << "";
+    QTest::newRow("card without JPEG files")
+        << QStringList{"PIC00012.JPG"} << QStringList{"README.TXT", ".PIC00001.JPG"}
+        << QStringList() << QStringList() << none << "";
+}
+
+void TestDownload::download()
+{
+    QFETCH(QStringList, target);
+    QFETCH(QStringList, card);
+    QFETCH(QStringList, copies);
+    QFETCH(QStringList, skipped);
+    QFETCH(int, failure);
+    QFETCH(QString, failedCard);
+
+    Folders f;
+    QVERIFY(f.make(target, card));
+    const auto targetBefore = snapshot(f.target());
+    const auto cardBefore = snapshot(f.card());
+
+    const DownloadOutcome outcome = f.download();
+
+    QStringList newNames;
+    for (const QString &copy : copies)
+        newNames << copy.section('>', 1);
+    QCOMPARE(outcome.copiedNames, newNames);
+    QCOMPARE(outcome.copied(), int(copies.size()));
+    QStringList gotSkipped;
+    for (const SkippedPicture &s : outcome.skipped) {
+        gotSkipped << s.cardName + '>' + s.newName +
+                          (s.takenBy.isEmpty() ? QString() : '@' + s.takenBy);
+    }
+    QCOMPARE(gotSkipped, skipped);
+    QCOMPARE(int(outcome.failure), failure);
+    QCOMPARE(outcome.failedCardName, failedCard);
+    QCOMPARE(outcome.ok(), failure == int(Failure::None));
+
+    // Every copy is byte for byte its card file; nothing else appeared, no
+    // file of the folder changed, and the card is as it was.
+    auto expected = targetBefore;
+    for (const QString &copy : copies)
+        expected.insert(copy.section('>', 1), cardBefore.value(copy.section('>', 0, 0)));
+    QCOMPARE(snapshot(f.target()), expected);
+    QCOMPARE(snapshot(f.card()), cardBefore);
+}
+
+void TestDownload::secondDownloadContinuesNumbering()
+{
+    Folders f;
+    QVERIFY(f.make(numbered(1, 12), numbered(1, 3)));
+    QCOMPARE(f.download().copiedNames, numbered(13, 15));
+    const DownloadOutcome second = f.download();
+    QVERIFY(second.ok());
+    QCOMPARE(second.copiedNames, numbered(16, 18));
+    QCOMPARE(testing::readBytes(QDir(f.target()).filePath("PIC00018.JPG")),
+             contentFor("card", "PIC00003.JPG"));
+    QCOMPARE(entriesOf(f.target()), numbered(1, 18));
+}
+
+void TestDownload::lastNumberBeyond16BitsCopiesNothing()
+{
+    Folders f;
+    QVERIFY(f.make({"PIC00001.JPG", "PIC40000.JPG"}, {"PIC00001.JPG"}));
+    const LastNumber last = lastPictureNumberOf(f.target());
+    QVERIFY(!last.fits());
+    const QString message = lastNumberTooLargeMessage(last);
+    QVERIFY2(message.contains("PIC40000.JPG"), qPrintable(message));
+
+    // Also when the caller does not look first.
+    const DownloadOutcome outcome = f.download();
+    QCOMPARE(outcome.failure, Failure::LastNumberTooLarge);
+    QCOMPARE(outcome.copied(), 0);
+    QCOMPARE(entriesOf(f.target()), (QStringList{"PIC00001.JPG", "PIC40000.JPG"}));
+}
+
+void TestDownload::copyFailures_data()
+{
+    QTest::addColumn<QString>("bad"); // what stands at PIC00002.JPG on the card
+    QTest::newRow("vanished after listing") << "vanished";
+    QTest::newRow("folder of that name") << "folder";
+}
+
+void TestDownload::copyFailures()
+{
+    QFETCH(QString, bad);
+    Folders f;
+    QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 3)));
+    const QStringList names = platform::listFiles(f.card(), JpegPattern);
+    const QString second = QDir(f.card()).filePath("PIC00002.JPG");
+    QVERIFY(QFile::remove(second));
+    if (bad == "folder")
+        QVERIFY(QDir().mkdir(second));
+
+    const DownloadOutcome outcome =
+        downloadPictures(f.card(), names, f.target(), lastPictureNumberOf(f.target()).number);
+    QCOMPARE(outcome.failure, Failure::CopyFailed);
+    QCOMPARE(outcome.failedCardName, QStringLiteral("PIC00002.JPG"));
+    QVERIFY(!outcome.error.isEmpty());
+    // What was copied before stays; nothing after it, nothing half.
+    QCOMPARE(outcome.copiedNames, QStringList{"PIC00013.JPG"});
+    QCOMPARE(entriesOf(f.target()), (QStringList{"PIC00012.JPG", "PIC00013.JPG"}));
+    QCOMPARE(testing::readBytes(QDir(f.target()).filePath("PIC00013.JPG")),
+             contentFor("card", "PIC00001.JPG"));
+}
+
+void TestDownload::copyFailingHalfwayLeavesNoFile()
+{
+    // The second card file is larger than the file size limit of the child
+    // that downloads, so its copy fails after the first megabyte, as on a
+    // full disk.
+    Folders f;
+    QVERIFY(f.make({"PIC00012.JPG"}, {}));
+    QVERIFY(testing::writeBytes(QDir(f.card()).filePath("PIC00001.JPG"),
+                                contentFor("card", "PIC00001.JPG", 200000)));
+    QVERIFY(testing::writeBytes(QDir(f.card()).filePath("PIC00002.JPG"),
+                                contentFor("card", "PIC00002.JPG", 3 << 20)));
+    QVERIFY(testing::writeBytes(QDir(f.card()).filePath("PIC00003.JPG"),
+                                contentFor("card", "PIC00003.JPG", 200000)));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const DownloadOutcome outcome = f.download();
+        const bool asExpected = outcome.failure == Failure::CopyFailed &&
+                                outcome.failedCardName == QLatin1String("PIC00002.JPG") &&
+                                outcome.copiedNames == QStringList{"PIC00013.JPG"};
+        ::_exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(entriesOf(f.target()), (QStringList{"PIC00012.JPG", "PIC00013.JPG"}));
+    QCOMPARE(testing::readBytes(QDir(f.target()).filePath("PIC00013.JPG")),
+             contentFor("card", "PIC00001.JPG", 200000));
+}
+
+void TestDownload::readOnlyTargetFolder()
+{
+    Folders f;
+    QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 2)));
+    DownloadOutcome outcome;
+    {
+        testing::ImmutableFolder readOnly(f.target());
+        if (!readOnly.isActive())
+            QSKIP("cannot make a read-only folder here");
+        outcome = f.download();
+    }
+    QCOMPARE(outcome.failure, Failure::CopyFailed);
+    QCOMPARE(outcome.failedCardName, QStringLiteral("PIC00001.JPG"));
+    QCOMPARE(outcome.copied(), 0);
+    QCOMPARE(entriesOf(f.target()), QStringList{"PIC00012.JPG"});
+}
+
+void TestDownload::skippedMessage_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("mentioned");
+    QTest::addColumn<QStringList>("notMentioned");
+    QTest::newRow("none") << 0 << QStringList() << QStringList();
+    QTest::newRow("one") << 1 << QStringList{"1 picture", "C0.JPG", "PIC00100.JPG"}
+                         << QStringList{"more"};
+    QTest::newRow("two") << 2 << QStringList{"2 pictures", "C0.JPG", "C1.JPG"}
+                         << QStringList{"more"};
+    QTest::newRow("many") << 20 << QStringList{"20 pictures", "C14.JPG", "and 5 more"}
+                          << QStringList{"C15.JPG"};
+}
+
+void TestDownload::skippedMessage()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, mentioned);
+    QFETCH(QStringList, notMentioned);
+    DownloadOutcome outcome;
+    for (int i = 0; i < count; ++i) {
+        outcome.skipped.append({QStringLiteral("C%1.JPG").arg(i),
+                                QStringLiteral("PIC%1.JPG").arg(100 + i, 5, 10, QLatin1Char('0')),
+                                i % 2 ? QStringLiteral("C0.JPG") : QString()});
+    }
+    const QString text = files::skippedMessage(outcome);
+    QCOMPARE(text.isEmpty(), count == 0);
+    for (const QString &m : mentioned)
+        QVERIFY2(text.contains(m), qPrintable(text));
+    for (const QString &m : notMentioned)
+        QVERIFY2(!text.contains(m), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "test_download.moc"

@@ -1,0 +1,658 @@
+// The memo file: memorize, recall, load and save, and that a save never
+// loses the file's content (kills, full disk, no write access, old backups).
+//
+// Fault cases run in child processes: this binary started again with
+// "--child <case> ...", which does its part and reports on stdout.
+
+#include "details/memofile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <grp.h>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using details::RecallResult;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Memo lines in the camera's form, different for each tag.
+QList<QByteArray> memoLines(const QByteArray &tag, int count)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i) {
+        QList<QByteArray> entries{"picture"};
+        for (int row = 1; row <= 8; ++row)
+            entries << "r" + QByteArray::number(row) + "=" + tag + QByteArray::number(i);
+        lines << details::memoLine("PIC" + QByteArray::number(10000 + i) + ".JPG", entries);
+    }
+    return lines;
+}
+
+QByteArray fileContent(const QList<QByteArray> &lines)
+{
+    QByteArray content;
+    for (const QByteArray &line : lines)
+        content += line + "\r\n";
+    return content;
+}
+
+// Names in the folder that a save may leave: backups and temporary files.
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({"Tarvo.dek*", "Tarvo.det.new-*"},
+                                  QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// --- child processes -------------------------------------------------------
+
+void report(const QByteArray &text)
+{
+    std::fputs(text.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QByteArray outcome(bool ok, const QString &error)
+{
+    return ok ? QByteArray("ok") : "fail:" + error.toUtf8();
+}
+
+// save-loop FOLDER: saves the "new" and "old" contents in turn until killed.
+int childSaveLoop(const QString &folder)
+{
+    const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
+    const QList<QByteArray> contents[] = {memoLines("new", 3000), memoLines("old", 3000)};
+    report("ready");
+    for (int i = 0;; ++i) {
+        QString error;
+        if (!details::saveMemoList(memo, backup, contents[i % 2], &error)) {
+            report(outcome(false, error));
+            return 1;
+        }
+    }
+}
+
+// file-size-limit FOLDER LIMIT: as on a full disk, no file may grow past LIMIT.
+int childFileSizeLimit(const QString &folder, qint64 limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
+        report("skip:setrlimit");
+        return 0;
+    }
+    const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
+    QString error;
+    bool ok = details::saveMemoList(memo, backup, memoLines("new", 2000), &error);
+    report("save " + outcome(ok, error));
+    ok = details::appendMemoLine(memo, QByteArray(3 * limit, 'x'), &error);
+    report("append " + outcome(ok, error));
+    ok = details::appendMemoLine(folder + "/Other.det", QByteArray(3 * limit, 'x'), &error);
+    report("append-new " + outcome(ok, error));
+    return 0;
+}
+
+// no-write-access FOLDER: the folder and memo file belong to someone else.
+int childNoWriteAccess(const QString &folder)
+{
+    if (::geteuid() == 0) {
+        // Root ignores permissions; act as the unprivileged user.
+        constexpr uid_t Nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            report("skip:cannot give up root");
+            return 0;
+        }
+    }
+    const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
+    QString error;
+    bool ok = details::saveMemoList(memo, backup, memoLines("new", 10), &error);
+    report("save " + outcome(ok, error));
+    ok = details::appendMemoLine(memo, "PIC00001.JPGpicture|", &error);
+    report("append " + outcome(ok, error));
+    ok = details::appendMemoLine(folder + "/Other.det", "PIC00001.JPGpicture|", &error);
+    report("append-new " + outcome(ok, error));
+    return 0;
+}
+
+int runChild(int argc, char **argv)
+{
+    const QString which = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (which == "save-loop")
+        return childSaveLoop(folder);
+    if (which == "file-size-limit" && argc > 4)
+        return childFileSizeLimit(folder, QByteArray(argv[4]).toLongLong());
+    if (which == "no-write-access")
+        return childNoWriteAccess(folder);
+    return 2;
+}
+
+// Runs a child case to its end and returns its report lines.
+QList<QByteArray> runChildCase(const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    if (!child.waitForFinished(60000))
+        return {"child did not finish"};
+    return child.readAllStandardOutput().trimmed().split('\n');
+}
+
+} // namespace
+
+class TestMemoFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void memorizeTwiceGivesTwoLines();
+    void memoLineForm();
+    void appendEndsAnUnendedLastLine();
+    void appendToAFolderFails();
+
+    void loadLines_data();
+    void loadLines();
+    void loadTwice();
+    void loadMissingFile();
+    void loadFolderReportsError();
+
+    void recallSplitsMatchingLines_data();
+    void recallSplitsMatchingLines();
+    void recallTwoMatchingLines();
+    void recallLowerCaseListedName();
+    void recallWithoutMemoFile();
+    void recallBarInsideEntry();
+
+    void saveWritesLinesAndRemovesBackup();
+    void saveEmptyList();
+    void saveWithoutMemoFile();
+    void saveKeepsPermissionsAndLink();
+    void saveWithOldBackup_data();
+    void saveWithOldBackup();
+
+    void recover_data();
+    void recover();
+
+    void saveSurvivesKills();
+    void saveOnFullDisk();
+    void saveWithoutWriteAccess();
+};
+
+void TestMemoFile::memorizeTwiceGivesTwoLines()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    const QByteArray line = details::memoLine("PIC00012.JPG", {"picture", "r1=a", "r2=b"});
+    QString error;
+    QVERIFY(details::appendMemoLine(memo, line, &error));
+    QVERIFY(details::appendMemoLine(memo, line, &error));
+    QCOMPARE(readFile(memo), "PIC00012.JPGpicture|r1=a|r2=b|\r\n"
+                             "PIC00012.JPGpicture|r1=a|r2=b|\r\n");
+    QCOMPARE(details::loadMemoList(memo), (QList<QByteArray>{line, line}));
+}
+
+void TestMemoFile::memoLineForm()
+{
+    QCOMPARE(details::memoLine("PIC00012.JPG", {}), "PIC00012.JPG");
+    QCOMPARE(details::memoLine("PIC00012.JPG", {"picture", "", "r2=8000"}),
+             "PIC00012.JPGpicture||r2=8000|");
+    // A line break inside an entry would split the record in the file.
+    QCOMPARE(details::memoLine("a\nb.jpg", {"x\ry", "z\n"}), "a b.jpgx y|z |");
+}
+
+void TestMemoFile::appendEndsAnUnendedLastLine()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "PIC00001.JPGpicture|"));
+    QString error;
+    QVERIFY(details::appendMemoLine(memo, "PIC00002.JPGpicture|", &error));
+    QCOMPARE(details::loadMemoList(memo),
+             (QList<QByteArray>{"PIC00001.JPGpicture|", "PIC00002.JPGpicture|"}));
+}
+
+void TestMemoFile::appendToAFolderFails()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(QDir(dir.path()).mkdir("Tarvo.det"));
+    QString error;
+    QVERIFY(!details::appendMemoLine(memo, "PIC00001.JPGpicture|", &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestMemoFile::loadLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>();
+    QTest::newRow("CR LF ends") << QByteArray("a|\r\nb|\r\n") << QList<QByteArray>{"a|", "b|"};
+    QTest::newRow("empty line in between")
+        << QByteArray("a|\r\n\r\nb|\r\n") << QList<QByteArray>{"a|", "", "b|"};
+    QTest::newRow("only an empty line") << QByteArray("\r\n") << QList<QByteArray>{""};
+    QTest::newRow("last line without end")
+        << QByteArray("a|\r\nb|") << QList<QByteArray>{"a|", "b|"};
+    QTest::newRow("lone LF ends") << QByteArray("a|\nb|\n") << QList<QByteArray>{"a|", "b|"};
+    QTest::newRow("CR inside a line stays")
+        << QByteArray("a\rb|\r\n") << QList<QByteArray>{"a\rb|"};
+    QTest::newRow("line longer than a read block")
+        << QByteArray(3 << 20, 'x') + "\r\ny\r\n" << QList<QByteArray>{QByteArray(3 << 20, 'x'), "y"};
+}
+
+void TestMemoFile::loadLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, lines);
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, content));
+    QString error;
+    QCOMPARE(details::loadMemoList(memo, &error), lines);
+    QVERIFY(error.isEmpty());
+}
+
+void TestMemoFile::loadTwice()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "a|\r\nb|\r\n"));
+    QList<QByteArray> list = details::loadMemoList(memo);
+    list = details::loadMemoList(memo);
+    QCOMPARE(list, (QList<QByteArray>{"a|", "b|"}));
+}
+
+void TestMemoFile::loadMissingFile()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(details::loadMemoList(dir.filePath("Tarvo.det"), &error).isEmpty());
+    QVERIFY(error.isEmpty());
+}
+
+void TestMemoFile::loadFolderReportsError()
+{
+    // An unreadable memo file gives no lines, so no caller saves a list
+    // that lacks them; the reason is there to be shown.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("Tarvo.det"));
+    QString error;
+    QVERIFY(details::loadMemoList(dir.filePath("Tarvo.det"), &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestMemoFile::recallSplitsMatchingLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<int>("matched");
+
+    QTest::newRow("no matching line")
+        << QByteArray("PIC00002.JPGpicture|a|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>() << 0;
+    QTest::newRow("trailing bar gives no empty entry")
+        << QByteArray("PIC00001.JPGpicture|a|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGpicture", "a"} << 1;
+    QTest::newRow("two bars give an empty entry")
+        << QByteArray("PIC00001.JPGpicture||b|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGpicture", "", "b"} << 1;
+    QTest::newRow("no bar at the end") << QByteArray("PIC00001.JPGpicture|a") << QByteArray("PIC00001.JPG")
+                                       << QList<QByteArray>{"PIC00001.JPGpicture", "a"} << 1;
+    QTest::newRow("bar first") << QByteArray("|PIC00001.JPG|\r\n") << QByteArray("PIC00001.JPG")
+                               << QList<QByteArray>{"", "PIC00001.JPG"} << 1;
+    QTest::newRow("name inside another name")
+        << QByteArray("XPIC00001.JPGpicture|a|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"XPIC00001.JPGpicture", "a"} << 1;
+    QTest::newRow("name inside the details")
+        << QByteArray("PIC00002.JPGpicture|r=PIC00001.JPG|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00002.JPGpicture", "r=PIC00001.JPG"} << 1;
+    QTest::newRow("case-sensitive")
+        << QByteArray("pic00001.jpgpicture|a|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>() << 0;
+    QTest::newRow("last line without end, lone LF before")
+        << QByteArray("PIC00002.JPGx|\nPIC00001.JPGy|") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGy"} << 1;
+    QTest::newRow("name twice in one line counts once")
+        << QByteArray("PIC00001.JPGPIC00001.JPG|\r\n") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGPIC00001.JPG"} << 1;
+    QTest::newRow("empty name matches nothing")
+        << QByteArray("PIC00001.JPGa|\r\n") << QByteArray() << QList<QByteArray>() << 0;
+    QTest::newRow("empty memo file") << QByteArray() << QByteArray("PIC00001.JPG")
+                                     << QList<QByteArray>() << 0;
+}
+
+void TestMemoFile::recallSplitsMatchingLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, name);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(int, matched);
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, content));
+    const RecallResult result = details::recallDetails(memo, name);
+    QCOMPARE(result.entries, entries);
+    QCOMPARE(result.matchedLines, matched);
+}
+
+void TestMemoFile::recallTwoMatchingLines()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QString error;
+    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a"}),
+                                    &error));
+    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00009.JPG", {"picture"}), &error));
+    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=b"}),
+                                    &error));
+    const RecallResult result = details::recallDetails(memo, "PIC00001.JPG");
+    QCOMPARE(result.matchedLines, 2);
+    QCOMPARE(result.entries, (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a",
+                                                "PIC00001.JPGpicture", "r1=b"}));
+}
+
+void TestMemoFile::recallLowerCaseListedName()
+{
+    QCOMPARE(details::recallKey("pic00001.jpg"), "PIC00001.JPG");
+    QCOMPARE(details::recallKey(QString::fromUtf8("bild-ä.jpg")), QString::fromUtf8("BILD-Ä.JPG").toUtf8());
+
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "PIC00001.JPGpicture|upper|\r\npic00001.jpgpicture|lower|\r\n"));
+    const RecallResult result = details::recallDetails(memo, details::recallKey("pic00001.jpg"));
+    QCOMPARE(result.entries, (QList<QByteArray>{"PIC00001.JPGpicture", "upper"}));
+}
+
+void TestMemoFile::recallWithoutMemoFile()
+{
+    QTemporaryDir dir;
+    const RecallResult result = details::recallDetails(dir.filePath("Tarvo.det"), "PIC00001.JPG");
+    QVERIFY(result.entries.isEmpty());
+    QCOMPARE(result.matchedLines, 0);
+}
+
+void TestMemoFile::recallBarInsideEntry()
+{
+    // Nothing escapes a '|' in an entry: on recall every later row moves down.
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QString error;
+    QVERIFY(details::appendMemoLine(
+        memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a|b", "r2=c"}), &error));
+    QCOMPARE(details::recallDetails(memo, "PIC00001.JPG").entries,
+             (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a", "b", "r2=c"}));
+}
+
+void TestMemoFile::saveWritesLinesAndRemovesBackup()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    QVERIFY(writeFile(memo, fileContent(memoLines("old", 5))));
+    QList<QByteArray> lines = details::loadMemoList(memo);
+    lines.removeAt(2);
+    QString error;
+    QVERIFY2(details::saveMemoList(memo, backup, lines, &error), qPrintable(error));
+    QCOMPARE(readFile(memo), fileContent(lines));
+    QCOMPARE(details::loadMemoList(memo), lines);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestMemoFile::saveEmptyList()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "a|\r\n"));
+    QString error;
+    QVERIFY(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {}, &error));
+    QCOMPARE(readFile(memo), QByteArray());
+    QVERIFY(details::loadMemoList(memo).isEmpty());
+}
+
+void TestMemoFile::saveWithoutMemoFile()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QString error;
+    QVERIFY(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"a|", "b|"}, &error));
+    QCOMPARE(readFile(memo), "a|\r\nb|\r\n");
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestMemoFile::saveKeepsPermissionsAndLink()
+{
+    QTemporaryDir dir, elsewhere;
+    const QString real = elsewhere.filePath("memo.txt"), memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(real, "a|\r\n"));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(real, memo));
+    QString error;
+    QVERIFY2(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"b|"}, &error),
+             qPrintable(error));
+    QVERIFY(QFileInfo(memo).isSymLink());
+    QCOMPARE(readFile(real), "b|\r\n");
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"memo.txt"});
+}
+
+void TestMemoFile::saveWithOldBackup_data()
+{
+    QTest::addColumn<QByteArray>("oldBackup");
+    QTest::addColumn<bool>("backupHasNumberOne");
+    QTest::addColumn<QStringList>("keptAs");
+    // A copy of the memo file's content holds nothing of its own.
+    QTest::newRow("same content as the memo file") << QByteArray("a|\r\n") << false
+                                                   << QStringList();
+    QTest::newRow("other content is kept") << QByteArray("z|\r\n") << false
+                                           << QStringList{"Tarvo.dek.1"};
+    QTest::newRow("kept under the next free number")
+        << QByteArray("z|\r\n") << true << QStringList{"Tarvo.dek.1", "Tarvo.dek.2"};
+}
+
+void TestMemoFile::saveWithOldBackup()
+{
+    QFETCH(QByteArray, oldBackup);
+    QFETCH(bool, backupHasNumberOne);
+    QFETCH(QStringList, keptAs);
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    QVERIFY(writeFile(memo, "a|\r\n"));
+    QVERIFY(writeFile(backup, oldBackup));
+    if (backupHasNumberOne)
+        QVERIFY(writeFile(backup + ".1", "earlier|\r\n"));
+
+    QString error;
+    QVERIFY2(details::saveMemoList(memo, backup, {"b|"}, &error), qPrintable(error));
+    QCOMPARE(readFile(memo), "b|\r\n");
+    QCOMPARE(leftovers(dir.path()), keptAs);
+    if (!keptAs.isEmpty())
+        QCOMPARE(readFile(dir.filePath(keptAs.last())), oldBackup);
+    if (backupHasNumberOne)
+        QCOMPARE(readFile(backup + ".1"), "earlier|\r\n");
+}
+
+void TestMemoFile::recover_data()
+{
+    QTest::addColumn<QByteArray>("memo");    // "<none>" for no file
+    QTest::addColumn<QByteArray>("backup");  // "<none>" for no file
+    QTest::addColumn<bool>("tempLeftOver");
+    QTest::addColumn<QByteArray>("memoAfter");
+    QTest::addColumn<QStringList>("leftAfter");
+    const QByteArray none = "<none>";
+
+    QTest::newRow("backup without memo file is put back")
+        << none << QByteArray("a|\r\n") << false << QByteArray("a|\r\n") << QStringList();
+    QTest::newRow("backup same as memo file is dropped")
+        << QByteArray("a|\r\n") << QByteArray("a|\r\n") << false << QByteArray("a|\r\n")
+        << QStringList();
+    QTest::newRow("different backup stays")
+        << QByteArray("b|\r\n") << QByteArray("a|\r\n") << false << QByteArray("b|\r\n")
+        << QStringList{"Tarvo.dek"};
+    QTest::newRow("temporary file of a cut save is removed")
+        << QByteArray("a|\r\n") << none << true << QByteArray("a|\r\n") << QStringList();
+    QTest::newRow("nothing at all") << none << none << false << QByteArray("<missing>")
+                                    << QStringList();
+}
+
+void TestMemoFile::recover()
+{
+    QFETCH(QByteArray, memo);
+    QFETCH(QByteArray, backup);
+    QFETCH(bool, tempLeftOver);
+    QFETCH(QByteArray, memoAfter);
+    QFETCH(QStringList, leftAfter);
+    QTemporaryDir dir;
+    const QString memoPath = dir.filePath("Tarvo.det"), backupPath = dir.filePath("Tarvo.dek");
+    if (memo != "<none>")
+        QVERIFY(writeFile(memoPath, memo));
+    if (backup != "<none>")
+        QVERIFY(writeFile(backupPath, backup));
+    if (tempLeftOver)
+        QVERIFY(writeFile(dir.filePath("Tarvo.det.new-Ab12Cd"), "half"));
+    QVERIFY(writeFile(dir.filePath("Tarvo.det.new-notours"), "someone else's"));
+
+    details::recoverMemoFile(memoPath, backupPath);
+    QCOMPARE(readFile(memoPath), memoAfter);
+    QCOMPARE(leftovers(dir.path()), leftAfter + QStringList{"Tarvo.det.new-notours"});
+}
+
+void TestMemoFile::saveSurvivesKills()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    const QByteArray oldContent = fileContent(memoLines("old", 3000));
+    const QByteArray newContent = fileContent(memoLines("new", 3000));
+    QVERIFY(writeFile(memo, oldContent));
+
+    // Kill within the first few saves: measure how long one takes here.
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    QVERIFY(details::saveMemoList(memo, backup, memoLines("old", 3000), &error));
+    const qint64 saveNs = qMax<qint64>(timer.nsecsElapsed(), 100000);
+
+    int endedOld = 0, endedNew = 0, backupsLeft = 0;
+    constexpr int Runs = 200;
+    for (int run = 0; run < Runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "save-loop", dir.path()});
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readLine().trimmed(), "ready");
+        // A kill point anywhere in the first three saves.
+        const qint64 delayNs = qint64(QRandomGenerator::global()->bounded(3.0 * saveNs));
+        QElapsedTimer delay;
+        delay.start();
+        while (delay.nsecsElapsed() < delayNs) {
+        }
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray said = child.readAllStandardOutput().trimmed();
+        QVERIFY2(said.isEmpty(), said.constData()); // no save failed
+
+        if (QFileInfo::exists(backup))
+            ++backupsLeft;
+        details::recoverMemoFile(memo, backup);
+        const QByteArray content = readFile(memo);
+        QVERIFY2(content == oldContent || content == newContent,
+                 qPrintable(QString("run %1: memo file of %2 bytes is neither old nor new")
+                                .arg(run)
+                                .arg(content.size())));
+        (content == oldContent ? endedOld : endedNew)++;
+        // Whatever a cut save left holds one whole content, never a part.
+        for (const QString &name : leftovers(dir.path())) {
+            QVERIFY2(!name.startsWith("Tarvo.det.new-"), qPrintable(name));
+            const QByteArray kept = readFile(dir.filePath(name));
+            QVERIFY2(kept == oldContent || kept == newContent, qPrintable(name));
+        }
+    }
+    qInfo("%d runs: %d ended old, %d ended new, %d left a backup", Runs, endedOld, endedNew,
+          backupsLeft);
+    // The kills landed within the saves, not only before or after them.
+    QVERIFY(endedOld > 0);
+    QVERIFY(endedNew > 0);
+}
+
+void TestMemoFile::saveOnFullDisk()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    const QByteArray oldContent = fileContent(memoLines("old", 20));
+    QVERIFY(writeFile(memo, oldContent));
+    const qint64 limit = 64 * 1024; // the new content is larger
+
+    const QList<QByteArray> said = runChildCase({"file-size-limit", dir.path(),
+                                                 QString::number(limit)});
+    if (said.value(0).startsWith("skip:"))
+        QSKIP(said.value(0).constData());
+    QCOMPARE(said.size(), 3);
+    QVERIFY2(said[0].startsWith("save fail:") && said[0].size() > 10, said[0].constData());
+    QVERIFY2(said[1].startsWith("append fail:"), said[1].constData());
+    QVERIFY2(said[2].startsWith("append-new fail:"), said[2].constData());
+    QCOMPARE(readFile(memo), oldContent); // a partly written line was taken back
+    QCOMPARE(readFile(dir.filePath("Other.det")), QByteArray());
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestMemoFile::saveWithoutWriteAccess()
+{
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    const QByteArray oldContent = fileContent(memoLines("old", 20));
+    QVERIFY(writeFile(memo, oldContent));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(memo, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup |
+                                            QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(dir.path(), readOnly));
+
+    const QList<QByteArray> said = runChildCase({"no-write-access", dir.path()});
+    QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner | QFile::WriteUser);
+    if (said.value(0).startsWith("skip:"))
+        QSKIP(said.value(0).constData());
+    QCOMPARE(said.size(), 3);
+    QVERIFY2(said[0].startsWith("save fail:") && said[0].size() > 10, said[0].constData());
+    QVERIFY2(said[1].startsWith("append fail:"), said[1].constData());
+    QVERIFY2(said[2].startsWith("append-new fail:"), said[2].constData());
+    QCOMPARE(readFile(memo), oldContent);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestMemoFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_memofile.moc"
