@@ -120,7 +120,7 @@ void TestInfoBlock::readsBlock_data()
         << QByteArray("[picture\r\nab\0cd\r\nef\r\n", 21) << 1
         << QList<QByteArray>{"picture", "ab", "ef"} << true;
     QTest::newRow("first character dropped whatever it is")
-        << QByteArray("[picture\r\nXab\r\n") << 1 << QList<QByteArray>{"picture", "ab"} << true;
+        << QByteArray("[picture\rXab\r\n") << 1 << QList<QByteArray>{"picture", "ab"} << true;
 
     // "[picture\r\n" puts the next line's first character at position 11.
     const QByteArray crAt721 = "[picture\r\n" + QByteArray(710, 'a') + "\r\n";

@@ -1,14 +1,143 @@
 // The zoom and multi-view buttons and the WIDE icon of the camera window.
 
 #include "app/roriruv1.h"
+#include "browse/lists.h"
+#include "platform/picture.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
 namespace app {
 
-void Roriruv1::Command6_Click() {}
-void Roriruv1::SizeZoomWindow(qint16) {}
-void Roriruv1::Image4_Click() {}
-void Roriruv1::Command8_Click() {}
+namespace {
+
+const QColor LampBright(255, 0, 0);
+const QColor LampDark(192, 0, 0);
+
+// The multi view decodes each picture no larger than its slot needs.
+const QSize ThumbnailView(px(1695), px(1275));
+
+// The first `n` characters of a name, never ending in half a character.
+QString firstCharacters(const QString &name, int n)
+{
+    if (name.size() <= n)
+        return name;
+    if (name.at(n - 1).isHighSurrogate())
+        --n;
+    return name.left(n);
+}
+
+} // namespace
+
+// --- zoom
+
+void Roriruv1::Command6_Click()
+{
+    if (!pictureIsShown()) {
+        P.messageBox(this, QStringLiteral("No image to Zoom"), platform::AppTitle,
+                     platform::MsgIcon::None, platform::MsgButtons::Ok);
+        return;
+    }
+    S.ZoomMode = Label2->caption().isEmpty() ? 3 : 2;
+    if (!Zoomed)
+        Zoomed = new viewers::Roriruv2(*this);
+    Zoomed->restoreIfMinimized();
+    SizeZoomWindow(S.ZoomMode);
+    Zoomed->showActive();
+}
+
+void Roriruv1::SizeZoomWindow(qint16 mode)
+{
+    viewers::Roriruv2 &z = *Zoomed;
+    const bool landscape = S.Orientation > 0;
+    if (mode == 2) {
+        z.setWidthTwips(5415);
+        z.setHeightTwips(4005);
+        for (CaptionLabel *label : z.Label1)
+            label->show();
+        z.Label1[0]->setCaption(Label2->caption());
+        z.Label1[1]->setCaption(Label3->caption());
+        if (landscape)
+            z.Image1->resize(px(2205), px(1655));
+        else
+            z.Image1->resize(px(1655), px(2205));
+    } else {
+        if (landscape) {
+            z.setWidthTwips(6325);
+            z.setHeightTwips(4665);
+            z.Image1->resize(px(6285), px(4650));
+        } else {
+            z.setWidthTwips(4665);
+            z.setHeightTwips(6325);
+            z.Image1->resize(px(4650), px(6285));
+        }
+    }
+    // The frame's own picture: shared, not read again from its file.
+    z.Image1->setPicture(landscape ? Image2->picture() : Image1->picture());
+}
+
+void Roriruv1::Image4_Click()
+{
+    if (!Zoomed || !Zoomed->isVisible())
+        return;
+    viewers::Roriruv2 &z = *Zoomed;
+    z.restoreIfMinimized();
+    z.hide();
+    if (!Label2->caption().isEmpty()) {
+        for (CaptionLabel *label : z.Label1)
+            label->hide();
+    }
+    if (S.Orientation < 0) {
+        z.setTopTwips(350);
+        z.setHeightTwips(8200);
+        z.setWidthTwips(6150);
+        z.Image1->resize(px(6150), px(8200));
+    } else if (S.Orientation > 0) {
+        z.setTopTwips(1575);
+        z.setLeftTwips(675);
+        z.setHeightTwips(6150);
+        z.setWidthTwips(8200);
+        z.Image1->resize(px(8200), px(6150));
+    }
+    z.showActive();
+}
+
+// --- multi view
+
+void Roriruv1::Command8_Click()
+{
+    if (!MultiView)
+        MultiView = new viewers::Roriruv3(*this);
+    viewers::Roriruv3 &m = *MultiView;
+
+    // Never below the list's start, whatever CurrentIndex holds.
+    const int start = S.CurrentIndex <= 0 ? 0 : S.CurrentIndex;
+    const int count = File1->count();
+    int end = start + 8;
+    if (end >= count)
+        end = count - 1;
+
+    const qreal dpr = devicePixelRatioF();
+    for (int i = start; i <= end; ++i) {
+        setAccessLamp(i % 2 == 0 ? LampBright : LampDark);
+        S.CurrentPicturePath = fullPathOf(i);
+        S.CurrentPicture = platform::loadPicture(S.CurrentPicturePath, ThumbnailView, dpr);
+        S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
+        const int k = i - start;
+        if (S.CurrentPicture.isNull()) {
+            // A file that is not a picture (any more) leaves its cell empty
+            // rather than under an earlier view's picture.
+            m.Image1[k]->setPicture({});
+            m.Image2[k]->setPicture({});
+        } else if (S.ThumbOrientation > 0) {
+            m.Image1[k]->setPicture(S.CurrentPicture);
+        } else {
+            m.Image2[k]->setPicture(S.CurrentPicture);
+        }
+        m.Label1[k]->setCaption(firstCharacters(File1->entry(i), 8));
+        S.CurrentPicture = {};
+    }
+    setAccessLamp(LampDark);
+    m.showActive();
+}
 
 } // namespace app

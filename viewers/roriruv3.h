@@ -1,15 +1,36 @@
 #pragma once
-// The Multi View window.
+// The Multi View window: up to nine pictures of the current folder as a
+// grid of three by three cells, each picture in the landscape or the
+// portrait slot of its cell with the start of its name under it. The camera
+// window fills it (Command8_Click); a left click on a slot closes it, a
+// right click offers to print it and closes it after printing.
 
-#include <QWidget>
+#include "app/controls.h"
+#include "viewers/viewerwindow.h"
 
 namespace viewers {
 
-class Roriruv3 : public QWidget
+class Roriruv3 : public ViewerWindow
 {
     Q_OBJECT
 public:
-    explicit Roriruv3(QWidget *parent = nullptr) : QWidget(parent) {}
+    static constexpr int Cells = 9;
+
+    // Builds the window hidden, as defined, and runs its Form_Load.
+    explicit Roriruv3(app::Roriruv1 &main);
+
+    app::ImageBox *Image1[Cells] = {};     // landscape slots
+    app::ImageBox *Image2[Cells] = {};     // portrait slots
+    app::CaptionLabel *Label1[Cells] = {}; // name labels
+
+    void Form_Load();
+    void Image1_MouseDown(int Index, Qt::MouseButton Button);
+    void Image2_MouseDown(int Index, Qt::MouseButton Button);
+
+private:
+    void slotMouseDown(Qt::MouseButton Button);
+    void CloseMultiView();
+    bool m_closing = false;
 };
 
 } // namespace viewers

@@ -1,0 +1,109 @@
+#include "viewers/roriruv2.h"
+
+#include <QPointer>
+
+#include "app/roriruv1.h"
+#include "viewers/printconfirm.h"
+
+namespace viewers {
+
+namespace {
+
+const QColor Background(224, 224, 224);
+
+QFont arial(bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+struct LabelLook {
+    int left, top, width, height; // twips in the client area
+    bool bordered;
+    bool bold;
+    Qt::Alignment alignment;
+};
+
+// Label1(0), Label1(1), Label1(2).
+constexpr LabelLook kLabels[3] = {
+    {2415, 195, 1665, 1185, false, false, Qt::AlignLeft | Qt::AlignTop},
+    {2400, 1710, 2300, 315, true, true, Qt::AlignHCenter | Qt::AlignTop},
+    {90, 2400, 915, 255, true, true, Qt::AlignHCenter | Qt::AlignTop},
+};
+
+} // namespace
+
+Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
+{
+    setWindowTitle(QStringLiteral("Zoomed Picture"));
+    setObjectName(QStringLiteral("Roriruv2"));
+    setLeftTwips(720);
+    setTopTwips(1905);
+    setWidthTwips(4170);
+    setHeightTwips(6135);
+
+    QWidget *client = clientArea();
+    Image1 = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(app::twipsRect(15, 45, 4125, 5925));
+
+    // Created back to front: the labels lie over the picture, Label1(2) in front.
+    for (int i = 0; i < 3; ++i) {
+        const LabelLook &look = kLabels[i];
+        auto *label = new app::CaptionLabel(client);
+        label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        label->setGeometry(app::twipsRect(look.left, look.top, look.width, look.height));
+        label->setFont(arial(look.bold));
+        label->setAlignment(look.alignment);
+        label->setWordWrap(true);
+        if (look.bordered) {
+            label->setFrameShape(QFrame::Box);
+            label->setLineWidth(1);
+        }
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, Background);
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+        label->hide();
+        Label1[i] = label;
+    }
+    Label1[2]->setCaption(QStringLiteral("REMARKS:"));
+
+    connect(Image1, &app::ImageBox::mouseDown, this, &Roriruv2::Image1_MouseDown);
+    Form_Load();
+}
+
+void Roriruv2::Form_Load() { setWindowTitle(QString()); }
+
+void Roriruv2::Image1_MouseDown(Qt::MouseButton Button)
+{
+    if (Button == Qt::RightButton) {
+        confirmPrint(M.P, this);
+        return;
+    }
+    if (Button != Qt::LeftButton || m_closing)
+        return;
+
+    m_closing = true;
+    M.activateWindow();
+    M.setFocus();
+    // Handlers of events already queued run here, before the window goes;
+    // one of them may have closed it already.
+    QPointer<Roriruv2> self(this);
+    M.P.serviceEvents();
+    if (!self)
+        return;
+    hide();
+    for (app::CaptionLabel *label : Label1)
+        label->hide();
+    Image1->setPicture({});
+    if (M.Zoomed == this)
+        M.Zoomed = nullptr;
+    deleteLater();
+}
+
+} // namespace viewers

@@ -1,0 +1,116 @@
+#include "viewers/roriruv3.h"
+
+#include "app/roriruv1.h"
+#include "viewers/printconfirm.h"
+
+namespace viewers {
+
+namespace {
+
+const QColor Background(255, 224, 192);
+
+// Left, top in twips of each cell's landscape slot, portrait slot and name
+// label, cells row by row from the top left.
+struct CellPlaces {
+    QPoint landscape, portrait, label;
+};
+constexpr CellPlaces kCells[Roriruv3::Cells] = {
+    {{90, 270}, {315, 45}, {300, 1770}},     {{1905, 270}, {2100, 60}, {2100, 1770}},
+    {{3720, 270}, {3930, 60}, {3900, 1770}}, {{90, 2250}, {300, 2040}, {300, 3750}},
+    {{1905, 2250}, {2130, 2040}, {2100, 3750}}, {{3720, 2250}, {3930, 2040}, {3930, 3750}},
+    {{90, 4290}, {300, 4080}, {270, 5790}},  {{1905, 4290}, {2100, 4080}, {2100, 5790}},
+    {{3720, 4290}, {3930, 4080}, {3930, 5790}},
+};
+
+constexpr QSize LandscapeSlot(1695, 1275);
+constexpr QSize PortraitSlot(1275, 1695);
+constexpr QSize NameLabel(1305, 255);
+
+QRect place(QPoint at, QSize size)
+{
+    return app::twipsRect(at.x(), at.y(), size.width(), size.height());
+}
+
+} // namespace
+
+Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
+{
+    setWindowTitle(QStringLiteral("Multi View"));
+    setObjectName(QStringLiteral("Roriruv3"));
+    setLeftTwips(6165);
+    setTopTwips(1905);
+    setWidthTwips(5490);
+    setHeightTwips(6105);
+
+    QWidget *client = clientArea();
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+
+    // Created back to front: landscape slots, portrait slots, name labels.
+    for (int k = 0; k < Cells; ++k) {
+        Image1[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+        Image1[k]->setObjectName(QStringLiteral("Image1(%1)").arg(k));
+        Image1[k]->setGeometry(place(kCells[k].landscape, LandscapeSlot));
+        connect(Image1[k], &app::ImageBox::mouseDown, this,
+                [this, k](Qt::MouseButton b) { Image1_MouseDown(k, b); });
+    }
+    for (int k = 0; k < Cells; ++k) {
+        Image2[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+        Image2[k]->setObjectName(QStringLiteral("Image2(%1)").arg(k));
+        Image2[k]->setGeometry(place(kCells[k].portrait, PortraitSlot));
+        connect(Image2[k], &app::ImageBox::mouseDown, this,
+                [this, k](Qt::MouseButton b) { Image2_MouseDown(k, b); });
+    }
+    for (int k = 0; k < Cells; ++k) {
+        auto *label = new app::CaptionLabel(client);
+        label->setObjectName(QStringLiteral("Label1(%1)").arg(k));
+        label->setGeometry(place(kCells[k].label, NameLabel));
+        label->setFont(font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, Background);
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+        Label1[k] = label;
+    }
+
+    Form_Load();
+}
+
+void Roriruv3::Form_Load() { setWindowTitle(QString()); }
+
+void Roriruv3::Image1_MouseDown(int, Qt::MouseButton Button) { slotMouseDown(Button); }
+void Roriruv3::Image2_MouseDown(int, Qt::MouseButton Button) { slotMouseDown(Button); }
+
+void Roriruv3::slotMouseDown(Qt::MouseButton Button)
+{
+    if (m_closing)
+        return;
+    if (Button == Qt::LeftButton) {
+        CloseMultiView();
+    } else if (Button == Qt::RightButton) {
+        // A print that failed leaves the grid open, so that nothing seems
+        // printed that was not.
+        if (confirmPrint(M.P, this) == PrintOutcome::Printed)
+            CloseMultiView();
+    }
+}
+
+void Roriruv3::CloseMultiView()
+{
+    m_closing = true;
+    M.activateWindow();
+    M.setFocus();
+    hide();
+    for (int k = 0; k < Cells; ++k) {
+        Image1[k]->setPicture({});
+        Image2[k]->setPicture({});
+    }
+    if (M.MultiView == this)
+        M.MultiView = nullptr;
+    deleteLater();
+}
+
+} // namespace viewers
