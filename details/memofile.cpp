@@ -141,7 +141,8 @@ bool scanLineStretches(int fd, OnLines &&onLines, int *err)
     for (;;) {
         if (buffer.size() < carried + ReadBlock) {
             // Grow geometrically: a line without end may run for megabytes.
-            buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
+            if (buffer.capacity() < carried + ReadBlock)
+                buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
         ssize_t got;
@@ -308,10 +309,9 @@ bool writeTempBeside(const QString &target, const QByteArray &content, const str
 // link, or a copy where the file system has no links.
 bool makeBackup(const QString &memoTarget, const QString &backupPath, QString *error)
 {
-    if (::link(nativePath(memoTarget).constData(), nativePath(backupPath).constData()) == 0) {
-        syncFolderOf(backupPath);
+    // No sync needed: the memo file keeps the same content until the rename.
+    if (::link(nativePath(memoTarget).constData(), nativePath(backupPath).constData()) == 0)
         return true;
-    }
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK &&
         errno != ENOSYS) {
         setError(error, reasonOf(errno));
@@ -540,10 +540,8 @@ bool saveMemoList(const QString &memoPath, const QString &backupPath,
         return false;
     }
     syncFolderOf(target);
-    if (memoExists) {
+    if (memoExists)
         ::unlink(nativePath(backupPath).constData());
-        syncFolderOf(backupPath);
-    }
     return true;
 }
 

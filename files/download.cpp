@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QSet>
 
-#include <optional>
+#include <deque>
 
 #include "files/picturenames.h"
 #include "platform/fileops.h"
@@ -49,36 +49,50 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
     const QSet<QString> existing = foldedNamesIn(targetFolder);
     QHash<QString, QString> given;
 
-    // One copy is on its way to the disk while the next is being made.
-    std::optional<Pending> pending;
-    auto finishPending = [&]() {
-        if (!pending)
-            return true;
-        Pending p = std::move(*pending);
-        pending.reset();
-        QString error;
-        switch (p.copy.commit(join(targetFolder, p.newName), &error)) {
-        case platform::CopyResult::Copied:
-            outcome.copiedNames.append(p.newName);
-            return true;
-        case platform::CopyResult::TargetExists:
-            // Someone else took the name meanwhile.
-            outcome.skipped.append({p.cardName, p.newName, QString()});
-            return true;
-        case platform::CopyResult::Failed:
-            break;
+    // Copies wait in a batch, unnamed, while the disk writes them out; then
+    // the batch is flushed and named in list order. Every picture is on the
+    // disk before its name appears, at the cost of one journal commit per
+    // batch rather than per picture.
+    constexpr qsizetype MaxBatchFiles = 16;
+    constexpr qint64 MaxBatchBytes = qint64(256) << 20;
+    std::deque<Pending> batch;
+    qint64 batchBytes = 0;
+    auto flushBatch = [&]() {
+        QList<platform::StagedCopy *> copies;
+        for (Pending &p : batch)
+            copies.append(&p.copy);
+        platform::StagedCopy::flushAll(copies);
+        batchBytes = 0;
+        while (!batch.empty()) {
+            Pending p = std::move(batch.front());
+            batch.pop_front();
+            QString error;
+            switch (p.copy.commit(join(targetFolder, p.newName), &error)) {
+            case platform::CopyResult::Copied:
+                outcome.copiedNames.append(p.newName);
+                continue;
+            case platform::CopyResult::TargetExists:
+                // Someone else took the name meanwhile.
+                outcome.skipped.append({p.cardName, p.newName, QString()});
+                continue;
+            case platform::CopyResult::Failed:
+                break;
+            }
+            // The later ones of the batch are dropped unnamed.
+            batch.clear();
+            outcome.failure = DownloadOutcome::Failure::CopyFailed;
+            outcome.failedCardName = p.cardName;
+            outcome.error = error;
+            return false;
         }
-        outcome.failure = DownloadOutcome::Failure::CopyFailed;
-        outcome.failedCardName = p.cardName;
-        outcome.error = error;
-        return false;
+        return true;
     };
 
     for (const QString &cardName : cardNames) {
         const double number = double(lastPictureNumber) + pictureNumber(cardName);
         const QString newName = newPictureName(number);
         if (newName.isEmpty()) {
-            if (finishPending()) {
+            if (flushBatch()) {
                 outcome.failure = DownloadOutcome::Failure::NumberTooLong;
                 outcome.failedCardName = cardName;
             }
@@ -97,7 +111,7 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
         platform::StagedCopy copy =
             platform::StagedCopy::stage(join(cardFolder, cardName), targetFolder, &error);
         if (!copy.isValid()) {
-            if (finishPending()) {
+            if (flushBatch()) {
                 outcome.failure = DownloadOutcome::Failure::CopyFailed;
                 outcome.failedCardName = cardName;
                 outcome.error = error;
@@ -105,11 +119,12 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
             return outcome;
         }
         given.insert(folded, cardName);
-        if (!finishPending())
+        batchBytes += copy.size();
+        batch.push_back(Pending{std::move(copy), cardName, newName});
+        if ((batch.size() >= MaxBatchFiles || batchBytes >= MaxBatchBytes) && !flushBatch())
             return outcome;
-        pending = Pending{std::move(copy), cardName, newName};
     }
-    finishPending();
+    flushBatch();
     return outcome;
 }
 

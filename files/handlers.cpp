@@ -1,16 +1,294 @@
 // The transfer panel, the download from the card, rename and delete, as seen
 // from the camera window.
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
 #include "app/roriruv1.h"
+#include "browse/lists.h"
+#include "files/download.h"
+#include "files/picturenames.h"
+#include "files/rename.h"
+#include "platform/fileops.h"
 
 namespace app {
 
-void Roriruv1::Label3_DblClick() {}
-void Roriruv1::Label3_Change() {}
-void Roriruv1::Command3_Click() {}
-void Roriruv1::Text1_Change() {}
-void Roriruv1::DownloadFromCard() {}
-void Roriruv1::RenamePicture() {}
-void Roriruv1::Command5_Click() {}
+namespace {
+
+const QString DownLoadCaption = QStringLiteral("DownLoad");
+const QString RenameCaption = QStringLiteral("Rename");
+const QString TitleStartText = QStringLiteral("Tarvo Pro by Vornak");
+const QString CancelMemoText = QStringLiteral("Cancel memorized exposure details ?");
+
+// Whether the title line names the picture file `fileName`: it begins with
+// the file's base name followed by the blank before the stamp.
+bool titleNames(const QString &title, const QString &fileName)
+{
+    const QString base = files::baseName(fileName);
+    return !base.isEmpty() && title.startsWith(base) &&
+           (title.size() == base.size() || title.at(base.size()) == QLatin1Char(' '));
+}
+
+// Whether `path` lies on the drive whose root is `root`.
+bool onDrive(const QString &path, const QString &root)
+{
+    const QString r = QDir::cleanPath(root);
+    if (r == QLatin1String("/"))
+        return path.startsWith(r);
+    return path == r || path.startsWith(r + QLatin1Char('/'));
+}
+
+// The file list's entry that the rename and the erase act on: the one at
+// CurrentIndex, and only while it is the picture on the camera screen. After
+// a change of folder CurrentIndex can name another folder's picture.
+QString shownPictureEntry(const Roriruv1 &w)
+{
+    if (!w.pictureIsShown())
+        return {};
+    const QString entry = w.File1->entry(w.S.CurrentIndex);
+    return titleNames(w.Label3->caption(), entry) ? entry : QString();
+}
+
+} // namespace
+
+// --- transfer panel
+
+void Roriruv1::Label3_DblClick()
+{
+    P.beep();
+    if (Dir1->isHidden())
+        Command1_Click();
+    Frame1->show();
+    if (!pictureIsShown()) {
+        Command3->setText(DownLoadCaption);
+    } else {
+        Command3->setText(RenameCaption);
+        Text1->clear();
+        Text1->setFocus();
+        S.List2.clear();
+    }
+}
+
+void Roriruv1::Label3_Change()
+{
+    if (!Label3->caption().contains(QLatin1String("Vornak"), Qt::CaseSensitive))
+        Command3->setText(RenameCaption);
+}
+
+void Roriruv1::Command3_Click()
+{
+    const QString caption = Command3->text();
+    if (caption == DownLoadCaption)
+        DownloadFromCard();
+    else if (caption == RenameCaption)
+        RenamePicture();
+}
+
+void Roriruv1::Text1_Change()
+{
+    // No maximum length on the box itself: a pasted long text must be
+    // noticed, not cut short quietly.
+    if (Text1->text().size() > files::NewNameLength) {
+        P.beep();
+        Text1->clear();
+    }
+}
+
+// --- download
+
+void Roriruv1::DownloadFromCard()
+{
+    S.SavedFilePath = File1->path();
+    S.SavedDirPath = Dir1->path();
+
+    File1->setPattern(files::PicturePattern);
+    const files::LastNumber last = files::lastPictureNumber(File1->entries());
+    File1->setPattern(files::JpegPattern);
+    if (!last.fits()) {
+        // Carrying on past the 16-bit number would give names out of order.
+        P.messageBox(this, files::lastNumberTooLargeMessage(last), platform::AppTitle,
+                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        return;
+    }
+    S.LastPictureNumber = qint16(last.number);
+
+    // The copies service no events: show the status before they start.
+    Text1->setText(files::WaitText);
+    Text1->repaint();
+
+    auto fail = [this] {
+        P.messageBox(this, files::DownloadErrorText, files::DownloadErrorTitle,
+                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    };
+
+    const QString card = P.cardDrive();
+    if (card.isEmpty()) {
+        // No card drive at all: the same as a drive that cannot be read.
+        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
+                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        fail();
+        return;
+    }
+    // The card is searched from its root folder, wherever the lists last
+    // were on it.
+    rememberDriveFolder(card, card);
+    bool moved = false;
+    const QMetaObject::Connection watch =
+        connect(Dir1, &browse::FolderList::changed, this, [&moved] { moved = true; });
+    Drive1->setDrive(card);
+    disconnect(watch);
+    if (!moved || !onDrive(Dir1->path(), card)) {
+        fail();
+        return;
+    }
+
+    const QStringList subfolders = Dir1->subfolders();
+    if (subfolders.isEmpty() ||
+        !Dir1->setPath(platform::joinPath(Dir1->path(), subfolders.constFirst()))) {
+        fail();
+        return;
+    }
+
+    const files::DownloadOutcome outcome = files::downloadPictures(
+        Dir1->path(), File1->entries(), S.SavedFilePath, S.LastPictureNumber);
+    const QString skipped = files::skippedMessage(outcome);
+    if (!outcome.ok()) {
+        fail();
+        if (outcome.failure == files::DownloadOutcome::Failure::CopyFailed) {
+            QString why = QStringLiteral("%1 could not be copied: %2")
+                              .arg(outcome.failedCardName, outcome.error);
+            if (!skipped.isEmpty())
+                why += QStringLiteral("\n\n") + skipped;
+            P.messageBox(this, why, platform::AppTitle, platform::MsgIcon::Information,
+                         platform::MsgButtons::Ok);
+        } else if (!skipped.isEmpty()) {
+            P.messageBox(this, skipped, platform::AppTitle, platform::MsgIcon::Information,
+                         platform::MsgButtons::Ok);
+        }
+        return;
+    }
+
+    Text1->setText(files::DoneText);
+
+    const QString targetDrive = platform::driveOf(P.drives(), S.SavedFilePath).root;
+    if (!targetDrive.isEmpty())
+        Drive1->setDrive(targetDrive);
+    Dir1->setPath(S.SavedDirPath);
+
+    if (!skipped.isEmpty())
+        P.messageBox(this, skipped, platform::AppTitle, platform::MsgIcon::Information,
+                     platform::MsgButtons::Ok);
+}
+
+// --- rename
+
+void Roriruv1::RenamePicture()
+{
+    const QString oldFileName = shownPictureEntry(*this);
+    if (oldFileName.isEmpty())
+        return;
+    const QString typed = Text1->text();
+    if (typed.isEmpty()) {
+        Text1->setFocus();
+        return;
+    }
+    QString why;
+    if (!files::isAcceptableTypedName(typed, &why)) {
+        P.messageBox(this, why + QStringLiteral(" Unable to rename"), platform::AppTitle,
+                     platform::MsgIcon::None, platform::MsgButtons::Ok);
+        return;
+    }
+    const QString oldBase = files::baseName(oldFileName);
+    const QString newBase = files::paddedNewName(typed);
+    const QString folder = File1->path();
+
+    QString newFileName;
+    QString error;
+    switch (files::renamePictureFile(folder, oldFileName, newBase, &newFileName, &error)) {
+    case files::RenameResult::Renamed:
+        break;
+    case files::RenameResult::NameTaken:
+        P.messageBox(this, files::RenameExistsText, platform::AppTitle, platform::MsgIcon::None,
+                     platform::MsgButtons::Ok);
+        return;
+    case files::RenameResult::Failed:
+        P.messageBox(this,
+                     QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
+                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        return;
+    }
+
+    // Only the picture's own line follows it; a memo file without one is
+    // left alone.
+    LoadMemoList();
+    if (!S.List2.isEmpty() && files::renameMemoEntry(S.List2, oldFileName, newBase) &&
+        !SaveMemoList()) {
+        // The memo line still names the old file: give the file its name
+        // back, so that file, memo line and title line go on agreeing.
+        if (platform::renameNoReplace(platform::joinPath(folder, newFileName),
+                                      platform::joinPath(folder, oldFileName), &error)) {
+            File1->refresh();
+            return;
+        }
+    }
+
+    Label3->setCaption(files::renamedTitleLine(Label3->caption(), oldBase, newBase));
+    File1->refresh();
+
+    // The new name can sort elsewhere: keep CurrentIndex on the picture.
+    const qsizetype index = File1->entries().indexOf(newFileName);
+    if (index >= 0)
+        S.CurrentIndex = qint16(index);
+    const QString newPath = platform::joinPath(folder, newFileName);
+    S.CurrentPicturePath = newPath;
+    S.InfoPicturePath = newPath;
+}
+
+// --- delete
+
+void Roriruv1::Command5_Click()
+{
+    const QString fileName = shownPictureEntry(*this);
+    if (fileName.isEmpty())
+        return;
+    const QString path = fullPathOf(S.CurrentIndex);
+
+    QString error;
+    switch (P.moveToTrash(this, path, &error)) {
+    case platform::TrashResult::Moved:
+        break;
+    case platform::TrashResult::Declined:
+        return;
+    case platform::TrashResult::Failed:
+        P.messageBox(this,
+                     QStringLiteral("%1 could not be moved to the trash: %2").arg(fileName, error),
+                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        return;
+    }
+    if (QFileInfo::exists(path))
+        return;
+
+    P.beep();
+
+    LoadMemoList();
+    const int line = files::findMemoLine(S.List2, fileName);
+    if (line >= 0 && P.messageBox(this, CancelMemoText, platform::AppTitle,
+                                  platform::MsgIcon::Question,
+                                  platform::MsgButtons::YesNo) == platform::Answer::Yes) {
+        S.List2.removeAt(line);
+        SaveMemoList();
+    }
+
+    File1->refresh();
+    const qint16 deletedIndex = S.CurrentIndex;
+    pressPlus();
+    if (S.CurrentIndex == deletedIndex) {
+        // Nothing came after it: the deleted picture must not stay on the
+        // screen for the other buttons to act on.
+        ClearDisplay();
+        Label3->setCaption(TitleStartText);
+    }
+}
 
 } // namespace app

@@ -89,6 +89,13 @@ bool DesktopPlatform::printWindow(QWidget *window, QString *error)
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::NativeFormat);
+    // Without a print system Qt falls back to its PDF writer: refuse that too.
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat ||
+        !printer.outputFileName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The printer \"%1\" cannot be used.").arg(info.printerName());
+        return false;
+    }
     return printImage(printer, grabClientArea(window), error);
 }
 

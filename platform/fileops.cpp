@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,21 +115,17 @@ struct FdCloser {
 
 } // namespace
 
-StagedCopy::StagedCopy(StagedCopy &&other) noexcept
-    : m_fd(other.m_fd), m_tempPath(std::move(other.m_tempPath))
-{
-    other.m_fd = -1;
-    other.m_tempPath.clear();
-}
+StagedCopy::StagedCopy(StagedCopy &&other) noexcept { *this = std::move(other); }
 
 StagedCopy &StagedCopy::operator=(StagedCopy &&other) noexcept
 {
     if (this != &other) {
         discard();
-        m_fd = other.m_fd;
-        m_tempPath = std::move(other.m_tempPath);
-        other.m_fd = -1;
-        other.m_tempPath.clear();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_tempPath = std::exchange(other.m_tempPath, QByteArray());
+        m_size = std::exchange(other.m_size, 0);
+        m_flushed = std::exchange(other.m_flushed, false);
+        m_flushError = std::exchange(other.m_flushError, 0);
     }
     return *this;
 }
@@ -145,6 +142,24 @@ void StagedCopy::discard()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_size = 0;
+    m_flushed = false;
+    m_flushError = 0;
+}
+
+bool StagedCopy::flush(QString *error)
+{
+    if (!isValid()) {
+        setError(error, QStringLiteral("Nothing to write"));
+        return false;
+    }
+    if (!m_flushed) {
+        m_flushed = true;
+        m_flushError = ::fsync(m_fd) == 0 ? 0 : errno;
+    }
+    if (m_flushError != 0)
+        setErrno(error, QStringLiteral("Cannot write the copy"), m_flushError);
+    return m_flushError == 0;
 }
 
 StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QString *error)
@@ -188,6 +203,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
         return staged;
     }
 
+    staged.m_size = st.st_size;
     if (!copyData(in.fd, staged.m_fd, st.st_size)) {
         setErrno(error, QStringLiteral("Cannot copy %1").arg(quoted(src)), errno);
         staged.discard();
@@ -200,6 +216,36 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     return staged;
 }
 
+void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
+{
+    int fd = -1;
+    for (StagedCopy *c : copies) {
+        if (c->isValid() && !c->m_flushed) {
+            fd = c->m_fd;
+            break;
+        }
+    }
+    if (fd < 0)
+        return;
+    if (::syncfs(fd) != 0) {
+        for (StagedCopy *c : copies) {
+            if (c->isValid())
+                c->flush(nullptr);
+        }
+        return;
+    }
+    for (StagedCopy *c : copies) {
+        if (!c->isValid() || c->m_flushed)
+            continue;
+        c->m_flushed = true;
+        c->m_flushError = ::sync_file_range(c->m_fd, 0, 0,
+                                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                              ? 0
+                              : errno;
+    }
+}
+
 CopyResult StagedCopy::commit(const QString &dst, QString *error)
 {
     if (!isValid()) {
@@ -210,8 +256,8 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
     CopyResult result = CopyResult::Failed;
     // Only data that is on the disk gets a name: a crash never leaves a
     // picture name on a half-written file.
-    if (::fsync(m_fd) != 0) {
-        setErrno(error, QStringLiteral("Cannot write %1").arg(quoted(dst)), errno);
+    if (!flush(nullptr)) {
+        setErrno(error, QStringLiteral("Cannot write %1").arg(quoted(dst)), m_flushError);
     } else if (m_tempPath.isEmpty()) {
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", m_fd);

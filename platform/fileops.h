@@ -3,6 +3,7 @@
 // that is already there, and the move to the trash.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace platform {
@@ -34,6 +35,12 @@ public:
     static StagedCopy stage(const QString &src, const QString &dstFolder, QString *error);
 
     bool isValid() const { return m_fd >= 0; }
+    qint64 size() const { return m_size; }
+
+    // Waits until the data is on the disk; commit() does it when not done
+    // yet. Flushing a batch newest first lets a journalling file system write
+    // the older ones along in the same commit.
+    bool flush(QString *error);
 
     // Flushes the data and names the file `dst` (in the staging folder) unless
     // that name is taken. The staged data is used up whatever the result.
@@ -42,9 +49,15 @@ public:
     // Drops the staged data; nothing stays on disk.
     void discard();
 
+    // Flushes several staged copies of one file system at once.
+    static void flushAll(const QList<StagedCopy *> &copies);
+
 private:
     int m_fd = -1;
     QByteArray m_tempPath; // set only where the file system has no unnamed files
+    qint64 m_size = 0;
+    bool m_flushed = false;
+    int m_flushError = 0; // a failed flush is reported once by the kernel: keep it
 };
 
 // Renames `from` to `to` unless an entry named `to` exists; the test and the

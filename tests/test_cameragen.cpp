@@ -13,7 +13,8 @@
 
 using namespace cameragen;
 
-namespace {
+namespace
+{
 
 // The block's lines as the viewer takes them: 724 characters from the "[",
 // lines whose CR lies within the first 721, each without its first character.
@@ -21,8 +22,7 @@ QList<QByteArray> entriesOf(const QByteArray &file)
 {
     QList<QByteArray> entries;
     const qsizetype at = file.indexOf("[picture");
-    if (at < 0)
-        return entries;
+    if (at < 0) return entries;
     const QByteArray block = file.mid(at, 724);
     QByteArray line;
     for (qsizetype i = 0; i < std::min<qsizetype>(block.size(), 721); ++i) {
@@ -52,7 +52,7 @@ class TestCameraGen : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void blockRowsSitWhereTheViewerReadsThem_data();
     void blockRowsSitWhereTheViewerReadsThem();
     void blockKeepsItsShape();
@@ -84,8 +84,8 @@ void TestCameraGen::blockRowsSitWhereTheViewerReadsThem_data()
                               << 547;
     QTest::newRow("flash, SHQ, DCHC, long end")
         << 33333 << true << 3 << QByteArray("F2.8") << QByteArray("DCHC") << 1332;
-    QTest::newRow("SQ, short end") << 125000 << false << 1 << QByteArray("F16")
-                                   << QByteArray("DCHT") << 257;
+    QTest::newRow("SQ, short end")
+        << 125000 << false << 1 << QByteArray("F16") << QByteArray("DCHT") << 257;
     // The widest numbers still leave row 26 within the 721 characters.
     QTest::newRow("widest numbers") << INT_MIN << true << INT_MIN << QByteArray("F22 (manual)")
                                     << QByteArray("VORNAK DCHC") << INT_MIN;

@@ -84,7 +84,7 @@ QByteArray outcome(bool ok, const QString &error)
 int childSaveLoop(const QString &folder)
 {
     const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
-    const QList<QByteArray> contents[] = {memoLines("new", 3000), memoLines("old", 3000)};
+    const QList<QByteArray> contents[] = {memoLines("new", 1000), memoLines("old", 1000)};
     report("ready");
     for (int i = 0;; ++i) {
         QString error;
@@ -546,15 +546,15 @@ void TestMemoFile::saveSurvivesKills()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
-    const QByteArray oldContent = fileContent(memoLines("old", 3000));
-    const QByteArray newContent = fileContent(memoLines("new", 3000));
+    const QByteArray oldContent = fileContent(memoLines("old", 1000));
+    const QByteArray newContent = fileContent(memoLines("new", 1000));
     QVERIFY(writeFile(memo, oldContent));
 
     // Kill within the first few saves: measure how long one takes here.
     QElapsedTimer timer;
     timer.start();
     QString error;
-    QVERIFY(details::saveMemoList(memo, backup, memoLines("old", 3000), &error));
+    QVERIFY(details::saveMemoList(memo, backup, memoLines("old", 1000), &error));
     const qint64 saveNs = qMax<qint64>(timer.nsecsElapsed(), 100000);
 
     int endedOld = 0, endedNew = 0, backupsLeft = 0;
@@ -566,8 +566,8 @@ void TestMemoFile::saveSurvivesKills()
                     {"--child", "save-loop", dir.path()});
         QVERIFY(child.waitForReadyRead(30000));
         QCOMPARE(child.readLine().trimmed(), "ready");
-        // A kill point anywhere in the first three saves.
-        const qint64 delayNs = qint64(QRandomGenerator::global()->bounded(3.0 * saveNs));
+        // A kill point anywhere in the first two saves.
+        const qint64 delayNs = qint64(QRandomGenerator::global()->bounded(2.0 * saveNs));
         QElapsedTimer delay;
         delay.start();
         while (delay.nsecsElapsed() < delayNs) {
@@ -593,8 +593,8 @@ void TestMemoFile::saveSurvivesKills()
             QVERIFY2(kept == oldContent || kept == newContent, qPrintable(name));
         }
     }
-    qInfo("%d runs: %d ended old, %d ended new, %d left a backup", Runs, endedOld, endedNew,
-          backupsLeft);
+    qInfo("%d runs, one save %.1f ms: %d ended old, %d ended new, %d left a backup", Runs,
+          saveNs / 1e6, endedOld, endedNew, backupsLeft);
     // The kills landed within the saves, not only before or after them.
     QVERIFY(endedOld > 0);
     QVERIFY(endedNew > 0);

@@ -55,8 +55,12 @@ void ViewerWindow::restoreIfMinimized()
 void ViewerWindow::showActive()
 {
     restoreIfMinimized();
+    // A window being shown comes up in front anyway; one already shown may
+    // lie behind the camera window.
+    const bool wasShown = isVisible();
     show();
-    raise();
+    if (wasShown)
+        raise();
     activateWindow();
 }
 

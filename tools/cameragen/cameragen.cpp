@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace cameragen {
+namespace cameragen
+{
 
 QByteArray infoBlockText(const InfoRows &rows)
 {
@@ -21,6 +22,7 @@ QByteArray infoBlockText(const InfoRows &rows)
         rows.taken.isValid() ? rows.taken : QDateTime(QDate(1998, 10, 29), QTime(14, 5, 9));
     const QByteArray n = QByteArray::number(rows.pictureNumber);
 
+    // clang-format off
     QList<QByteArray> lines = {
         rows.marker,                                                  // 0
         "Version=1.02",                                               // 1
@@ -52,10 +54,10 @@ QByteArray infoBlockText(const InfoRows &rows)
         "CardType=FlashPath",                                         // 27
         "Reserved=0",                                                 // 28
     };
+    // clang-format on
     static_assert(InfoBlockLines == 29);
     for (const auto &[row, text] : rows.rawRows) {
-        if (row < 0)
-            continue;
+        if (row < 0) continue;
         while (lines.size() <= row)
             lines.append(QByteArray());
         lines[row] = text;
@@ -69,7 +71,8 @@ QByteArray infoBlockText(const InfoRows &rows)
 
 // --- the scene
 
-namespace {
+namespace
+{
 
 struct Palette {
     QColor skyTop, skyMid, horizon;
@@ -87,25 +90,61 @@ Palette paletteFor(Light light)
 {
     switch (light) {
     case Light::Morning:
-        return {QColor(96, 146, 214), QColor(246, 196, 170), QColor(255, 228, 186),
-                QColor(255, 244, 210), 0.62, 0.055,
-                QColor(150, 162, 196), QColor(96, 138, 112), QColor(74, 128, 62),
-                QColor(255, 236, 228), QColor(36, 84, 44), QColor(60, 50, 40), false};
+        return {QColor(96, 146, 214),
+                QColor(246, 196, 170),
+                QColor(255, 228, 186),
+                QColor(255, 244, 210),
+                0.62,
+                0.055,
+                QColor(150, 162, 196),
+                QColor(96, 138, 112),
+                QColor(74, 128, 62),
+                QColor(255, 236, 228),
+                QColor(36, 84, 44),
+                QColor(60, 50, 40),
+                false};
     case Light::Noon:
-        return {QColor(28, 88, 196), QColor(92, 150, 226), QColor(186, 218, 246),
-                QColor(255, 255, 236), 0.18, 0.045,
-                QColor(126, 154, 186), QColor(72, 142, 82), QColor(64, 136, 52),
-                QColor(255, 255, 255), QColor(28, 86, 36), QColor(50, 60, 70), false};
+        return {QColor(28, 88, 196),
+                QColor(92, 150, 226),
+                QColor(186, 218, 246),
+                QColor(255, 255, 236),
+                0.18,
+                0.045,
+                QColor(126, 154, 186),
+                QColor(72, 142, 82),
+                QColor(64, 136, 52),
+                QColor(255, 255, 255),
+                QColor(28, 86, 36),
+                QColor(50, 60, 70),
+                false};
     case Light::Evening:
-        return {QColor(58, 40, 112), QColor(214, 96, 86), QColor(255, 176, 70),
-                QColor(255, 206, 110), 0.80, 0.075,
-                QColor(120, 84, 118), QColor(78, 54, 76), QColor(44, 36, 48),
-                QColor(255, 190, 170), QColor(26, 24, 30), QColor(255, 210, 110), false};
+        return {QColor(58, 40, 112),
+                QColor(214, 96, 86),
+                QColor(255, 176, 70),
+                QColor(255, 206, 110),
+                0.80,
+                0.075,
+                QColor(120, 84, 118),
+                QColor(78, 54, 76),
+                QColor(44, 36, 48),
+                QColor(255, 190, 170),
+                QColor(26, 24, 30),
+                QColor(255, 210, 110),
+                false};
     case Light::Night:
-        return {QColor(4, 8, 26), QColor(12, 22, 58), QColor(34, 48, 92),
-                QColor(238, 236, 214), 0.22, 0.04,
-                QColor(30, 36, 62), QColor(18, 24, 42), QColor(10, 14, 24),
-                QColor(70, 80, 110), QColor(6, 8, 14), QColor(255, 214, 120), true};
+        return {QColor(4, 8, 26),
+                QColor(12, 22, 58),
+                QColor(34, 48, 92),
+                QColor(238, 236, 214),
+                0.22,
+                0.04,
+                QColor(30, 36, 62),
+                QColor(18, 24, 42),
+                QColor(10, 14, 24),
+                QColor(70, 80, 110),
+                QColor(6, 8, 14),
+                QColor(255, 214, 120),
+                true};
     }
     return paletteFor(Light::Noon);
 }
@@ -125,7 +164,8 @@ struct Ridge {
         for (qsizetype i = 1; i < points.size(); ++i) {
             const QPointF a = points[i - 1], b = points[i];
             if (x <= b.x())
-                return a.y() + (b.y() - a.y()) * std::clamp((x - a.x()) / (b.x() - a.x()), 0.0, 1.0);
+                return a.y() +
+                       (b.y() - a.y()) * std::clamp((x - a.x()) / (b.x() - a.x()), 0.0, 1.0);
         }
         return points.last().y();
     }
@@ -141,8 +181,8 @@ Ridge ridge(QRandomGenerator &rng, qreal w, qreal h, qreal base, qreal amp)
     const int steps = 80;
     for (int i = 0; i <= steps; ++i) {
         const qreal x = w * i / steps;
-        r.points.append(QPointF(
-            x, base - amp * (0.65 * std::sin(x * f1 + p1) + 0.35 * std::sin(x * f2 + p2))));
+        r.points.append(
+            QPointF(x, base - amp * (0.65 * std::sin(x * f1 + p1) + 0.35 * std::sin(x * f2 + p2))));
     }
     r.area.moveTo(0, h);
     for (const QPointF &pt : r.points)
@@ -252,12 +292,13 @@ void paintScene(QImage &img, quint32 seed, Light light)
         const qreal hx = w * uniform(rng, 0.2, 0.75);
         const qreal hw = s * 0.12, hh = s * 0.08;
         const qreal base = near.yAt(hx + hw / 2) + s * 0.02;
-        p.setBrush(pal.stars ? QColor(60, 56, 58) : QColor(236, 226, 204).darker(
-                                                        light == Light::Evening ? 150 : 100));
+        p.setBrush(pal.stars ? QColor(60, 56, 58)
+                             : QColor(236, 226, 204).darker(light == Light::Evening ? 150 : 100));
         p.drawRect(QRectF(hx, base - hh, hw, hh));
         p.setBrush(pal.stars ? QColor(40, 20, 20) : QColor(170, 54, 40));
-        p.drawPolygon(QPolygonF({QPointF(hx - hw * 0.1, base - hh), QPointF(hx + hw / 2, base - hh * 1.8),
-                                 QPointF(hx + hw * 1.1, base - hh)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(hx - hw * 0.1, base - hh), QPointF(hx + hw / 2, base - hh * 1.8),
+                       QPointF(hx + hw * 1.1, base - hh)}));
         p.setBrush(pal.window);
         p.drawRect(QRectF(hx + hw * 0.2, base - hh * 0.7, hw * 0.2, hh * 0.3));
         p.drawRect(QRectF(hx + hw * 0.6, base - hh * 0.7, hw * 0.2, hh * 0.3));
@@ -275,8 +316,8 @@ void paintScene(QImage &img, quint32 seed, Light light)
         for (int k = 0; k < 3; ++k) {
             const qreal y0 = base - th * (0.12 + k * 0.26);
             const qreal half = th * (0.26 - k * 0.06);
-            p.drawPolygon(QPolygonF({QPointF(tx - half, y0), QPointF(tx, y0 - th * 0.42),
-                                     QPointF(tx + half, y0)}));
+            p.drawPolygon(QPolygonF(
+                {QPointF(tx - half, y0), QPointF(tx, y0 - th * 0.42), QPointF(tx + half, y0)}));
         }
     }
 
@@ -300,13 +341,11 @@ constexpr int PaintSide = 900;
 
 QImage renderScene(int width, int height, quint32 seed, Light light)
 {
-    if (width <= 0 || height <= 0)
-        return QImage();
+    if (width <= 0 || height <= 0) return QImage();
     const int longest = std::max(width, height);
     if (longest <= PaintSide) {
         QImage img(width, height, QImage::Format_RGB32);
-        if (img.isNull())
-            return img;
+        if (img.isNull()) return img;
         paintScene(img, seed, light);
         return img;
     }
@@ -319,7 +358,8 @@ QImage renderScene(int width, int height, quint32 seed, Light light)
 
 // --- the file
 
-namespace {
+namespace
+{
 
 constexpr int MaxSide = 30000;
 constexpr qint64 MaxPixels = 80'000'000;
@@ -335,12 +375,12 @@ QByteArray exifSegment(int orientation)
 {
     // Big-endian TIFF header and one IFD with the orientation tag.
     QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
-    tiff.append("\0\x01", 2);           // one entry
-    tiff.append("\x01\x12\0\x03", 4);   // tag 0x0112, type SHORT
-    tiff.append("\0\0\0\x01", 4);       // count 1
+    tiff.append("\0\x01", 2);         // one entry
+    tiff.append("\x01\x12\0\x03", 4); // tag 0x0112, type SHORT
+    tiff.append("\0\0\0\x01", 4);     // count 1
     appendBigEndian16(tiff, orientation);
-    tiff.append("\0\0", 2);             // value padding
-    tiff.append("\0\0\0\0", 4);         // no next IFD
+    tiff.append("\0\0", 2);     // value padding
+    tiff.append("\0\0\0\0", 4); // no next IFD
     QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray seg("\xff\xe1", 2);
     appendBigEndian16(seg, int(payload.size()) + 2);
@@ -349,14 +389,10 @@ QByteArray exifSegment(int orientation)
 
 bool validOptions(const CameraJpegOptions &o)
 {
-    if (o.width <= 0 || o.height <= 0 || o.width > MaxSide || o.height > MaxSide)
-        return false;
-    if (qint64(o.width) * o.height > MaxPixels)
-        return false;
-    if (o.exifOrientation < 0 || o.exifOrientation > 8)
-        return false;
-    if (o.infoPadding < 0 || o.infoPadding + o.infoBlock.size() > MaxSegmentPayload)
-        return false;
+    if (o.width <= 0 || o.height <= 0 || o.width > MaxSide || o.height > MaxSide) return false;
+    if (qint64(o.width) * o.height > MaxPixels) return false;
+    if (o.exifOrientation < 0 || o.exifOrientation > 8) return false;
+    if (o.infoPadding < 0 || o.infoPadding + o.infoBlock.size() > MaxSegmentPayload) return false;
     return o.quality >= 0 && o.quality <= 100;
 }
 
@@ -364,18 +400,15 @@ bool validOptions(const CameraJpegOptions &o)
 
 qsizetype infoBlockOffset(const CameraJpegOptions &o)
 {
-    if (o.infoBlock.isEmpty())
-        return -1;
+    if (o.infoBlock.isEmpty()) return -1;
     return 2 + 4 + o.infoPadding; // SOI, marker and length, padding
 }
 
 QByteArray makeCameraJpeg(const CameraJpegOptions &o)
 {
-    if (!validOptions(o))
-        return QByteArray();
+    if (!validOptions(o)) return QByteArray();
     const QImage scene = renderScene(o.width, o.height, o.seed, o.light);
-    if (scene.isNull())
-        return QByteArray();
+    if (scene.isNull()) return QByteArray();
 
     QByteArray encoded;
     {
@@ -383,8 +416,7 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
         buf.open(QIODevice::WriteOnly);
         QImageWriter writer(&buf, "jpeg");
         writer.setQuality(o.quality);
-        if (!writer.write(scene))
-            return QByteArray();
+        if (!writer.write(scene)) return QByteArray();
     }
     if (encoded.size() < 4 || uchar(encoded[0]) != 0xff || uchar(encoded[1]) != 0xd8)
         return QByteArray();
@@ -396,8 +428,7 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
         out.append(QByteArray(o.infoPadding, '\0'));
         out.append(o.infoBlock);
     }
-    if (o.exifOrientation > 0)
-        out.append(exifSegment(o.exifOrientation));
+    if (o.exifOrientation > 0) out.append(exifSegment(o.exifOrientation));
     out.append(encoded.constData() + 2, encoded.size() - 2);
     return out;
 }
@@ -405,11 +436,9 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
 bool writeCameraJpeg(const QString &path, const CameraJpegOptions &o)
 {
     const QByteArray data = makeCameraJpeg(o);
-    if (data.isEmpty())
-        return false;
+    if (data.isEmpty()) return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(data) != data.size()) {
         f.cancelWriting();
         return false;
@@ -419,14 +448,11 @@ bool writeCameraJpeg(const QString &path, const CameraJpegOptions &o)
 
 bool patchFrameSize(QByteArray &jpeg, int width, int height)
 {
-    if (width < 1 || width > 0xffff || height < 1 || height > 0xffff)
-        return false;
-    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8)
-        return false;
+    if (width < 1 || width > 0xffff || height < 1 || height > 0xffff) return false;
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8) return false;
     qsizetype i = 2;
     while (i + 4 <= jpeg.size()) {
-        if (uchar(jpeg[i]) != 0xff)
-            return false;
+        if (uchar(jpeg[i]) != 0xff) return false;
         const uchar marker = uchar(jpeg[i + 1]);
         if (marker == 0xff) { // fill byte
             ++i;
@@ -439,19 +465,17 @@ bool patchFrameSize(QByteArray &jpeg, int width, int height)
         if (marker == 0xda || marker == 0xd9) // scan data or end before a frame
             return false;
         const int len = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
-                           marker != 0xc8 && marker != 0xcc;
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
-            if (len < 7 || i + 9 > jpeg.size())
-                return false;
+            if (len < 7 || i + 9 > jpeg.size()) return false;
             jpeg[i + 5] = char((height >> 8) & 0xff);
             jpeg[i + 6] = char(height & 0xff);
             jpeg[i + 7] = char((width >> 8) & 0xff);
             jpeg[i + 8] = char(width & 0xff);
             return true;
         }
-        if (len < 2)
-            return false;
+        if (len < 2) return false;
         i += 2 + len;
     }
     return false;

@@ -10,7 +10,8 @@
 
 #include <map>
 
-namespace cameragen {
+namespace cameragen
+{
 
 // The rows of the info block that the viewer reads. Row 0 is the marker
 // line; every line ends in CR LF. The other rows are fixed filler.
@@ -43,11 +44,11 @@ struct CameraJpegOptions {
     int width = 1600;
     int height = 1200;
     int quality = 85;
-    quint32 seed = 1;         // picks the scene's layout and colours
+    quint32 seed = 1; // picks the scene's layout and colours
     Light light = Light::Noon;
-    QByteArray infoBlock;     // empty: no info segment
-    int infoPadding = 0;      // zero bytes before the block inside its segment
-    int exifOrientation = 0;  // 0: no EXIF segment; else 1..8
+    QByteArray infoBlock;    // empty: no info segment
+    int infoPadding = 0;     // zero bytes before the block inside its segment
+    int exifOrientation = 0; // 0: no EXIF segment; else 1..8
 };
 
 // The scene alone, width x height. Large scenes are painted small and scaled
@@ -56,8 +57,9 @@ QImage renderScene(int width, int height, quint32 seed, Light light);
 
 // A complete JPEG file: SOI, the info block in an APP3 segment (when given),
 // an EXIF APP1 segment with the orientation (when given), then the encoded
-// scene. Empty on impossible options (size not positive or over 30000, an
-// orientation outside 0..8, a block and padding too large for one segment).
+// scene. Empty on impossible options: a side not positive or over 30000,
+// more than 80 megapixels, a quality outside 0..100, an orientation outside
+// 0..8, a negative padding, or block and padding over 65533 bytes.
 QByteArray makeCameraJpeg(const CameraJpegOptions &o);
 
 // makeCameraJpeg written to path. False when nothing could be made or written.

@@ -26,7 +26,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // An inclusive pixel range, as the layout gives them.
 struct Box {
@@ -44,10 +45,10 @@ const QColor White(255, 255, 255);
 // The areas that must come out white: the controls of the window cover them.
 const Box ViewfinderWindow{41, 59, 128, 113};
 const Box ScreenArea{84, 161, 232, 293};
-const Box TopRow[4] = {{177, 50, 210, 59}, {229, 50, 263, 59}, {281, 50, 315, 59},
-                       {334, 50, 367, 59}};
-const Box Column[4] = {{272, 124, 308, 136}, {272, 176, 308, 187}, {272, 220, 308, 232},
-                       {272, 272, 308, 283}};
+const Box TopRow[4] = {
+    {177, 50, 210, 59}, {229, 50, 263, 59}, {281, 50, 315, 59}, {334, 50, 367, 59}};
+const Box Column[4] = {
+    {272, 124, 308, 136}, {272, 176, 308, 187}, {272, 220, 308, 232}, {272, 272, 308, 283}};
 const Box Lamp{378, 188, 387, 197};
 
 const QRectF BodyRect(8, 16, 470, 332); // x 8-477, y 16-347
@@ -526,10 +527,10 @@ QImage drawCameraBack()
 // The classic 16-colour palette, for the window icon.
 QList<QRgb> sixteenColours()
 {
-    return {qRgb(0, 0, 0),     qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-            qRgb(0, 0, 128),   qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
+    return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
             qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-            qRgb(0, 0, 255),   qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255)};
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
 QImage drawWindowIcon()
@@ -557,9 +558,9 @@ QImage drawWindowIcon()
     p.drawRect(QRect(17, 21, 12, 8));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0));
-    p.drawEllipse(QRect(20, 22, 7, 7)); // lens
-    p.fillRect(QRect(26, 22, 2, 2), QColor(255, 255, 0)); // window
-    p.fillRect(QRect(18, 22, 1, 1), QColor(255, 0, 0));  // red dot
+    p.drawEllipse(QRect(20, 22, 7, 7));                     // lens
+    p.fillRect(QRect(26, 22, 2, 2), QColor(255, 255, 0));   // window
+    p.fillRect(QRect(18, 22, 1, 1), QColor(255, 0, 0));     // red dot
     p.fillRect(QRect(22, 24, 2, 2), QColor(128, 128, 128)); // glint in the lens
     p.end();
     return img.convertToFormat(QImage::Format_Indexed8, sixteenColours(),
@@ -674,8 +675,8 @@ bool checkWhite(const QImage &img, const Box &b, const char *name)
             const QRgb c = img.pixel(x, y);
             worst = std::min({worst, qRed(c), qGreen(c), qBlue(c)});
         }
-    std::printf("  %-18s x %3d-%3d y %3d-%3d  darkest inner channel %d\n", name, b.x1, b.x2,
-                b.y1, b.y2, worst);
+    std::printf("  %-18s x %3d-%3d y %3d-%3d  darkest inner channel %d\n", name, b.x1, b.x2, b.y1,
+                b.y2, worst);
     return worst >= 250;
 }
 
@@ -709,23 +710,22 @@ struct Placed {
 
 // The controls of the camera-back window, as laid out on its client area.
 const Placed Controls[] = {
-    {"Label1", 2715, 330, 705, 225, false},   {"Command5", 2640, 735, 525, 195, false},
-    {"Command6", 3435, 735, 525, 195, false}, {"Command7", 4215, 735, 525, 195, false},
-    {"Command8", 4995, 735, 525, 195, false}, {"Shape3", 465, 750, 1695, 1095, false},
-    {"Label2", 495, 780, 1455, 1025, false},  {"Shape4", 1965, 900, 135, 195, true},
-    {"Shape5", 1965, 1110, 135, 225, true},   {"Shape6", 1080, 1020, 345, 345, true},
-    {"Command1", 4080, 1860, 555, 195, false}, {"Command2(0)", 4080, 2640, 555, 195, false},
+    {"Label1", 2715, 330, 705, 225, false},       {"Command5", 2640, 735, 525, 195, false},
+    {"Command6", 3435, 735, 525, 195, false},     {"Command7", 4215, 735, 525, 195, false},
+    {"Command8", 4995, 735, 525, 195, false},     {"Shape3", 465, 750, 1695, 1095, false},
+    {"Label2", 495, 780, 1455, 1025, false},      {"Shape4", 1965, 900, 135, 195, true},
+    {"Shape5", 1965, 1110, 135, 225, true},       {"Shape6", 1080, 1020, 345, 345, true},
+    {"Command1", 4080, 1860, 555, 195, false},    {"Command2(0)", 4080, 2640, 555, 195, false},
     {"Command2(1)", 4080, 3300, 555, 195, false}, {"Command4", 4065, 4080, 555, 195, false},
-    {"Shape1", 1250, 2400, 2255, 2000, false}, {"Image1", 1635, 2415, 1518, 2025, false},
-    {"Image2", 1260, 2500, 2215, 1655, false}, {"Label3", 1260, 4170, 2205, 205, false},
-    {"Shape2", 5665, 2825, 135, 135, true},   {"File1", 5955, 2085, 1185, 1140, false},
-    {"Dir1", 5955, 3255, 1185, 1050, false},  {"Drive1", 5955, 4365, 1185, 330, false},
-    {"Shape7", 7165, 2010, 1245, 2775, false}, {"Frame1", 7230, 2175, 1155, 2595, false},
-    {"Image4", 7290, 5100, 960, 960, false},  {"Image3", 10785, 225, 825, 765, false},
+    {"Shape1", 1250, 2400, 2255, 2000, false},    {"Image1", 1635, 2415, 1518, 2025, false},
+    {"Image2", 1260, 2500, 2215, 1655, false},    {"Label3", 1260, 4170, 2205, 205, false},
+    {"Shape2", 5665, 2825, 135, 135, true},       {"File1", 5955, 2085, 1185, 1140, false},
+    {"Dir1", 5955, 3255, 1185, 1050, false},      {"Drive1", 5955, 4365, 1185, 330, false},
+    {"Shape7", 7165, 2010, 1245, 2775, false},    {"Frame1", 7230, 2175, 1155, 2595, false},
+    {"Image4", 7290, 5100, 960, 960, false},      {"Image3", 10785, 225, 825, 765, false},
 };
 
-bool writePreview(const QString &path, const QImage &back, const QImage &wide,
-                  const QImage &help)
+bool writePreview(const QString &path, const QImage &back, const QImage &wide, const QImage &help)
 {
     const int scale = 2;
     QImage canvas(794, 547, QImage::Format_RGB32);
@@ -739,8 +739,7 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide,
     QImage big = canvas.scaled(canvas.size() * scale);
     QString plain = path;
     plain.replace(QLatin1String(".png"), QLatin1String("-plain.png"));
-    if (!big.save(plain, "PNG"))
-        return false;
+    if (!big.save(plain, "PNG")) return false;
     QPainter p(&big);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setFont(artFont(9, false));
@@ -768,8 +767,7 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide,
 bool save(const QImage &img, const QString &path, const char *format, int quality)
 {
     QImageWriter w(path, format);
-    if (quality >= 0)
-        w.setQuality(quality);
+    if (quality >= 0) w.setQuality(quality);
     if (!w.write(img)) {
         std::fprintf(stderr, "drawart: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(w.errorString()));
@@ -784,8 +782,7 @@ bool save(const QImage &img, const QString &path, const char *format, int qualit
 int main(int argc, char **argv)
 {
     // Painting text needs a GUI application, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     const QStringList args = app.arguments();
@@ -809,8 +806,7 @@ int main(int argc, char **argv)
     ok &= save(icon, out.filePath(QStringLiteral("window_icon.png")), "PNG", -1);
     ok &= save(wide, out.filePath(QStringLiteral("wide_icon.png")), "PNG", -1);
     ok &= save(help, out.filePath(QStringLiteral("help_icon.png")), "PNG", -1);
-    if (!ok)
-        return 1;
+    if (!ok) return 1;
 
     std::printf("white areas after the JPEG round trip:\n");
     if (!checkSaved(backPath)) {

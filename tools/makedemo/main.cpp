@@ -14,7 +14,8 @@
 
 using cameragen::Light;
 
-namespace {
+namespace
+{
 
 struct DemoPicture {
     int width, height;
@@ -32,6 +33,7 @@ struct DemoPicture {
 
 // Mostly landscape; two portraits, one square, one without a block. The last
 // one is the example the title line is usually shown with.
+// clang-format off
 const DemoPicture Pictures[] = {
     {1600, 1200, Light::Morning, true, "DCHT", false, 2, 257, 4000, "F8", {1998, 10, 24}, {7, 42, 13}},
     {1600, 1200, Light::Noon, true, "DCHT", false, 3, 547, 2000, "F11", {1998, 10, 24}, {12, 3, 55}},
@@ -46,12 +48,12 @@ const DemoPicture Pictures[] = {
     {1600, 1200, Light::Evening, true, "DCHC", false, 2, 300, 10000, "F4", {1998, 10, 28}, {19, 2, 59}},
     {1600, 1200, Light::Noon, true, "DCHT", false, 2, 547, 8000, "F5.6", {1998, 10, 29}, {14, 5, 9}},
 };
+// clang-format on
 
 bool setModified(const QString &path, const QDateTime &when)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
+    if (!f.open(QIODevice::ReadWrite)) return false;
     const bool ok = f.setFileTime(when, QFileDevice::FileModificationTime) &&
                     f.setFileTime(when, QFileDevice::FileAccessTime);
     f.close();

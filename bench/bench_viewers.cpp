@@ -1,0 +1,174 @@
+// How long the multi-view and zoom buttons take until their window is shown,
+// and how much memory the program holds with the window open, for nine
+// camera pictures of 2, 12 and 24 megapixels. For comparison, djpeg decodes
+// the same nine files at 1/8 scale one after another.
+//
+// Usage: bench_viewers [runs]   (default 7 runs per figure; median printed)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "support/harness.h"
+#include "tools/cameragen/cameragen.h"
+#include "viewers/roriruv2.h"
+#include "viewers/roriruv3.h"
+
+using namespace testing;
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// Resident and peak resident memory of this process, in megabytes.
+double statusMB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak resident figure afresh (Linux: "5" to clear_refs), so that
+// it leaves out the making of the pictures.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// A camera scene with sensor grain, so that the files have the detail (and
+// the size, several megabytes at 24 megapixels) of real photographs; the
+// scene alone is smooth and would compress far better than any photograph.
+bool writeRealisticJpeg(const QString &path, int width, int height, quint32 seed)
+{
+    QImage image = cameragen::renderScene(width, height, seed, cameragen::Light(seed % 4))
+                       .convertToFormat(QImage::Format_RGB32);
+    quint32 state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int n = int(state % 25) - 12;
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                          std::clamp(qBlue(p) + n, 0, 255));
+        }
+    }
+    return image.save(path, "JPEG", 92);
+}
+
+struct Size {
+    const char *label;
+    int width, height;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+
+    std::printf("runs per figure: %d (median)\n", runs);
+    std::printf("resident at start: %.1f MB\n\n", statusMB("VmRSS:"));
+    std::printf("%-6s %12s %12s %12s %12s %12s %12s %12s %12s\n", "size", "RSS idle MB", "multi ms",
+                "RSS open MB", "djpeg 1/8 ms", "plus ms", "zoom ms", "RSS zoom MB", "peak MB");
+
+    const Size sizes[] = {{"2 MP", 1632, 1224}, {"12 MP", 4000, 3000}, {"24 MP", 6000, 4000}};
+    for (const Size &size : sizes) {
+        Harness h;
+        QStringList files;
+        qint64 bytes = 0;
+        for (int i = 0; i < 9; ++i) {
+            const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+            if (!writeRealisticJpeg(path, size.width, size.height, quint32(101 + i))) {
+                std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+                return 1;
+            }
+            files << path;
+            bytes += QFileInfo(path).size();
+        }
+        app::Roriruv1 &w = h.start();
+        QCoreApplication::processEvents();
+        const double rssIdle = statusMB("VmRSS:");
+        resetPeak();
+
+        // Multi view: button to window shown and painted, from a closed window.
+        QList<double> multi;
+        double rssOpen = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            w.Command8_Click();
+            QCoreApplication::processEvents(); // exposes and paints it
+            multi << ms(t);
+            rssOpen = std::max(rssOpen, statusMB("VmRSS:"));
+            QTest::mousePress(w.MultiView->Image1[0], Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        // djpeg at 1/8 scale on the same nine files, one after another.
+        QList<double> djpeg;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            for (const QString &file : files) {
+                QProcess p;
+                p.start(QStringLiteral("djpeg"),
+                        {"-scale", "1/8", "-outfile", "/dev/null", file});
+                p.waitForFinished(60000);
+            }
+            djpeg << ms(t);
+        }
+
+        // The plus button (reads the file for the camera screen), then the
+        // zoom button, which takes the frame's picture and reads nothing.
+        QList<double> plus, zoom;
+        double rssZoom = 0;
+        for (int r = 0; r < runs; ++r) {
+            w.S.CurrentIndex = -1;
+            QElapsedTimer t;
+            t.start();
+            w.Command2_Click(0);
+            QCoreApplication::processEvents();
+            plus << ms(t);
+            t.restart();
+            w.Command6_Click();
+            QCoreApplication::processEvents();
+            zoom << ms(t);
+            rssZoom = std::max(rssZoom, statusMB("VmRSS:"));
+            QTest::mousePress(w.Zoomed->Image1, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        std::printf("%-6s (nine files, %.1f MB)\n", size.label, bytes / 1048576.0);
+        std::printf("%-6s %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f\n", size.label,
+                    rssIdle, median(multi), rssOpen, median(djpeg), median(plus), median(zoom),
+                    rssZoom, statusMB("VmHWM:"));
+        std::fflush(stdout);
+    }
+    std::printf("\npeak: the highest resident figure while the windows were used (the\n"
+                "making of the pictures left out)\n");
+    return 0;
+}
