@@ -82,8 +82,15 @@ void Roriruv1::RecallDetails()
 void Roriruv1::LoadMemoList()
 {
     // A memo file that cannot be read whole loads as empty, so that nothing
-    // saves a list that lacks lines.
-    S.List2 = details::loadMemoList(MemoFileName);
+    // saves a list that lacks lines; the user learns why its lines stay.
+    QString error;
+    S.List2 = details::loadMemoList(MemoFileName, &error);
+    if (!error.isEmpty()) {
+        P.messageBox(this,
+                     QStringLiteral("The memorized exposure details in %1 could not be read: %2")
+                         .arg(MemoFileName, error),
+                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    }
 }
 
 bool Roriruv1::SaveMemoList()

@@ -51,10 +51,10 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
 
     // Copies wait in a batch, unnamed, while the disk writes them out; then
     // the batch is flushed and named in list order. Every picture is on the
-    // disk before its name appears, at the cost of one journal commit per
-    // batch rather than per picture.
-    constexpr qsizetype MaxBatchFiles = 16;
-    constexpr qint64 MaxBatchBytes = qint64(256) << 20;
+    // disk before its name appears, at the cost of one flush per batch rather
+    // than one per picture.
+    constexpr qsizetype MaxBatchFiles = 64;
+    constexpr qint64 MaxBatchBytes = qint64(512) << 20;
     std::deque<Pending> batch;
     qint64 batchBytes = 0;
     auto flushBatch = [&]() {

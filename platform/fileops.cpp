@@ -218,6 +218,9 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
 
 void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
 {
+    // syncfs() makes everything durable with one journal commit and one
+    // cache flush; waiting on each file's range then picks up that file's
+    // own write errors without another flush.
     int fd = -1;
     for (StagedCopy *c : copies) {
         if (c->isValid() && !c->m_flushed) {

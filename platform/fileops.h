@@ -19,7 +19,7 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
 
 // The same copy in two steps: stage() copies the data and starts writing it
 // out, commit() waits for the disk and gives the name. A caller copying many
-// files commits one while the disk writes out the next.
+// files stages a batch, flushes it with flushAll() and then commits each.
 class StagedCopy
 {
 public:
@@ -38,9 +38,14 @@ public:
     qint64 size() const { return m_size; }
 
     // Waits until the data is on the disk; commit() does it when not done
-    // yet. Flushing a batch newest first lets a journalling file system write
-    // the older ones along in the same commit.
+    // yet.
     bool flush(QString *error);
+
+    // Flushes staged copies of one file system together: one flush of the
+    // file system instead of one per file, each copy's own write errors still
+    // kept for its commit(). It also writes out other programs' pending data
+    // on that file system.
+    static void flushAll(const QList<StagedCopy *> &copies);
 
     // Flushes the data and names the file `dst` (in the staging folder) unless
     // that name is taken. The staged data is used up whatever the result.
@@ -48,9 +53,6 @@ public:
 
     // Drops the staged data; nothing stays on disk.
     void discard();
-
-    // Flushes several staged copies of one file system at once.
-    static void flushAll(const QList<StagedCopy *> &copies);
 
 private:
     int m_fd = -1;

@@ -157,6 +157,11 @@ void TestDownload::download_data()
         << QStringList{"PIC00012.JPG", "PIC9.JPG", "pic00011.jpg"} << numbered(1, 3)
         << QStringList{"PIC00001.JPG>PIC00010.JPG"}
         << QStringList{"PIC00002.JPG>PIC00011.JPG", "PIC00003.JPG>PIC00012.JPG"} << none << "";
+    QStringList seventy;
+    for (const QString &name : numbered(1, 70))
+        seventy << name + '>' + name;
+    QTest::newRow("more than one batch") << QStringList() << numbered(1, 70) << seventy
+                                         << QStringList() << none << "";
     QTest::newRow("card without JPEG files")
         << QStringList{"PIC00012.JPG"} << QStringList{"README.TXT", ".PIC00001.JPG"}
         << QStringList() << QStringList() << none << "";

@@ -12,6 +12,7 @@
 #include "platform/listing.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
+#include "support/immutablefolder.h"
 
 using namespace testing;
 using app::Roriruv1;
@@ -418,6 +419,26 @@ private slots:
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
         QCOMPARE(folderContents(c.folder).size(), 4);
+    }
+
+    void copyThatFailsSaysWhy()
+    {
+        Harness h;
+        fillTarget(h, {QStringLiteral("PIC00001.JPG")});
+        makeCard(h, {QStringLiteral("PIC00001.JPG"), QStringLiteral("PIC00002.JPG")});
+        const Contents before = folderContents(h.pictures());
+        Roriruv1 &w = h.start();
+        ImmutableFolder locked(h.pictures());
+        if (!locked.isActive())
+            QSKIP("cannot mark a folder immutable here (needs root and ext4-like file system)");
+        startDownload(w);
+        QCOMPARE(h.P.messages.size(), 2);
+        QCOMPARE(h.P.messages[0].text, NoCard);
+        QCOMPARE(h.P.messages[0].title, QStringLiteral("ERROR!!"));
+        QVERIFY2(h.P.messages[1].text.startsWith(QLatin1String("PIC00001.JPG could not be copied")),
+                 qPrintable(h.P.messages[1].text));
+        QCOMPARE(folderContents(h.pictures()), before);
+        QCOMPARE(w.Text1->text(), Wait);
     }
 
     void lastNumberBeyondSixteenBitsCopiesNothing()

@@ -90,9 +90,8 @@ void Roriruv2::Image1_MouseDown(Qt::MouseButton Button)
 
     m_closing = true;
     M.activateWindow();
-    M.setFocus();
     // Handlers of events already queued run here, before the window goes;
-    // one of them may have closed it already.
+    // the window may not outlive them (the camera window takes it along).
     QPointer<Roriruv2> self(this);
     M.P.serviceEvents();
     if (!self)

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/controls.h"
 #include "app/roriruv1.h"
 
