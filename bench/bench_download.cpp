@@ -121,8 +121,8 @@ int main(int argc, char **argv)
             const int which = (run + k) % 3;
             const QString target = root.filePath(QStringLiteral("target%1-%2").arg(run).arg(which));
             bool ok = false;
-            const double s = which == 0 ? timeOurs(card, target, &ok)
-                                        : timeCp(card, target, &ok, which == 2);
+            const double s =
+                which == 0 ? timeOurs(card, target, &ok) : timeCp(card, target, &ok, which == 2);
             if (!ok) {
                 std::fprintf(stderr, "bench_download: %s failed in run %d\n", names[which],
                              run + 1);

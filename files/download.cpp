@@ -133,12 +133,11 @@ QString skippedMessage(const DownloadOutcome &outcome)
     const qsizetype count = outcome.skipped.size();
     if (count == 0)
         return {};
-    QString text = count == 1
-                       ? QStringLiteral("1 picture was not downloaded, because its new name "
-                                        "was taken:")
-                       : QStringLiteral("%1 pictures were not downloaded, because their new "
-                                        "names were taken:")
-                             .arg(count);
+    QString text = count == 1 ? QStringLiteral("1 picture was not downloaded, because its new name "
+                                               "was taken:")
+                              : QStringLiteral("%1 pictures were not downloaded, because their new "
+                                               "names were taken:")
+                                    .arg(count);
     // A card full of pictures numbered 0 would make a box taller than the
     // screen.
     constexpr qsizetype MaxListed = 15;

@@ -29,8 +29,8 @@ struct DownloadOutcome {
     enum class Failure {
         None,
         LastNumberTooLarge, // beyond LastPictureNumber's 16 bits: nothing copied
-        CopyFailed,    // a copy failed; it left no file behind
-        NumberTooLong, // a new number of more than five digits
+        CopyFailed,         // a copy failed; it left no file behind
+        NumberTooLong,      // a new number of more than five digits
     };
 
     QStringList copiedNames; // new names, in the order copied

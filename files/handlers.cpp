@@ -106,7 +106,7 @@ void Roriruv1::DownloadFromCard()
     const files::LastNumber last = files::lastPictureNumber(File1->entries());
     File1->setPattern(files::JpegPattern);
     if (!last.fits()) {
-        // Carrying on past the 16-bit number would give names out of order.
+        // LastPictureNumber holds 16 bits: a larger number cannot be carried on.
         P.messageBox(this, files::lastNumberTooLargeMessage(last), platform::AppTitle,
                      platform::MsgIcon::Error, platform::MsgButtons::Ok);
         return;
@@ -213,8 +213,7 @@ void Roriruv1::RenamePicture()
                      platform::MsgButtons::Ok);
         return;
     case files::RenameResult::Failed:
-        P.messageBox(this,
-                     QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
+        P.messageBox(this, QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
                      platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
         return;
     }
@@ -273,17 +272,22 @@ void Roriruv1::Command5_Click()
 
     LoadMemoList();
     const int line = files::findMemoLine(S.List2, fileName);
-    if (line >= 0 && P.messageBox(this, CancelMemoText, platform::AppTitle,
-                                  platform::MsgIcon::Question,
-                                  platform::MsgButtons::YesNo) == platform::Answer::Yes) {
+    if (line >= 0 &&
+        P.messageBox(this, CancelMemoText, platform::AppTitle, platform::MsgIcon::Question,
+                     platform::MsgButtons::YesNo) == platform::Answer::Yes) {
         S.List2.removeAt(line);
         SaveMemoList();
     }
 
     File1->refresh();
+    // The picture that followed the deleted one now stands at its index;
+    // step back one first so that the plus button shows it instead of
+    // skipping it.
     const qint16 deletedIndex = S.CurrentIndex;
+    S.CurrentIndex = qint16(deletedIndex - 1);
     pressPlus();
-    if (S.CurrentIndex == deletedIndex) {
+    if (S.CurrentIndex != deletedIndex) {
+        S.CurrentIndex = deletedIndex;
         // Nothing came after it: the deleted picture must not stay on the
         // screen for the other buttons to act on.
         ClearDisplay();

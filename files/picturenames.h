@@ -63,8 +63,7 @@ bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName);
 
 // The line with `newBase` in place of `oldBase` at its start. A line that
 // does not begin with `oldBase` and a '.' comes back unchanged.
-QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase,
-                           const QString &newBase);
+QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase, const QString &newBase);
 
 // Index of the first line that belongs to the picture, -1 when none does.
 int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName);

@@ -31,8 +31,7 @@ RenameResult renamePictureFile(const QString &folder, const QString &oldFileName
         return RenameResult::NameTaken;
     }
     bool taken = false;
-    if (!platform::renameNoReplace(join(folder, oldFileName), join(folder, newName), error,
-                                   &taken))
+    if (!platform::renameNoReplace(join(folder, oldFileName), join(folder, newName), error, &taken))
         return taken ? RenameResult::NameTaken : RenameResult::Failed;
     if (newFileName)
         *newFileName = newName;

@@ -18,7 +18,10 @@ namespace platform {
 
 namespace {
 
-QString quoted(const QString &path) { return QStringLiteral("\u201C%1\u201D").arg(path); }
+QString quoted(const QString &path)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(path);
+}
 
 void setError(QString *error, const QString &text)
 {
@@ -115,7 +118,10 @@ struct FdCloser {
 
 } // namespace
 
-StagedCopy::StagedCopy(StagedCopy &&other) noexcept { *this = std::move(other); }
+StagedCopy::StagedCopy(StagedCopy &&other) noexcept
+{
+    *this = std::move(other);
+}
 
 StagedCopy &StagedCopy::operator=(StagedCopy &&other) noexcept
 {
@@ -130,7 +136,10 @@ StagedCopy &StagedCopy::operator=(StagedCopy &&other) noexcept
     return *this;
 }
 
-StagedCopy::~StagedCopy() { discard(); }
+StagedCopy::~StagedCopy()
+{
+    discard();
+}
 
 void StagedCopy::discard()
 {
@@ -184,8 +193,8 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
 
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
     // one is the fallback for file systems without them.
-    const QByteArray folder = QFile::encodeName(dstFolder.isEmpty() ? QStringLiteral(".")
-                                                                    : dstFolder);
+    const QByteArray folder =
+        QFile::encodeName(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
     staged.m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (staged.m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         QByteArray tmpl = folder;
@@ -350,8 +359,8 @@ bool ensureHomeTrash(QString *error)
         return false;
     }
     const QString trash = dataHome + QStringLiteral("/Trash");
-    for (const QString &dir : {trash, trash + QStringLiteral("/files"),
-                               trash + QStringLiteral("/info")}) {
+    for (const QString &dir :
+         {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
         if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) {
             setErrno(error, QStringLiteral("Cannot create the trash folder %1").arg(quoted(dir)),
                      errno);

@@ -22,7 +22,7 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
 // files stages a batch, flushes it with flushAll() and then commits each.
 class StagedCopy
 {
-public:
+  public:
     StagedCopy() = default;
     StagedCopy(StagedCopy &&other) noexcept;
     StagedCopy &operator=(StagedCopy &&other) noexcept;
@@ -54,7 +54,7 @@ public:
     // Drops the staged data; nothing stays on disk.
     void discard();
 
-private:
+  private:
     int m_fd = -1;
     QByteArray m_tempPath; // set only where the file system has no unnamed files
     qint64 m_size = 0;

@@ -76,11 +76,11 @@ private slots:
                                ? QList<QByteArray>{memo[0], memo[2]}
                                : memo));
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
-        // The list is read again and the plus button runs: CurrentIndex + 1
-        // of the shorter list.
+        // The list is read again and the picture that followed the deleted
+        // one is shown: none is skipped.
         QCOMPARE(w.File1->entries(), QStringList({"PIC00002.JPG", "PIC00003.JPG"}));
-        QCOMPARE(w.S.CurrentIndex, qint16(1));
-        QCOMPARE(shownBase(w), QStringLiteral("PIC00003"));
+        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(shownBase(w), QStringLiteral("PIC00002"));
     }
 
     void onlyThePicturesOwnFirstLineIsOffered_data()
@@ -222,8 +222,6 @@ private slots:
         const QStringList three{"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"};
         QTest::newRow("only picture") << QStringList{"PIC00001.JPG"} << "PIC00001.JPG";
         QTest::newRow("last of three") << three << "PIC00003.JPG";
-        // The plus button then looks one past the shorter list's end too.
-        QTest::newRow("second to last") << three << "PIC00002.JPG";
     }
     void nothingLeftAfterTheDeletedPicture()
     {

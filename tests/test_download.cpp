@@ -63,7 +63,8 @@ struct Folders {
         if (!tmp.isValid() || !QDir(tmp.path()).mkdir("card") || !QDir(tmp.path()).mkdir("target"))
             return false;
         for (const QString &name : targetNames) {
-            if (!testing::writeBytes(QDir(target()).filePath(name), contentFor("target", name, size)))
+            if (!testing::writeBytes(QDir(target()).filePath(name),
+                                     contentFor("target", name, size)))
                 return false;
         }
         for (const QString &name : cardNames) {
@@ -97,7 +98,7 @@ class TestDownload : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void download_data();
     void download();
     void secondDownloadContinuesNumbering();
@@ -130,17 +131,16 @@ void TestDownload::download_data()
     QTest::newRow("no PIC file") << QStringList{"IMG_0001.JPG"} << QStringList{"PIC00007.JPG"}
                                  << QStringList{"PIC00007.JPG>PIC00007.JPG"} << QStringList()
                                  << none << "";
-    QTest::newRow("short card name") << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
-                                     << QStringList{"PIC1.JPG>PIC00013.JPG"} << QStringList()
-                                     << none << "";
+    QTest::newRow("short card name")
+        << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
+        << QStringList{"PIC1.JPG>PIC00013.JPG"} << QStringList() << none << "";
     QTest::newRow("last by name") << QStringList{"PIC00012.JPG", "PIC9.JPG"}
                                   << QStringList{"PIC00001.JPG"}
                                   << QStringList{"PIC00001.JPG>PIC00010.JPG"} << QStringList()
                                   << none << "";
-    QTest::newRow("lower-case card names") << QStringList{"PIC00012.JPG"}
-                                           << QStringList{"pic00001.jpg"}
-                                           << QStringList{"pic00001.jpg>PIC00013.JPG"}
-                                           << QStringList() << none << "";
+    QTest::newRow("lower-case card names")
+        << QStringList{"PIC00012.JPG"} << QStringList{"pic00001.jpg"}
+        << QStringList{"pic00001.jpg>PIC00013.JPG"} << QStringList() << none << "";
     QTest::newRow("six digits at the second")
         << QStringList{"PIC30000.JPG"} << QStringList{"PIC69999.JPG", "PIC70000.JPG"}
         << QStringList{"PIC69999.JPG>PIC99999.JPG"} << QStringList() << int(Failure::NumberTooLong)
@@ -160,8 +160,8 @@ void TestDownload::download_data()
     QStringList seventy;
     for (const QString &name : numbered(1, 70))
         seventy << name + '>' + name;
-    QTest::newRow("more than one batch") << QStringList() << numbered(1, 70) << seventy
-                                         << QStringList() << none << "";
+    QTest::newRow("more than one batch")
+        << QStringList() << numbered(1, 70) << seventy << QStringList() << none << "";
     QTest::newRow("card without JPEG files")
         << QStringList{"PIC00012.JPG"} << QStringList{"README.TXT", ".PIC00001.JPG"}
         << QStringList() << QStringList() << none << "";

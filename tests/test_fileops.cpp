@@ -26,9 +26,8 @@ namespace {
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray patternBytes(int size, int seed)
@@ -50,9 +49,14 @@ enum class Occupant { Nothing, File, Folder, DanglingLink };
 void occupy(const QString &path, Occupant occupant)
 {
     switch (occupant) {
-    case Occupant::Nothing: break;
-    case Occupant::File: QVERIFY(testing::writeBytes(path, "already here")); break;
-    case Occupant::Folder: QVERIFY(QDir().mkdir(path)); break;
+    case Occupant::Nothing:
+        break;
+    case Occupant::File:
+        QVERIFY(testing::writeBytes(path, "already here"));
+        break;
+    case Occupant::Folder:
+        QVERIFY(QDir().mkdir(path));
+        break;
     case Occupant::DanglingLink:
         QVERIFY(QFile::link(QFileInfo(path).path() + "/nowhere.jpg", path));
         break;
@@ -63,9 +67,14 @@ void checkOccupant(const QString &path, Occupant occupant)
 {
     const QFileInfo info(path);
     switch (occupant) {
-    case Occupant::Nothing: break;
-    case Occupant::File: QCOMPARE(testing::readBytes(path), QByteArray("already here")); break;
-    case Occupant::Folder: QVERIFY(info.isDir() && !info.isSymLink()); break;
+    case Occupant::Nothing:
+        break;
+    case Occupant::File:
+        QCOMPARE(testing::readBytes(path), QByteArray("already here"));
+        break;
+    case Occupant::Folder:
+        QVERIFY(info.isDir() && !info.isSymLink());
+        break;
     case Occupant::DanglingLink:
         QVERIFY(info.isSymLink());
         // The link was not followed to create its target either.
@@ -82,9 +91,10 @@ class TestFileOps : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void copyNeverReplaces_data();
     void copyNeverReplaces();
+    void copyAcrossFileSystems();
     void copyKeepsModificationTime();
     void copyOfEmptyFile();
     void copyFailures_data();
@@ -104,7 +114,7 @@ private slots:
     void trashOfMissingFile();
     void trashInReadOnlyFolder();
 
-private:
+  private:
     void pointHomeAt(const QString &home, const QString &dataHome);
     void restoreHome();
     QByteArray m_home, m_dataHome;
@@ -146,6 +156,28 @@ void TestFileOps::copyNeverReplaces()
     }
 }
 
+void TestFileOps::copyAcrossFileSystems()
+{
+    // A card is another file system; there the kernel may refuse to copy
+    // between the two and the copy goes through our own buffer.
+    QTemporaryDir card(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
+    QTemporaryDir target;
+    if (!card.isValid())
+        QSKIP("no /dev/shm");
+    struct stat a, b;
+    if (::stat(QFile::encodeName(card.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(target.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("/dev/shm is no other file system here");
+    const QByteArray data = patternBytes(3 << 20, 5);
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
+    QString error;
+    QCOMPARE(platform::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"),
+                                     &error),
+             CopyResult::Copied);
+    QCOMPARE(testing::readBytes(target.filePath("PIC00013.JPG")), data);
+    QCOMPARE(entriesOf(target.path()), QStringList{"PIC00013.JPG"});
+}
+
 void TestFileOps::copyKeepsModificationTime()
 {
     QTemporaryDir tmp;
@@ -178,9 +210,12 @@ void TestFileOps::copyFailures_data()
 {
     QTest::addColumn<QString>("source"); // relative to the card folder
     QTest::addColumn<QString>("target"); // relative to the target folder
-    QTest::newRow("vanished source") << "PIC00002.JPG" << "PIC00013.JPG";
-    QTest::newRow("source is a folder") << "FOLDER.JPG" << "PIC00013.JPG";
-    QTest::newRow("target folder missing") << "PIC00001.JPG" << "missing/PIC00013.JPG";
+    QTest::newRow("vanished source") << "PIC00002.JPG"
+                                     << "PIC00013.JPG";
+    QTest::newRow("source is a folder") << "FOLDER.JPG"
+                                        << "PIC00013.JPG";
+    QTest::newRow("target folder missing") << "PIC00001.JPG"
+                                           << "missing/PIC00013.JPG";
 }
 
 void TestFileOps::copyFailures()
@@ -226,8 +261,8 @@ void TestFileOps::nameTakenBetweenStageAndCommit()
     QTemporaryDir tmp;
     QVERIFY(testing::writeBytes(tmp.filePath("card.jpg"), "from the card"));
     QString error;
-    platform::StagedCopy staged = platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path(),
-                                                              &error);
+    platform::StagedCopy staged =
+        platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path(), &error);
     QVERIFY2(staged.isValid(), qPrintable(error));
     // Another program creates the name while our copy is on its way.
     QVERIFY(testing::writeBytes(tmp.filePath("PIC00013.JPG"), "someone else's"));

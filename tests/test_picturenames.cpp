@@ -14,13 +14,15 @@ using namespace files;
 
 namespace {
 
-QByteArray lineOf(const char *utf8) { return QByteArray(utf8); }
+QByteArray lineOf(const char *utf8)
+{
+    return QByteArray(utf8);
+}
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -29,7 +31,7 @@ class TestPictureNames : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void pictureNumbers_data();
     void pictureNumbers();
     void lastNumberFromNames_data();
@@ -97,10 +99,10 @@ void TestPictureNames::lastNumberFromNames_data()
     QTest::newRow("none") << QStringList() << 0 << true;
     QTest::newRow("twelve") << QStringList{"PIC00001.JPG", "PIC00002.JPG", "PIC00012.JPG"} << 12
                             << true;
-    QTest::newRow("last by name, not by number") << QStringList{"PIC00012.JPG", "PIC9.JPG"} << 9
-                                                 << true;
-    QTest::newRow("last name has no number") << QStringList{"PIC00012.JPG", "PICTURE.JPG"} << 0
-                                             << true;
+    QTest::newRow("last by name, not by number")
+        << QStringList{"PIC00012.JPG", "PIC9.JPG"} << 9 << true;
+    QTest::newRow("last name has no number")
+        << QStringList{"PIC00012.JPG", "PICTURE.JPG"} << 0 << true;
     QTest::newRow("16-bit limit") << QStringList{"PIC32767.JPG"} << 32767 << true;
     QTest::newRow("one past 16 bits") << QStringList{"PIC32768.JPG"} << 32768 << false;
     QTest::newRow("far past 16 bits") << QStringList{"PIC40000.JPG"} << 40000 << false;
@@ -171,8 +173,8 @@ void TestPictureNames::downloadNumbering_data()
         << QStringList{"PIC00013.JPG", "PIC00014.JPG", "PIC00015.JPG"};
     QTest::newRow("no PIC file") << QStringList() << QStringList{"PIC00007.JPG"}
                                  << QStringList{"PIC00007.JPG"};
-    QTest::newRow("short card name") << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
-                                     << QStringList{"PIC00013.JPG"};
+    QTest::newRow("short card name")
+        << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"} << QStringList{"PIC00013.JPG"};
     QTest::newRow("last by name") << QStringList{"PIC00012.JPG", "PIC9.JPG"}
                                   << QStringList{"PIC00001.JPG"} << QStringList{"PIC00010.JPG"};
     QTest::newRow("six digits at the second")
@@ -196,10 +198,14 @@ void TestPictureNames::paddedNames_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("padded");
-    QTest::newRow("three") << "ABC" << "ABC_____";
-    QTest::newRow("one") << "a" << "a_______";
-    QTest::newRow("eight, no underscore") << "ABCDEFGH" << "ABCDEFGH";
-    QTest::newRow("case kept") << "aBc" << "aBc_____";
+    QTest::newRow("three") << "ABC"
+                           << "ABC_____";
+    QTest::newRow("one") << "a"
+                         << "a_______";
+    QTest::newRow("eight, no underscore") << "ABCDEFGH"
+                                          << "ABCDEFGH";
+    QTest::newRow("case kept") << "aBc"
+                               << "aBc_____";
     QTest::newRow("non-ASCII") << QStringLiteral("\u00C4b") << QStringLiteral("\u00C4b______");
 }
 
@@ -250,13 +256,20 @@ void TestPictureNames::renamedFileNames_data()
 {
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QString>("newName");
-    QTest::newRow("camera name") << "PIC00012.JPG" << "ABC_____.jpg";
-    QTest::newRow("lower case") << "pic00012.jpg" << "ABC_____.jpg";
-    QTest::newRow("mixed extension") << "PIC00012.Jpg" << "ABC_____.jpg";
-    QTest::newRow("short base") << "P1.JPG" << "ABC_____.jpg";
-    QTest::newRow("blank in base") << "my pic.JPG" << "ABC_____.jpg";
-    QTest::newRow("several dots") << "a.B.c.JPG" << "ABC_____.B.c.jpg";
-    QTest::newRow("no dot") << "NOEXT" << "ABC_____.jpg";
+    QTest::newRow("camera name") << "PIC00012.JPG"
+                                 << "ABC_____.jpg";
+    QTest::newRow("lower case") << "pic00012.jpg"
+                                << "ABC_____.jpg";
+    QTest::newRow("mixed extension") << "PIC00012.Jpg"
+                                     << "ABC_____.jpg";
+    QTest::newRow("short base") << "P1.JPG"
+                                << "ABC_____.jpg";
+    QTest::newRow("blank in base") << "my pic.JPG"
+                                   << "ABC_____.jpg";
+    QTest::newRow("several dots") << "a.B.c.JPG"
+                                  << "ABC_____.B.c.jpg";
+    QTest::newRow("no dot") << "NOEXT"
+                            << "ABC_____.jpg";
 }
 
 void TestPictureNames::renamedFileNames()
@@ -278,8 +291,8 @@ void TestPictureNames::memoOwnership_data()
     QTest::newRow("extension case of the file after a rename")
         << lineOf("ABC_____.JPGpicture|") << "ABC_____.jpg" << true;
     QTest::newRow("line of the name alone") << lineOf("PIC00012.JPG") << "PIC00012.JPG" << true;
-    QTest::newRow("base name case differs") << lineOf("pic00012.JPGpicture|") << "PIC00012.JPG"
-                                            << false;
+    QTest::newRow("base name case differs")
+        << lineOf("pic00012.JPGpicture|") << "PIC00012.JPG" << false;
     QTest::newRow("another picture's name ends in it")
         << lineOf("XPIC00012.JPGpicture|") << "PIC00012.JPG" << false;
     QTest::newRow("details hold the name")
@@ -298,8 +311,8 @@ void TestPictureNames::memoOwnership_data()
         << lineOf("a.B.c.JPGpicture|") << "a.b.c.jpg" << false;
     QTest::newRow("several dots, shorter picture")
         << lineOf("a.b.c.JPGpicture|") << "a.jpg" << false;
-    QTest::newRow("UTF-8 name") << lineOf("\xC3\x84pfel.JPGpicture|") << QStringLiteral("\u00C4pfel.jpg")
-                                << true;
+    QTest::newRow("UTF-8 name") << lineOf("\xC3\x84pfel.JPGpicture|")
+                                << QStringLiteral("\u00C4pfel.jpg") << true;
     QTest::newRow("Latin-1 bytes are another name")
         << lineOf("\xC4pfel.JPGpicture|") << QStringLiteral("\u00C4pfel.jpg") << false;
     QTest::newRow("only ASCII letters fold in the extension")
@@ -336,25 +349,26 @@ void TestPictureNames::renamedMemoLines_data()
     QTest::addColumn<QString>("oldBase");
     QTest::addColumn<QString>("newBase");
     QTest::addColumn<QByteArray>("renamed");
-    QTest::newRow("camera name") << lineOf("PIC00012.JPGpicture|x|") << "PIC00012" << "ABC_____"
-                                 << lineOf("ABC_____.JPGpicture|x|");
+    QTest::newRow("camera name") << lineOf("PIC00012.JPGpicture|x|") << "PIC00012"
+                                 << "ABC_____" << lineOf("ABC_____.JPGpicture|x|");
     QTest::newRow("extension case kept") << lineOf("PIC00012.jpgpicture|") << "PIC00012"
                                          << "abc_____" << lineOf("abc_____.jpgpicture|");
-    QTest::newRow("short base") << lineOf("P1.JPGpicture|") << "P1" << "ABC_____"
-                                << lineOf("ABC_____.JPGpicture|");
-    QTest::newRow("long base") << lineOf("LONGNAME12.JPGpicture|") << "LONGNAME12" << "AB______"
-                               << lineOf("AB______.JPGpicture|");
-    QTest::newRow("blank in base") << lineOf("my pic.JPGpicture|") << "my pic" << "NEW_____"
-                                   << lineOf("NEW_____.JPGpicture|");
-    QTest::newRow("several dots") << lineOf("a.b.JPGpicture|") << "a" << "ABC_____"
-                                  << lineOf("ABC_____.b.JPGpicture|");
+    QTest::newRow("short base") << lineOf("P1.JPGpicture|") << "P1"
+                                << "ABC_____" << lineOf("ABC_____.JPGpicture|");
+    QTest::newRow("long base") << lineOf("LONGNAME12.JPGpicture|") << "LONGNAME12"
+                               << "AB______" << lineOf("AB______.JPGpicture|");
+    QTest::newRow("blank in base") << lineOf("my pic.JPGpicture|") << "my pic"
+                                   << "NEW_____" << lineOf("NEW_____.JPGpicture|");
+    QTest::newRow("several dots") << lineOf("a.b.JPGpicture|") << "a"
+                                  << "ABC_____" << lineOf("ABC_____.b.JPGpicture|");
     QTest::newRow("non-ASCII") << lineOf("\xC3\x84pfel.JPGp|") << QStringLiteral("\u00C4pfel")
-                               << QStringLiteral("Birne\u00DF__") << lineOf("Birne\xC3\x9F__.JPGp|");
-    QTest::newRow("other picture's line unchanged")
-        << lineOf("P12.JPGpicture|") << "P1" << "ABC_____" << lineOf("P12.JPGpicture|");
+                               << QStringLiteral("Birne\u00DF__")
+                               << lineOf("Birne\xC3\x9F__.JPGp|");
+    QTest::newRow("other picture's line unchanged") << lineOf("P12.JPGpicture|") << "P1"
+                                                    << "ABC_____" << lineOf("P12.JPGpicture|");
     QTest::newRow("name only in the details unchanged")
-        << lineOf("PIC00001.JPGpicture|PIC00012.|") << "PIC00012" << "ABC_____"
-        << lineOf("PIC00001.JPGpicture|PIC00012.|");
+        << lineOf("PIC00001.JPGpicture|PIC00012.|") << "PIC00012"
+        << "ABC_____" << lineOf("PIC00001.JPGpicture|PIC00012.|");
 }
 
 void TestPictureNames::renamedMemoLines()
@@ -396,14 +410,24 @@ void TestPictureNames::renamedTitleLines_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("oldBase");
     QTest::addColumn<QString>("renamed");
-    QTest::newRow("camera name") << "PIC00012 10/29/98 2:05:09 PM" << "PIC00012"
+    QTest::newRow("camera name") << "PIC00012 10/29/98 2:05:09 PM"
+                                 << "PIC00012"
                                  << "ABC_____ 10/29/98 2:05:09 PM";
-    QTest::newRow("short base") << "P1 10/29/98" << "P1" << "ABC_____ 10/29/98";
-    QTest::newRow("long base") << "LONGNAME12 10/29/98" << "LONGNAME12" << "ABC_____ 10/29/98";
-    QTest::newRow("blank in base") << "my pic 10/29/98 2:05:09 PM" << "my pic"
+    QTest::newRow("short base") << "P1 10/29/98"
+                                << "P1"
+                                << "ABC_____ 10/29/98";
+    QTest::newRow("long base") << "LONGNAME12 10/29/98"
+                               << "LONGNAME12"
+                               << "ABC_____ 10/29/98";
+    QTest::newRow("blank in base") << "my pic 10/29/98 2:05:09 PM"
+                                   << "my pic"
                                    << "ABC_____ 10/29/98 2:05:09 PM";
-    QTest::newRow("no stamp") << "PIC00012" << "PIC00012" << "ABC_____";
-    QTest::newRow("title of another base") << "P12 10/29/98" << "P1" << "ABC_____ 10/29/98";
+    QTest::newRow("no stamp") << "PIC00012"
+                              << "PIC00012"
+                              << "ABC_____";
+    QTest::newRow("title of another base") << "P12 10/29/98"
+                                           << "P1"
+                                           << "ABC_____ 10/29/98";
 }
 
 void TestPictureNames::renamedTitleLines()
@@ -418,13 +442,20 @@ void TestPictureNames::renameKeepsFileMemoAndTitleTogether_data()
 {
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("camera name") << "PIC00012.JPG" << "ABC";
-    QTest::newRow("eight typed") << "PIC00012.JPG" << "Holiday1";
-    QTest::newRow("lower case") << "pic00012.jpg" << "abc";
-    QTest::newRow("short base") << "P1.JPG" << "ABC";
-    QTest::newRow("long base") << "LONGERNAME.Jpg" << "ABC";
-    QTest::newRow("blank in base") << "my pic.jpg" << "ABC";
-    QTest::newRow("several dots") << "a.b.c.JPG" << "ABC";
+    QTest::newRow("camera name") << "PIC00012.JPG"
+                                 << "ABC";
+    QTest::newRow("eight typed") << "PIC00012.JPG"
+                                 << "Holiday1";
+    QTest::newRow("lower case") << "pic00012.jpg"
+                                << "abc";
+    QTest::newRow("short base") << "P1.JPG"
+                                << "ABC";
+    QTest::newRow("long base") << "LONGERNAME.Jpg"
+                               << "ABC";
+    QTest::newRow("blank in base") << "my pic.jpg"
+                                   << "ABC";
+    QTest::newRow("several dots") << "a.b.c.JPG"
+                                  << "ABC";
     QTest::newRow("non-ASCII") << QStringLiteral("\u00C4pfel.JPG") << QStringLiteral("Birne\u00DF");
 }
 
@@ -457,27 +488,28 @@ void TestPictureNames::renamePictureFile_data()
     const int renamed = int(RenameResult::Renamed);
     const int taken = int(RenameResult::NameTaken);
     const int failed = int(RenameResult::Failed);
-    QTest::newRow("free name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG" << "ABC_____"
-                               << renamed << "ABC_____.jpg";
-    QTest::newRow("several dots") << QStringList{"a.b.JPG"} << "a.b.JPG" << "ABC_____" << renamed
-                                  << "ABC_____.b.jpg";
+    QTest::newRow("free name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG"
+                               << "ABC_____" << renamed << "ABC_____.jpg";
+    QTest::newRow("several dots") << QStringList{"a.b.JPG"} << "a.b.JPG"
+                                  << "ABC_____" << renamed << "ABC_____.b.jpg";
     QTest::newRow("name taken") << QStringList{"PIC00012.JPG", "ABC_____.jpg"} << "PIC00012.JPG"
                                 << "ABC_____" << taken << "";
     QTest::newRow("name taken in another case")
-        << QStringList{"PIC00012.JPG", "abc_____.JPG"} << "PIC00012.JPG" << "ABC_____" << taken
-        << "";
-    QTest::newRow("own name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG" << "PIC00012"
-                              << taken << "";
-    QTest::newRow("own name in another case")
-        << QStringList{"PIC00012.JPG"} << "PIC00012.JPG" << "pic00012" << taken << "";
-    QTest::newRow("folder of the new name") << QStringList{"PIC00012.JPG", "ABC_____.jpg/"}
-                                            << "PIC00012.JPG" << "ABC_____" << taken << "";
-    QTest::newRow("file gone") << QStringList{"PIC00013.JPG"} << "PIC00012.JPG" << "ABC_____"
-                               << failed << "";
-    QTest::newRow("slash in name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG" << "a/b_____"
-                                   << failed << "";
-    QTest::newRow("dot dot") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG" << ".." << failed
-                             << "";
+        << QStringList{"PIC00012.JPG", "abc_____.JPG"} << "PIC00012.JPG"
+        << "ABC_____" << taken << "";
+    QTest::newRow("own name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG"
+                              << "PIC00012" << taken << "";
+    QTest::newRow("own name in another case") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG"
+                                              << "pic00012" << taken << "";
+    QTest::newRow("folder of the new name")
+        << QStringList{"PIC00012.JPG", "ABC_____.jpg/"} << "PIC00012.JPG"
+        << "ABC_____" << taken << "";
+    QTest::newRow("file gone") << QStringList{"PIC00013.JPG"} << "PIC00012.JPG"
+                               << "ABC_____" << failed << "";
+    QTest::newRow("slash in name") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG"
+                                   << "a/b_____" << failed << "";
+    QTest::newRow("dot dot") << QStringList{"PIC00012.JPG"} << "PIC00012.JPG"
+                             << ".." << failed << "";
 }
 
 void TestPictureNames::renamePictureFile()
@@ -500,8 +532,7 @@ void TestPictureNames::renamePictureFile()
 
     QString gotName;
     QString error;
-    QCOMPARE(int(files::renamePictureFile(tmp.path(), oldName, newBase, &gotName, &error)),
-             result);
+    QCOMPARE(int(files::renamePictureFile(tmp.path(), oldName, newBase, &gotName, &error)), result);
     QCOMPARE(gotName, newName);
     if (result == int(RenameResult::Renamed)) {
         QVERIFY(error.isEmpty());

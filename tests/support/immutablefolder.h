@@ -9,7 +9,7 @@ namespace testing {
 
 class ImmutableFolder
 {
-public:
+  public:
     // Marks `path` immutable; isActive() tells whether the file system and
     // our privileges allowed it (tests QSKIP otherwise).
     explicit ImmutableFolder(const QString &path);
@@ -20,7 +20,7 @@ public:
 
     bool isActive() const { return m_active; }
 
-private:
+  private:
     QString m_path;
     bool m_active = false;
 };
