@@ -6,6 +6,23 @@
 
 namespace app {
 
+QFont arial(bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+QFont msSansSerif()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
 CommandButton::CommandButton(QWidget *parent) : QPushButton(parent) {}
 
 void CommandButton::setFaceColour(const QColor &colour)

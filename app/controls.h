@@ -22,6 +22,10 @@ inline QRect twipsRect(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
+// The two fonts of the design, at 8.25 points.
+QFont arial(bool bold = false);
+QFont msSansSerif();
+
 class CommandButton : public QPushButton
 {
     Q_OBJECT

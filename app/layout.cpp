@@ -50,23 +50,6 @@ template <typename W> W *placed(W *widget, const char *name)
     Q_UNREACHABLE();
 }
 
-QFont arial(bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    return f;
-}
-
-QFont msSansSerif()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
-}
-
 void setTextColours(QWidget *w, const QColor &text, const QColor &background)
 {
     QPalette pal = w->palette();

@@ -40,6 +40,7 @@ void DriveList::setDrive(const QString &root)
 
 FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A double click opens a folder; a single click only highlights it.
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         setPath(item->data(Qt::UserRole).toString());
@@ -84,6 +85,7 @@ void FolderList::fill()
 
 FileList::FileList(QWidget *parent) : QListWidget(parent)
 {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemClicked, this, [this] { emit chosen(); });
 }

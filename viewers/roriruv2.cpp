@@ -11,15 +11,6 @@ namespace {
 
 const QColor Background(224, 224, 224);
 
-QFont arial(bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    return f;
-}
-
 struct LabelLook {
     int left, top, width, height; // twips in the client area
     bool bordered;
@@ -56,9 +47,11 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
         auto *label = new app::CaptionLabel(client);
         label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
         label->setGeometry(app::twipsRect(look.left, look.top, look.width, look.height));
-        label->setFont(arial(look.bold));
+        label->setFont(app::arial(look.bold));
         label->setAlignment(look.alignment);
-        label->setWordWrap(true);
+        // The summary runs over several lines; the title copy and the heading
+        // stay on one.
+        label->setWordWrap(i == 0);
         if (look.bordered) {
             label->setFrameShape(QFrame::Box);
             label->setLineWidth(1);

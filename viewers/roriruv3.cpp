@@ -47,9 +47,7 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
     setHeightTwips(6105);
 
     QWidget *client = clientArea();
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    const QFont font = app::arial();
 
     // Created back to front: landscape slots, portrait slots, name labels.
     for (int k = 0; k < Cells; ++k) {
