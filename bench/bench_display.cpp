@@ -78,7 +78,8 @@ int main(int argc, char *argv[])
             cameragen::CameraJpegOptions o;
             o.width = s.w;
             o.height = s.h;
-            o.quality = 90;
+            o.quality = 92;
+            o.grain = 12; // detail and file size of a real photograph
             o.seed = quint32(i + 1);
             o.infoBlock = cameragen::infoBlockText({});
             cameragen::writeCameraJpeg(h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'))), o);

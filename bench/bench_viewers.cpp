@@ -55,26 +55,17 @@ void resetPeak()
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 // A camera scene with sensor grain, so that the files have the detail (and
-// the size, several megabytes at 24 megapixels) of real photographs; the
-// scene alone is smooth and would compress far better than any photograph.
+// the size, several megabytes at 24 megapixels) of real photographs.
 bool writeRealisticJpeg(const QString &path, int width, int height, quint32 seed)
 {
-    QImage image = cameragen::renderScene(width, height, seed, cameragen::Light(seed % 4))
-                       .convertToFormat(QImage::Format_RGB32);
-    quint32 state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int n = int(state % 25) - 12;
-            const QRgb p = row[x];
-            row[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                          std::clamp(qBlue(p) + n, 0, 255));
-        }
-    }
-    return image.save(path, "JPEG", 92);
+    cameragen::CameraJpegOptions o;
+    o.width = width;
+    o.height = height;
+    o.seed = seed;
+    o.light = cameragen::Light(seed % 4);
+    o.quality = 92;
+    o.grain = 12;
+    return cameragen::writeCameraJpeg(path, o);
 }
 
 struct Size {

@@ -404,11 +404,30 @@ qsizetype infoBlockOffset(const CameraJpegOptions &o)
     return 2 + 4 + o.infoPadding; // SOI, marker and length, padding
 }
 
+void addGrain(QImage &image, quint32 seed, int amplitude)
+{
+    if (amplitude <= 0 || image.format() != QImage::Format_RGB32) return;
+    quint32 state = seed * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int n = int(state % (2 * amplitude + 1)) - amplitude;
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                          std::clamp(qBlue(p) + n, 0, 255));
+        }
+    }
+}
+
 QByteArray makeCameraJpeg(const CameraJpegOptions &o)
 {
     if (!validOptions(o)) return QByteArray();
-    const QImage scene = renderScene(o.width, o.height, o.seed, o.light);
+    QImage scene = renderScene(o.width, o.height, o.seed, o.light);
     if (scene.isNull()) return QByteArray();
+    addGrain(scene, o.seed, o.grain);
 
     QByteArray encoded;
     {

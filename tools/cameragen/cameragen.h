@@ -49,11 +49,17 @@ struct CameraJpegOptions {
     QByteArray infoBlock;    // empty: no info segment
     int infoPadding = 0;     // zero bytes before the block inside its segment
     int exifOrientation = 0; // 0: no EXIF segment; else 1..8
+    // Sensor grain: each pixel moves by up to this much per channel, so that
+    // a file has the detail and the size of a real photograph (0: smooth).
+    int grain = 0;
 };
 
 // The scene alone, width x height. Large scenes are painted small and scaled
 // up, so a 24-megapixel picture costs about a second.
 QImage renderScene(int width, int height, quint32 seed, Light light);
+
+// Adds sensor grain of the given amplitude to an RGB32 picture.
+void addGrain(QImage &image, quint32 seed, int amplitude);
 
 // A complete JPEG file: SOI, the info block in an APP3 segment (when given),
 // an EXIF APP1 segment with the orientation (when given), then the encoded
