@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -34,9 +35,26 @@ void HelpWindow::open(const QString &fileName)
     }
     m_browser->moveCursor(QTextCursor::Start);
     m_browser->ensureCursorVisible();
+    if (!isVisible())
+        placeBesideOwner();
     show();
     raise();
     activateWindow();
+}
+
+// Beside the camera window where the screen has room, so that both show.
+void HelpWindow::placeBesideOwner()
+{
+    QWidget *owner = parentWidget();
+    QScreen *screen = owner ? owner->screen() : nullptr;
+    if (!owner || !screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = owner->frameGeometry();
+    if (frame.right() + width() < free.right())
+        move(frame.right() + 1, frame.top());
+    else
+        move(free.center() - rect().center());
 }
 
 QString HelpWindow::shownText() const { return m_browser->toPlainText(); }

@@ -16,6 +16,7 @@ public:
     QString shownText() const;
 
 private:
+    void placeBesideOwner();
     QTextBrowser *m_browser;
 };
 

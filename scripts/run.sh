@@ -3,7 +3,7 @@
 # demo folder of camera-style pictures made for it; with a folder, there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh"
+"$top/scripts/build.sh" tarvo makedemo
 
 if [ $# -ge 1 ]; then
     folder=$1
