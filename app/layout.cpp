@@ -120,7 +120,7 @@ void Roriruv1::buildControls()
     Label3 = placed(new CaptionLabel(this), "Label3");
     Label3->setAlignment(Qt::AlignCenter);
     setTextColours(Label3, Qt::white, QColor());
-    Label3->setCaption(QStringLiteral("Tarvo Pro by Vornak"));
+    Label3->setCaption(TitleStartText);
 
     Shape2 = shape(ShapeBox::Kind::Circle, "Shape2");
     Shape2->setFillColour(QColor(192, 0, 0));

@@ -32,6 +32,10 @@ namespace app {
 // memo file (details/memofile.h).
 inline const QString HelpFileName = QStringLiteral("Tarvo.hlp");
 
+// The title line until a picture is shown; while it holds "Vornak" no
+// picture counts as shown.
+inline const QString TitleStartText = QStringLiteral("Tarvo Pro by Vornak");
+
 // How long the slide show leaves each picture on the screen.
 inline constexpr double SlideShowPauseSeconds = 3.0;
 

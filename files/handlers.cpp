@@ -18,7 +18,6 @@ namespace {
 
 const QString DownLoadCaption = QStringLiteral("DownLoad");
 const QString RenameCaption = QStringLiteral("Rename");
-const QString TitleStartText = QStringLiteral("Tarvo Pro by Vornak");
 const QString CancelMemoText = QStringLiteral("Cancel memorized exposure details ?");
 
 // Whether the title line names the picture file `fileName`: it begins with
@@ -72,7 +71,7 @@ void Roriruv1::Label3_DblClick()
 
 void Roriruv1::Label3_Change()
 {
-    if (!Label3->caption().contains(QLatin1String("Vornak"), Qt::CaseSensitive))
+    if (pictureIsShown())
         Command3->setText(RenameCaption);
 }
 
