@@ -74,4 +74,24 @@ inline bool near(QColor a, QColor b, int tolerance = 24)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The path of the program under test, given as the first argument.
+inline QString &programPath()
+{
+    static QString path;
+    return path;
+}
+
 } // namespace xtest
+
+// main() of a test that drives the real program: `xtest_NAME PROGRAM`.
+#define XTEST_MAIN(TestClass)                                                                 \
+    int main(int argc, char *argv[])                                                          \
+    {                                                                                         \
+        QGuiApplication app(argc, argv);                                                      \
+        if (argc < 2)                                                                         \
+            qFatal("usage: %s PROGRAM", argv[0]);                                             \
+        xtest::programPath() = QString::fromLocal8Bit(argv[1]);                               \
+        TestClass test;                                                                       \
+        char *args[] = {argv[0]};                                                             \
+        return QTest::qExec(&test, 1, args);                                                  \
+    }

@@ -9,7 +9,6 @@
 
 #include "xprogram.h"
 
-static QString programPath;
 
 class XTestCamera : public QObject
 {
@@ -25,7 +24,7 @@ private slots:
 
         QProcess program;
         program.setWorkingDirectory(dir.path());
-        program.start(programPath, {});
+        program.start(xtest::programPath(), {});
         QVERIFY(program.waitForStarted());
 
         QPoint origin;
@@ -57,15 +56,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    if (argc < 2)
-        qFatal("usage: %s PROGRAM", argv[0]);
-    programPath = QString::fromLocal8Bit(argv[1]);
-    XTestCamera test;
-    char *args[] = {argv[0]};
-    return QTest::qExec(&test, 1, args);
-}
+XTEST_MAIN(XTestCamera)
 
 #include "xtest_camera.moc"

@@ -9,7 +9,6 @@
 
 #include "xprogram.h"
 
-static QString programPath;
 
 namespace {
 
@@ -71,7 +70,7 @@ private slots:
 
         QProcess program;
         program.setWorkingDirectory(dir.path());
-        program.start(programPath, {});
+        program.start(xtest::programPath(), {});
         QVERIFY(program.waitForStarted());
         const qint64 pid = program.processId();
 
@@ -130,15 +129,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    if (argc < 2)
-        qFatal("usage: %s PROGRAM", argv[0]);
-    programPath = QString::fromLocal8Bit(argv[1]);
-    XTestViewers test;
-    char *args[] = {argv[0]};
-    return QTest::qExec(&test, 1, args);
-}
+XTEST_MAIN(XTestViewers)
 
 #include "xtest_viewers.moc"
