@@ -99,6 +99,11 @@ void Roriruv1::paintEvent(QPaintEvent *)
 
 void Roriruv1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
 
+// The window has no close box, but a desktop can still ask it to close (a
+// key or a menu of the window manager): that ends the program as the power
+// label does, viewer windows and all.
+void Roriruv1::closeEvent(QCloseEvent *) { Label1_MouseDown(Qt::LeftButton); }
+
 bool Roriruv1::pictureIsShown() const
 {
     return !Label3->caption().contains(QLatin1String("Vornak"), Qt::CaseSensitive);

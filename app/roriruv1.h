@@ -135,6 +135,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
+    void closeEvent(QCloseEvent *) override;
 
 private:
     void buildControls(); // app/layout.cpp

@@ -604,6 +604,15 @@ private slots:
         QCOMPARE(w.S.CurrentIndex, qint16(0));
     }
 
+    void closeRequestFromTheDesktopEndsTheProgram()
+    {
+        Harness h;
+        Roriruv1 &w = h.start();
+        w.close();
+        QVERIFY(h.P.quitCalled);
+        QVERIFY(w.programEnded());
+    }
+
     void powerLabelOtherButtons()
     {
         Harness h;
