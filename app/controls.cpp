@@ -51,6 +51,13 @@ void CaptionLabel::setCaption(const QString &caption)
     m_caption = caption;
     QString shown = caption;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (m_keepStart) {
+        if (!m_alignment)
+            m_alignment = alignment();
+        const bool fits = fontMetrics().horizontalAdvance(shown) <= contentsRect().width();
+        setAlignment(fits ? m_alignment
+                          : (m_alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft);
+    }
     setText(shown);
     emit captionChanged();
 }

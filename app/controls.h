@@ -50,6 +50,9 @@ public:
     explicit CaptionLabel(QWidget *parent);
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // A one-line caption wider than the label is aligned left instead of
+    // centred, so that its start (the picture's name) stays readable.
+    void setKeepStartVisible(bool keep) { m_keepStart = keep; }
 
 signals:
     void captionChanged();
@@ -64,6 +67,8 @@ protected:
 
 private:
     QString m_caption;
+    bool m_keepStart = false;
+    Qt::Alignment m_alignment;
 };
 
 class ShapeBox : public QWidget

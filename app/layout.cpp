@@ -119,6 +119,7 @@ void Roriruv1::buildControls()
 
     Label3 = placed(new CaptionLabel(this), "Label3");
     Label3->setAlignment(Qt::AlignCenter);
+    Label3->setKeepStartVisible(true);
     setTextColours(Label3, Qt::white, QColor());
     Label3->setCaption(TitleStartText);
 

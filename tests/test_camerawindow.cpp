@@ -370,6 +370,16 @@ private slots:
         QCOMPARE(w.Label3->caption(), title);
     }
 
+    void longTitleLineKeepsTheNameReadable()
+    {
+        Harness h;
+        Roriruv1 &w = h.start();
+        w.Label3->setCaption(QStringLiteral("PIC00012 12/31/98 12:59:59 PM and much more text"));
+        QVERIFY(w.Label3->alignment() & Qt::AlignLeft);
+        w.Label3->setCaption(QStringLiteral("P1 1/5/99"));
+        QVERIFY(w.Label3->alignment() & Qt::AlignHCenter);
+    }
+
     void vornakInANameCountsAsNoPicture()
     {
         Harness h;
