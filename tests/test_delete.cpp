@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "details/memofile.h"
 #include "browse/lists.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
@@ -15,7 +16,7 @@ using Contents = QMap<QString, QByteArray>;
 
 namespace {
 
-const QString Memo = QStringLiteral("Tarvo.det");
+const QString Memo = details::MemoFileName;
 const QString CancelQuestion = QStringLiteral("Cancel memorized exposure details ?");
 const QString TitleStart = QStringLiteral("Tarvo Pro by Vornak");
 

@@ -5,6 +5,7 @@
 // "--child <case> ...", which does its part and reports on stdout.
 
 #include "details/memofile.h"
+#include "support/folderstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,14 +50,6 @@ QList<QByteArray> memoLines(const QByteArray &tag, int count)
         lines << details::memoLine("PIC" + QByteArray::number(10000 + i) + ".JPG", entries);
     }
     return lines;
-}
-
-QByteArray fileContent(const QList<QByteArray> &lines)
-{
-    QByteArray content;
-    for (const QByteArray &line : lines)
-        content += line + "\r\n";
-    return content;
 }
 
 // Names in the folder that a save may leave: backups and temporary files.
@@ -410,12 +403,12 @@ void TestMemoFile::saveWritesLinesAndRemovesBackup()
 {
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
-    QVERIFY(writeFile(memo, fileContent(memoLines("old", 5))));
+    QVERIFY(writeFile(memo, testing::memoBytes(memoLines("old", 5))));
     QList<QByteArray> lines = details::loadMemoList(memo);
     lines.removeAt(2);
     QString error;
     QVERIFY2(details::saveMemoList(memo, backup, lines, &error), qPrintable(error));
-    QCOMPARE(readFile(memo), fileContent(lines));
+    QCOMPARE(readFile(memo), testing::memoBytes(lines));
     QCOMPARE(details::loadMemoList(memo), lines);
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
@@ -546,8 +539,8 @@ void TestMemoFile::saveSurvivesKills()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
-    const QByteArray oldContent = fileContent(memoLines("old", 1000));
-    const QByteArray newContent = fileContent(memoLines("new", 1000));
+    const QByteArray oldContent = testing::memoBytes(memoLines("old", 1000));
+    const QByteArray newContent = testing::memoBytes(memoLines("new", 1000));
     QVERIFY(writeFile(memo, oldContent));
 
     // Kill within the first few saves: measure how long one takes here.
@@ -604,7 +597,7 @@ void TestMemoFile::saveOnFullDisk()
 {
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
-    const QByteArray oldContent = fileContent(memoLines("old", 20));
+    const QByteArray oldContent = testing::memoBytes(memoLines("old", 20));
     QVERIFY(writeFile(memo, oldContent));
     const qint64 limit = 64 * 1024; // the new content is larger
 
@@ -625,7 +618,7 @@ void TestMemoFile::saveWithoutWriteAccess()
 {
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
-    const QByteArray oldContent = fileContent(memoLines("old", 20));
+    const QByteArray oldContent = testing::memoBytes(memoLines("old", 20));
     QVERIFY(writeFile(memo, oldContent));
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser |
                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "details/memofile.h"
 #include "browse/lists.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
@@ -16,7 +17,7 @@ using Contents = QMap<QString, QByteArray>;
 
 namespace {
 
-const QString Memo = QStringLiteral("Tarvo.det");
+const QString Memo = details::MemoFileName;
 const QString Exists = QStringLiteral("File with new name still exist. Unable to rename");
 
 // Writes the pictures (each with bytes of its own), shows `shown`, opens the
