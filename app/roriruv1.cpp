@@ -37,11 +37,9 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
 
     // The lists start on the current directory and its drive.
     const QString cwd = QDir::currentPath();
-    Drive1->setDrives(P.drives());
-    const QString root = platform::driveOf(P.drives(), cwd).root;
-    const int i = Drive1->findData(root);
-    if (i >= 0)
-        Drive1->setCurrentIndex(i);
+    const QList<platform::Drive> drives = P.drives();
+    const QString root = platform::driveOf(drives, cwd).root;
+    Drive1->setDrives(drives, root);
     rememberDriveFolder(root, cwd);
     Dir1->blockSignals(true);
     Dir1->setPath(cwd);
@@ -107,6 +105,13 @@ void Roriruv1::closeEvent(QCloseEvent *) { Label1_MouseDown(Qt::LeftButton); }
 bool Roriruv1::pictureIsShown() const
 {
     return !Label3->caption().contains(QLatin1String("Vornak"), Qt::CaseSensitive);
+}
+
+bool Roriruv1::currentIsShown() const
+{
+    if (!pictureIsShown() || S.ShownPicturePath.isEmpty() || File1->entry(S.CurrentIndex).isEmpty())
+        return false;
+    return QDir::cleanPath(fullPathOf(S.CurrentIndex)) == QDir::cleanPath(S.ShownPicturePath);
 }
 
 // --- hover feedback

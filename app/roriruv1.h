@@ -91,6 +91,11 @@ public:
     void Label1_MouseDown(Qt::MouseButton button);
     void Image3_Click();
     bool pictureIsShown() const; // the no-picture test
+    // The file list's entry at CurrentIndex is the picture on the camera
+    // screen. Every operation on the current picture asks this first: after
+    // a change of folder CurrentIndex names an entry of another folder, which
+    // may even bear the shown picture's name.
+    bool currentIsShown() const;
     void ShowNoDetails();
     void Timer1_Timer();
     // Set once the power label ended the program; waiting loops stop on it.
@@ -114,6 +119,7 @@ public:
     void ShowDetailsSummary();
     void Label2_DblClick();
     void RecallDetails();
+    bool detailsAreOfShownPicture() const;
     void LoadMemoList();
     bool SaveMemoList(); // false (and the user told) when the file could not be written
 

@@ -14,6 +14,9 @@ namespace app {
 struct WindowState {
     qint16 CurrentIndex = 0; // Form_Load sets -1
     QString CurrentPicturePath;
+    // Full path of the picture on the camera screen (the multi view reuses
+    // CurrentPicturePath for its thumbnails); empty while none is shown.
+    QString ShownPicturePath;
     platform::Picture CurrentPicture;
     qint16 Orientation = 0;      // sign of width - height of the shown picture
     qint16 ThumbOrientation = 0; // the same for the thumbnail being placed

@@ -4,38 +4,54 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
+#include "platform/drives.h"
 #include "platform/listing.h"
 
 namespace browse {
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        m_drive = itemData(index).toString();
-        emit changed();
-    });
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { setDrive(itemData(index).toString()); });
 }
 
-void DriveList::setDrives(const QList<platform::Drive> &drives)
+void DriveList::setDrives(const QList<platform::Drive> &drives, const QString &listsDrive)
 {
+    m_listsDrive = listsDrive;
+    const QSignalBlocker quiet(this);
     clear();
     for (const auto &d : drives)
         addItem(d.root, d.root);
-    const int i = findData(m_drive);
-    if (i >= 0)
-        setCurrentIndex(i);
+    if (m_drive.isEmpty() || findData(m_drive) < 0)
+        m_drive = listsDrive;
+    if (findData(m_drive) >= 0)
+        setCurrentIndex(findData(m_drive));
+    else
+        setCurrentIndex(-1);
 }
 
-void DriveList::setDrive(const QString &root)
+void DriveList::select(const QString &root)
 {
     int i = findData(root);
-    if (i < 0) {
+    if (i < 0 && !root.isEmpty()) {
         addItem(root, root);
         i = count() - 1;
     }
     setCurrentIndex(i);
     m_drive = root;
-    emit changed();
+}
+
+void DriveList::setDrive(const QString &root)
+{
+    select(root);
+    if (root != m_listsDrive)
+        emit changed();
+}
+
+void DriveList::showDrive(const QString &root)
+{
+    select(root);
+    m_listsDrive = root;
 }
 
 FolderList::FolderList(QWidget *parent) : QListWidget(parent)
@@ -52,9 +68,12 @@ bool FolderList::setPath(const QString &folder)
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable())
         return false;
-    m_path = QDir::cleanPath(info.absoluteFilePath());
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const bool change = path != m_path;
+    m_path = path;
     fill();
-    emit changed();
+    if (change)
+        emit changed();
     return true;
 }
 
@@ -123,6 +142,22 @@ void FileList::keyPressEvent(QKeyEvent *event)
         currentItem()->setSelected(true);
         emit chosen();
     }
+}
+
+QString nearestReadableFolder(const QString &folder, const QString &root)
+{
+    const QString top = QDir::cleanPath(root);
+    if (root.isEmpty() || !platform::driveReadable(top))
+        return {};
+    QString at = QDir::cleanPath(folder);
+    const bool onDrive = top == QLatin1String("/")
+                             ? at.startsWith(QLatin1Char('/'))
+                             : at == top || at.startsWith(top + QLatin1Char('/'));
+    if (!onDrive)
+        return top;
+    while (at != top && !platform::driveReadable(at))
+        at = QFileInfo(at).path();
+    return at;
 }
 
 } // namespace browse

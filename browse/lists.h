@@ -16,17 +16,28 @@ class DriveList : public QComboBox
     Q_OBJECT
 public:
     explicit DriveList(QWidget *parent);
-    void setDrives(const QList<platform::Drive> &drives);
+    // Refills the list. It goes on showing its drive while that is listed,
+    // else `listsDrive`, the drive of the folder the lists show.
+    void setDrives(const QList<platform::Drive> &drives, const QString &listsDrive);
+    // The drive shown: the one the folder list is on, or the one last chosen.
     QString drive() const { return m_drive; }
-    // Chooses a drive as the user would; raises changed() even when it is
-    // the drive already shown.
+    // Chooses a drive as the user would. Like the system's drive list it
+    // raises changed() only on a change: choosing the drive the lists are on
+    // does nothing.
     void setDrive(const QString &root);
+    // The lists moved onto the drive `root`: shows it, without a change.
+    void showDrive(const QString &root);
 
 signals:
     void changed();
 
 private:
+    void select(const QString &root);
     QString m_drive;
+    // The drive of the folder the lists show. It differs from m_drive after
+    // a drive that could not be read was chosen; choosing that drive again
+    // tries it again.
+    QString m_listsDrive;
 };
 
 class FolderList : public QListWidget
@@ -35,8 +46,9 @@ class FolderList : public QListWidget
 public:
     explicit FolderList(QWidget *parent);
     QString path() const { return m_path; }
-    // Moves to `folder` and raises changed(); false (and nothing changes)
-    // when it is not a readable folder.
+    // Moves to `folder` and raises changed() when that is another folder
+    // (the folder already open is only listed afresh); false, and nothing
+    // changes, when it is not a readable folder.
     bool setPath(const QString &folder);
     // Subfolders shown, in their order.
     QStringList subfolders() const { return m_subfolders; }
@@ -77,5 +89,10 @@ private:
     QString m_pattern = QStringLiteral("*.jpg");
     QStringList m_entries;
 };
+
+// `folder`, or its nearest parent that is a readable folder, not going above
+// the drive root `root`; empty when not even the root can be read. A folder
+// that does not lie on the drive gives its root.
+QString nearestReadableFolder(const QString &folder, const QString &root);
 
 } // namespace browse

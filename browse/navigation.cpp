@@ -32,15 +32,21 @@ void Roriruv1::Command1_Click()
         showPanel(*this, false);
         Frame1->hide();
     } else {
-        Drive1->setDrives(P.drives());
+        // Filled afresh, so that a card put in since shows; it stays on the
+        // drive of the folder the lists show.
+        const QList<platform::Drive> drives = P.drives();
+        Drive1->setDrives(drives, platform::driveOf(drives, Dir1->path()).root);
         showPanel(*this, true);
     }
 }
 
 void Roriruv1::Drive1_Change()
 {
+    // A drive is unavailable only when its root cannot be read; a folder of
+    // it that has gone since gives way to its nearest parent that is left.
     const QString root = Drive1->drive();
-    if (!Dir1->setPath(driveFolder(root))) {
+    const QString folder = browse::nearestReadableFolder(driveFolder(root), root);
+    if (folder.isEmpty() || !Dir1->setPath(folder)) {
         P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
                      platform::MsgIcon::Error, platform::MsgButtons::Ok);
     }
@@ -49,7 +55,10 @@ void Roriruv1::Drive1_Change()
 void Roriruv1::Dir1_Change()
 {
     const QString folder = Dir1->path();
-    rememberDriveFolder(platform::driveOf(P.drives(), folder).root, folder);
+    const QString root = platform::driveOf(P.drives(), folder).root;
+    rememberDriveFolder(root, folder);
+    // The folder list can climb off a drive (to "/" above a mount point).
+    Drive1->showDrive(root);
     File1->setPath(folder);
     if (File1->count() > 0 && Frame1->isHidden())
         showPanel(*this, false);
@@ -89,6 +98,7 @@ void Roriruv1::ClearDisplay()
     Label2->setCaption(QString());
     Label3->setCaption(QString());
     Shape6->hide();
+    S.ShownPicturePath.clear();
 }
 
 void Roriruv1::Command2_Click(int Index)
@@ -133,6 +143,7 @@ void Roriruv1::Command2_Click(int Index)
     const QFileInfo info(S.CurrentPicturePath);
     Label3->setCaption(platform::titleLineText(File1->entry(S.CurrentIndex), info.lastModified(),
                                                QLocale::system()));
+    S.ShownPicturePath = S.CurrentPicturePath;
     S.PictureShown = true;
 }
 

@@ -1,6 +1,7 @@
 // The OK button, the exposure summary and the memo file, as seen from the
 // camera window.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -15,10 +16,25 @@ namespace app {
 using details::MemoBackupName;
 using details::MemoFileName;
 
+namespace {
+bool samePath(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+} // namespace
+
+// The details list came from the picture on the screen, which is the file
+// list's entry at CurrentIndex: memorizing and recalling act on nothing else.
+bool Roriruv1::detailsAreOfShownPicture() const
+{
+    return currentIsShown() && samePath(S.InfoPicturePath, S.ShownPicturePath);
+}
+
 void Roriruv1::Command4_Click()
 {
     S.List1.clear();
-    if (!pictureIsShown())
+    // A picture of another folder at CurrentIndex is not the one on the screen.
+    if (!currentIsShown())
         return;
     S.InfoPicturePath = fullPathOf(S.CurrentIndex);
     S.InfoOffset = 0;
@@ -49,10 +65,10 @@ void Roriruv1::Label2_DblClick()
         RecallDetails();
         return;
     }
-    // Memorize. Nothing to memorize once the shown picture is gone.
-    const QString name = File1->entry(S.CurrentIndex);
-    if (!pictureIsShown() || name.isEmpty())
+    // Memorize: only the shown picture's own details, under its own name.
+    if (!detailsAreOfShownPicture())
         return;
+    const QString name = File1->entry(S.CurrentIndex);
     QString error;
     if (!details::appendMemoLine(MemoFileName, details::memoLine(name.toUtf8(), S.List1),
                                  &error)) {
@@ -66,9 +82,13 @@ void Roriruv1::Label2_DblClick()
 void Roriruv1::RecallDetails()
 {
     S.List1.clear();
+    // The lamps blink for the picture whose block the OK button read; once
+    // another picture is on the screen, or the lists show another folder,
+    // there is nothing to recall for.
+    if (!detailsAreOfShownPicture())
+        return;
     const QString name = File1->entry(S.CurrentIndex);
-    // An empty name would be found in every line.
-    if (name.isEmpty() || !QFileInfo::exists(MemoFileName))
+    if (!QFileInfo::exists(MemoFileName))
         return;
     const details::RecallResult found =
         details::recallDetails(MemoFileName, details::recallKey(name));

@@ -10,6 +10,7 @@
 #include "files/download.h"
 #include "files/picturenames.h"
 #include "files/rename.h"
+#include "platform/drives.h"
 #include "platform/fileops.h"
 
 namespace app {
@@ -19,15 +20,6 @@ namespace {
 const QString DownLoadCaption = QStringLiteral("DownLoad");
 const QString RenameCaption = QStringLiteral("Rename");
 const QString CancelMemoText = QStringLiteral("Cancel memorized exposure details ?");
-
-// Whether the title line names the picture file `fileName`: it begins with
-// the file's base name followed by the blank before the stamp.
-bool titleNames(const QString &title, const QString &fileName)
-{
-    const QString base = files::baseName(fileName);
-    return !base.isEmpty() && title.startsWith(base) &&
-           (title.size() == base.size() || title.at(base.size()) == QLatin1Char(' '));
-}
 
 // Whether `path` lies on the drive whose root is `root`.
 bool onDrive(const QString &path, const QString &root)
@@ -39,14 +31,10 @@ bool onDrive(const QString &path, const QString &root)
 }
 
 // The file list's entry that the rename and the erase act on: the one at
-// CurrentIndex, and only while it is the picture on the camera screen. After
-// a change of folder CurrentIndex can name another folder's picture.
+// CurrentIndex, and only while it is the picture on the camera screen.
 QString shownPictureEntry(const Roriruv1 &w)
 {
-    if (!w.pictureIsShown())
-        return {};
-    const QString entry = w.File1->entry(w.S.CurrentIndex);
-    return titleNames(w.Label3->caption(), entry) ? entry : QString();
+    return w.currentIsShown() ? w.File1->entry(w.S.CurrentIndex) : QString();
 }
 
 } // namespace
@@ -132,12 +120,13 @@ void Roriruv1::DownloadFromCard()
     // The card is searched from its root folder, wherever the lists last
     // were on it.
     rememberDriveFolder(card, card);
-    bool moved = false;
-    const QMetaObject::Connection watch =
-        connect(Dir1, &browse::FolderList::changed, this, [&moved] { moved = true; });
     Drive1->setDrive(card);
-    disconnect(watch);
-    if (!moved || !onDrive(Dir1->path(), card)) {
+    // Lists already on the card drive raise no drive change: to its root here.
+    if (onDrive(Dir1->path(), card) && !Dir1->setPath(card)) {
+        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
+                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    }
+    if (!onDrive(Dir1->path(), card) || !platform::driveReadable(card)) {
         fail();
         return;
     }
@@ -174,6 +163,10 @@ void Roriruv1::DownloadFromCard()
     if (!targetDrive.isEmpty())
         Drive1->setDrive(targetDrive);
     Dir1->setPath(S.SavedDirPath);
+    // Back in the folder the lists already show (a folder of the card), no
+    // change is raised: the file list must still show the copies.
+    if (File1->path() == S.SavedFilePath)
+        File1->refresh();
 
     if (!skipped.isEmpty())
         P.messageBox(this, skipped, platform::AppTitle, platform::MsgIcon::Information,
@@ -240,7 +233,10 @@ void Roriruv1::RenamePicture()
         S.CurrentIndex = qint16(index);
     const QString newPath = platform::joinPath(folder, newFileName);
     S.CurrentPicturePath = newPath;
-    S.InfoPicturePath = newPath;
+    S.ShownPicturePath = newPath;
+    // The details read last stay this picture's only if they were read from it.
+    if (QDir::cleanPath(S.InfoPicturePath) == QDir::cleanPath(platform::joinPath(folder, oldFileName)))
+        S.InfoPicturePath = newPath;
 }
 
 // --- delete
