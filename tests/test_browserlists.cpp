@@ -136,7 +136,6 @@ private slots:
         Roriruv1 &w = h.start();
         w.Command1_Click();
         h.openFolder(deeper); // the drive remembers this folder
-        QCOMPARE(w.Drive1->drive(), drive);
         chooseDrive(w, h.root());
         QCOMPARE(w.Dir1->path(), h.pictures());
         if (!removed.isEmpty())

@@ -6,7 +6,7 @@
 //   wide_icon.png    64 x 64, transparent
 //   help_icon.png    50 x 50, transparent
 //
-//   drawart <folder> [--preview <file.png>]
+//   drawart [--help] <folder> [--preview <file.png>]
 //
 // The white areas of the camera back are exact: the controls of the main
 // window lie on them, so they are filled pixel for pixel and checked again
@@ -26,8 +26,16 @@
 
 #include <cstdio>
 
+#include "tools/commandline.h"
+
 namespace
 {
+
+const char Usage[] =
+    "usage: drawart [--help] <folder> [--preview <file.png>]\n"
+    "\n"
+    "Paints the camera back and the icons into <folder> (made when missing);\n"
+    "--preview also writes them with the controls' places laid over them.\n";
 
 // An inclusive pixel range, as the layout gives them.
 struct Box {
@@ -785,12 +793,16 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const QStringList args = app.arguments();
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == QLatin1String("--preview"))) {
-        std::fprintf(stderr, "usage: drawart <folder> [--preview <file.png>]\n");
-        return 2;
-    }
-    const QDir out(args[1]);
+    QCommandLineParser parser;
+    const QCommandLineOption previewOption(QStringLiteral("preview"),
+                                           QStringLiteral("Also writes an enlarged preview."),
+                                           QStringLiteral("file.png"));
+    parser.addOption(previewOption);
+    int status = 0;
+    if (!tools::parseCommandLine(parser, Usage, 1, &status))
+        return status;
+    const QString preview = parser.value(previewOption);
+    const QDir out(parser.positionalArguments().constFirst());
     if (!out.exists() && !QDir().mkpath(out.path())) {
         std::fprintf(stderr, "drawart: cannot create %s\n", qPrintable(out.path()));
         return 1;
@@ -813,12 +825,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "drawart: a white area is not white enough\n");
         return 1;
     }
-    if (args.size() == 4) {
-        if (!writePreview(args[3], QImage(backPath), wide, help)) {
-            std::fprintf(stderr, "drawart: cannot write %s\n", qPrintable(args[3]));
+    if (parser.isSet(previewOption)) {
+        if (!writePreview(preview, QImage(backPath), wide, help)) {
+            std::fprintf(stderr, "drawart: cannot write %s\n", qPrintable(preview));
             return 1;
         }
-        std::printf("wrote preview %s\n", qPrintable(args[3]));
+        std::printf("wrote preview %s\n", qPrintable(preview));
     }
     return 0;
 }

@@ -2,9 +2,10 @@
 // writes them (PIC00001.JPG ... PIC00012.JPG), each with its own scene, info
 // block and modification time, plus the help file.
 //
-//   makedemo <folder>
+//   makedemo [--help] <folder>
 
 #include "tools/cameragen/cameragen.h"
+#include "tools/commandline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,12 @@ using cameragen::Light;
 
 namespace
 {
+
+const char Usage[] =
+    "usage: makedemo [--help] <folder>\n"
+    "\n"
+    "Fills <folder> (made when missing) with twelve camera-style pictures,\n"
+    "PIC00001.JPG to PIC00012.JPG, and the help file Tarvo.hlp.\n";
 
 struct DemoPicture {
     int width, height;
@@ -65,12 +72,11 @@ bool setModified(const QString &path, const QDateTime &when)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: makedemo <folder>\n");
-        return 2;
-    }
-    QDir dir(args[1]);
+    QCommandLineParser parser;
+    int status = 0;
+    if (!tools::parseCommandLine(parser, Usage, 1, &status))
+        return status;
+    QDir dir(parser.positionalArguments().constFirst());
     if (!dir.exists() && !QDir().mkpath(dir.path())) {
         std::fprintf(stderr, "makedemo: cannot create %s\n", qPrintable(dir.path()));
         return 1;
