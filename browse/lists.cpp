@@ -18,7 +18,6 @@ DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 void DriveList::setDrives(const QList<platform::Drive> &drives, const QString &listsDrive)
 {
     m_listsDrive = listsDrive;
-    const QSignalBlocker quiet(this);
     clear();
     for (const auto &d : drives)
         addItem(d.root, d.root);

@@ -235,7 +235,8 @@ void Roriruv1::RenamePicture()
     S.CurrentPicturePath = newPath;
     S.ShownPicturePath = newPath;
     // The details read last stay this picture's only if they were read from it.
-    if (QDir::cleanPath(S.InfoPicturePath) == QDir::cleanPath(platform::joinPath(folder, oldFileName)))
+    const QString oldPath = platform::joinPath(folder, oldFileName);
+    if (QDir::cleanPath(S.InfoPicturePath) == QDir::cleanPath(oldPath))
         S.InfoPicturePath = newPath;
 }
 

@@ -49,7 +49,7 @@ class TestBrowserLists : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // --- the drive list shows the current drive
 
     void driveListShowsTheListsDrive_data()
@@ -58,12 +58,18 @@ private slots:
         QTest::addColumn<QString>("shown"); // "root", "second", "none-card"
 
         // The program starts in a folder of the second drive of the table.
-        QTest::newRow("started on the second drive") << "" << "second";
-        QTest::newRow("folder list climbed onto the first drive") << "up" << "root";
-        QTest::newRow("folder list came back down") << "up,down" << "second";
-        QTest::newRow("second drive chosen from the first") << "up,choose-second" << "second";
-        QTest::newRow("a drive that cannot be read was chosen") << "choose-card" << "card";
-        QTest::newRow("the drive shown was unmounted") << "choose-card,unmount-card" << "second";
+        QTest::newRow("started on the second drive") << ""
+                                                     << "second";
+        QTest::newRow("folder list climbed onto the first drive") << "up"
+                                                                  << "root";
+        QTest::newRow("folder list came back down") << "up,down"
+                                                    << "second";
+        QTest::newRow("second drive chosen from the first") << "up,choose-second"
+                                                            << "second";
+        QTest::newRow("a drive that cannot be read was chosen") << "choose-card"
+                                                                << "card";
+        QTest::newRow("the drive shown was unmounted") << "choose-card,unmount-card"
+                                                       << "second";
     }
     void driveListShowsTheListsDrive()
     {
@@ -87,7 +93,7 @@ private slots:
                 h.P.driveTable.removeLast();
             }
         }
-        const QString expected = shown == u"root" ? QStringLiteral("/")
+        const QString expected = shown == u"root"   ? QStringLiteral("/")
                                  : shown == u"card" ? card
                                                     : h.root();
         // Each opening of the panel fills the list afresh.
@@ -104,19 +110,21 @@ private slots:
 
     void driveWithItsFolderGone_data()
     {
-        QTest::addColumn<bool>("ownDrive"); // the drive is in the table, else it is "/"
+        QTest::addColumn<bool>("ownDrive");   // the drive is in the table, else it is "/"
         QTest::addColumn<QString>("removed"); // below the drive's folder "top"
         QTest::addColumn<QString>("landsOn"); // empty: the drive is unavailable
 
         for (bool ownDrive : {true, false}) {
             const char *drive = ownDrive ? "second drive" : "root drive";
-            QTest::addRow("%s, its folder still there", drive) << ownDrive << "" << "top/deep/deeper";
-            QTest::addRow("%s, its folder gone", drive)
-                << ownDrive << "top/deep/deeper" << "top/deep";
-            QTest::addRow("%s, its folder and the parent gone", drive)
-                << ownDrive << "top/deep" << "top";
+            QTest::addRow("%s, its folder still there", drive) << ownDrive << ""
+                                                               << "top/deep/deeper";
+            QTest::addRow("%s, its folder gone", drive) << ownDrive << "top/deep/deeper"
+                                                        << "top/deep";
+            QTest::addRow("%s, its folder and the parent gone", drive) << ownDrive << "top/deep"
+                                                                       << "top";
         }
-        QTest::newRow("second drive, its root gone") << true << "top" << "";
+        QTest::newRow("second drive, its root gone") << true << "top"
+                                                     << "";
     }
     void driveWithItsFolderGone()
     {

@@ -105,6 +105,7 @@ private slots:
         const QByteArray bytes = readBytes(h.picture(shown));
         const QString title = w.Label3->caption();
         QVERIFY(title.startsWith(oldBase + ' '));
+        w.S.InfoPicturePath = h.picture(shown); // as after the OK button on it
 
         press(w);
 

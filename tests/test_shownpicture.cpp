@@ -47,8 +47,7 @@ QString defaultSummary(qint64 length)
 
 QByteArray memoLineFor(const QString &name)
 {
-    return details::memoLine(name.toUtf8(),
-                             details::splitInfoBlock(cameragen::infoBlockText({})));
+    return details::memoLine(name.toUtf8(), details::splitInfoBlock(cameragen::infoBlockText({})));
 }
 
 } // namespace
@@ -57,7 +56,7 @@ class TestShownPicture : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void operations_data()
     {
         QTest::addColumn<QString>("operation");
@@ -220,6 +219,29 @@ private slots:
         QVERIFY(w.S.List1.isEmpty());
         QVERIFY(!w.S.Timer1Enabled);
         QVERIFY(w.Label3->caption().startsWith(QLatin1String("PIC00002 ")));
+    }
+
+    void renamedPictureDoesNotTakeOverAnotherPicturesDetails()
+    {
+        // OK read PIC00002's block; the minus button shows PIC00001, which is
+        // renamed. Its details were never read, so nothing is memorized.
+        Harness h;
+        QVERIFY(writeBytes(h.picture(QStringLiteral("PIC00001.JPG")), cameraJpeg(true)));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("PIC00002.JPG")), cameraJpeg(true, 20000)));
+        Roriruv1 &w = h.start();
+        w.pressPlus();
+        w.pressPlus();
+        w.Command4_Click();
+        QVERIFY(!w.S.List1.isEmpty());
+        w.Command2_Click(1);
+        w.Label3_DblClick();
+        w.Text1->setText(QStringLiteral("ABC"));
+        w.Command3_Click();
+        QVERIFY(w.Label3->caption().startsWith(QLatin1String("ABC_____ ")));
+        QCOMPARE(w.S.InfoPicturePath, h.picture(QStringLiteral("PIC00002.JPG")));
+        w.Shape3->setBorder(QColor(255, 255, 255), 2); // the frame still lit
+        w.Label2_DblClick();
+        QVERIFY(!QFileInfo::exists(h.picture(details::MemoFileName)));
     }
 };
 

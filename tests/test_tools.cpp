@@ -12,13 +12,13 @@ class TestTools : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void commandLine_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("usageOn"); // "out", "err"; empty: neither
+        QTest::addColumn<QString>("usageOn");  // "out", "err"; empty: neither
         QTest::addColumn<QStringList>("made"); // files made below the working folder
 
         const QString makedemo = QStringLiteral(MAKEDEMO_PROGRAM);
@@ -78,9 +78,8 @@ private slots:
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(p.exitCode() == status, qPrintable(QStringLiteral("status %1\n%2%3")
-                                                        .arg(p.exitCode())
-                                                        .arg(out, err)));
+        QVERIFY2(p.exitCode() == status,
+                 qPrintable(QStringLiteral("status %1\n%2%3").arg(p.exitCode()).arg(out, err)));
 
         const QString tool = QFileInfo(program).baseName();
         const QString usage = QStringLiteral("usage: ") + tool;
@@ -96,7 +95,8 @@ private slots:
         QCOMPARE(files, made);
         // An error or the usage makes no folder either.
         if (made.isEmpty())
-            QVERIFY(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            QVERIFY(
+                QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 };
 
