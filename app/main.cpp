@@ -1,13 +1,19 @@
 #include <QApplication>
 
+#include "app/commandline.h"
+#include "app/platformchoice.h"
 #include "app/roriruv1.h"
 #include "details/memofile.h"
 #include "platform/desktopplatform.h"
 
 int main(int argc, char *argv[])
 {
+    if (const int code = app::handleCommandLine(argc, argv); code >= 0)
+        return code;
+    app::applyPlatformChoice();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);

@@ -6,6 +6,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/helpfile.h"
+
 namespace platform {
 
 HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -21,17 +23,16 @@ HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 
 void HelpWindow::open(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const HelpFile help = loadHelpFile(fileName);
+    if (!help.ok()) {
         m_browser->setHtml(
             QStringLiteral("<h2>Help is not available</h2><p>The help file <b>%1</b> could not "
                            "be opened from the folder <b>%2</b>: %3.</p>")
-                .arg(fileName.toHtmlEscaped(),
-                     QFileInfo(fileName).absolutePath().toHtmlEscaped(),
-                     file.errorString().toHtmlEscaped()));
+                .arg(QFileInfo(help.path).fileName().toHtmlEscaped(), help.folder.toHtmlEscaped(),
+                     help.problem.toHtmlEscaped()));
     } else {
-        m_browser->setSearchPaths({QFileInfo(fileName).absolutePath()});
-        m_browser->setHtml(QString::fromUtf8(file.readAll()));
+        m_browser->setSearchPaths({help.folder});
+        m_browser->setHtml(help.html);
     }
     m_browser->moveCursor(QTextCursor::Start);
     m_browser->ensureCursorVisible();

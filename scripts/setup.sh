@@ -3,7 +3,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev xvfb xauth xdotool
-          libjpeg-turbo-progs fonts-liberation fonts-dejavu-core)
+          libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
+          desktop-file-utils appstream man-db dpkg-dev file
+          cups-daemon cups-client cups-filters poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

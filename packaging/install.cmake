@@ -1,0 +1,43 @@
+# What `cmake --install` puts where, and the Debian package made from it
+# (`cpack -G DEB` in the build folder). Only the program and its desktop
+# files are installed: no tools, tests or benchmarks.
+
+set(TARVO_RELEASE_DATE 2026-12-13)
+set(gen ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/app.desktop.in ${gen}/${TARVO_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/folder.desktop.in ${gen}/${TARVO_APP_ID}.Folder.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/app.metainfo.xml.in ${gen}/${TARVO_APP_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarvo.1.in ${gen}/tarvo.1 @ONLY)
+
+install(TARGETS tarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/tarvo-open DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/resources/Tarvo.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)
+install(FILES ${gen}/${TARVO_APP_ID}.desktop ${gen}/${TARVO_APP_ID}.Folder.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${gen}/${TARVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${gen}/tarvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARVO_APP_ID}.svg)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/window_icon.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME ${TARVO_APP_ID}.png)
+
+set(CPACK_PACKAGE_NAME tarvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tarvo developers")
+set(CPACK_PACKAGE_CONTACT "Tarvo developers <tarvo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and organiser for the JPEG pictures of a digital camera")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tarvo shows a folder's camera pictures in a window drawn as the back of a
+digital camera: zoomed and multi views, a slide show, exposure details read
+from the camera's info block and memorized for recall, copying from a memory
+card with continuing picture numbers, rename, delete to the trash and print.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_PACKAGE_NAME tarvo)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,37 @@
+#pragma once
+// Finding and reading the help file. The program names it without a folder:
+// it is looked for in the current folder first, then in the program's own
+// data folder (installed beside the program, or the build's copy), and only
+// then reported missing. Only a regular file of sane size is read, and the
+// read never blocks (a FIFO or a device named like the help file is refused).
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Larger help files are refused: showing HTML costs about ten times its size
+// in memory and 75 ms per megabyte.
+inline constexpr qint64 MaxHelpFileBytes = 4 * 1024 * 1024;
+
+struct HelpFile {
+    QString path;    // the file read, or the name asked for when none was found
+    QString folder;  // its folder (where its pictures are looked for)
+    QString html;    // the contents when read
+    QString problem; // why it cannot be shown; empty on success
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// The folders a help file named without a folder is looked for in, in order:
+// the current folder, the program's data folder, the folder of the program.
+QStringList helpFolders();
+
+// Reads one file: a regular file (links followed), opened non-blocking, of at
+// most MaxHelpFileBytes.
+HelpFile readHelpFile(const QString &path);
+
+// A name without a folder is the first entry of that name in `folders`; a
+// path with a folder is taken as it is.
+HelpFile loadHelpFile(const QString &name, const QStringList &folders = helpFolders());
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks the tree: every file in
+# its place and nothing else, the launchers and the AppStream file valid, the
+# manual page rendering, and the installed program answering --version,
+# --help and a wrong argument without a display.
+#   check_install.sh BUILD_DIR PREFIX APP_ID VERSION
+set -euo pipefail
+build=$1 prefix=$2 id=$3 version=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(
+    bin/tarvo
+    bin/tarvo-open
+    share/tarvo/Tarvo.hlp
+    "share/applications/$id.desktop"
+    "share/applications/$id.Folder.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    share/man/man1/tarvo.1
+    "share/icons/hicolor/scalable/apps/$id.svg"
+    "share/icons/hicolor/32x32/apps/$id.png"
+)
+for f in "${expected[@]}"; do
+    [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/bin/tarvo-open" ] || fail "programs not executable"
+# Exactly these files: no tools, tests or benchmarks.
+found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$found" = "$wanted" ] || fail "installed tree differs:"$'\n'"$(diff <(echo "$wanted") <(echo "$found"))"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+desktop-file-validate "$prefix/share/applications/$id.Folder.desktop"
+grep -q '^MimeType=inode/directory;$' "$prefix/share/applications/$id.Folder.desktop" \
+    || fail "the folder entry does not take folders"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+
+# The manual page renders without a warning and tells the essentials.
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarvo.1" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man page warnings: $warnings"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/tarvo.1" 2>/dev/null | sed "s/.\x08//g")
+for word in Tarvo.det Tarvo.hlp QT_QPA_PLATFORM WAYLAND_DISPLAY KEYS ENVIRONMENT FILES "--version"; do
+    grep -qF -- "$word" <<<"$page" || fail "man page lacks $word"
+done
+
+# Without any display: the program answers and exits before needing one.
+noenv=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE)
+out=$("${noenv[@]}" "$prefix/bin/tarvo" --version) || fail "--version exit $?"
+[ "$out" = "tarvo $version" ] || fail "--version printed '$out'"
+out=$("${noenv[@]}" "$prefix/bin/tarvo" --help) || fail "--help exit $?"
+grep -q "^Usage: tarvo" <<<"$out" || fail "--help printed '$out'"
+set +e
+err=$("${noenv[@]}" "$prefix/bin/tarvo" /tmp 2>&1 >/dev/null); rc=$?
+set -e
+[ $rc -eq 2 ] || fail "a folder argument gave exit $rc"
+grep -q "Usage: tarvo" <<<"$err" || fail "a folder argument printed '$err'"
+out=$("$prefix/bin/tarvo-open" --help) || fail "tarvo-open --help exit $?"
+echo "installed tree in $prefix is complete"

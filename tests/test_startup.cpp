@@ -1,0 +1,90 @@
+// What the program does before its window: the command line and the choice
+// of the Qt platform.
+
+#include <QTest>
+
+#include "app/commandline.h"
+#include "app/platformchoice.h"
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("none opens the window") << QStringList() << true << 0 << "" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "tarvo 9.8\n" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: tarvo" << "";
+        QTest::newRow("a folder") << QStringList{"/home/me/Pictures"} << false << 2 << ""
+                                  << "Usage: tarvo";
+        QTest::newRow("unknown option") << QStringList{"-x"} << false << 2 << "" << "Usage: tarvo";
+        QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"} << false << 2 << ""
+                                         << "Usage: tarvo";
+        QTest::newRow("--help and more") << QStringList{"--help", "x"} << false << 2 << ""
+                                         << "Usage: tarvo";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, run);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const app::CommandLineResult r = app::parseCommandLine(args, QStringLiteral("9.8"));
+        QCOMPARE(r.run, run);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
+        QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.contains(err), qPrintable(r.err));
+        if (!args.isEmpty() && exitCode == 2)
+            QVERIFY(r.err.contains(args.first()));
+    }
+
+    void platform_data()
+    {
+        QTest::addColumn<QString>("qpa");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("placesLost");
+
+        QTest::newRow("X11 session") << "" << "" << "x11" << ":0" << "" << false;
+        QTest::newRow("nothing known") << "" << "" << "" << ":0" << "" << false;
+        QTest::newRow("no display at all") << "" << "" << "" << "" << "" << false;
+        QTest::newRow("Wayland with XWayland") << "" << "wayland-0" << "wayland" << ":0" << "xcb"
+                                               << false;
+        QTest::newRow("Wayland display only") << "" << "wayland-0" << "" << ":1" << "xcb" << false;
+        QTest::newRow("Wayland session type only") << "" << "" << "wayland" << ":0" << "xcb" << false;
+        QTest::newRow("session type in capitals") << "" << "" << "Wayland" << ":0" << "xcb" << false;
+        QTest::newRow("Wayland without X") << "" << "wayland-0" << "wayland" << "" << "" << true;
+        QTest::newRow("user chose wayland") << "wayland" << "wayland-0" << "wayland" << ":0" << ""
+                                            << false;
+        QTest::newRow("user chose offscreen") << "offscreen" << "wayland-0" << "wayland" << ""
+                                              << "" << false;
+        QTest::newRow("user chose xcb in X11") << "xcb" << "" << "x11" << ":0" << "" << false;
+    }
+
+    void platform()
+    {
+        QFETCH(QString, qpa);
+        QFETCH(QString, wayland);
+        QFETCH(QString, session);
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(bool, placesLost);
+        const app::PlatformChoice c = app::choosePlatform({qpa, wayland, session, display});
+        QCOMPARE(c.platform, platform);
+        QCOMPARE(c.placesLost, placesLost);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
