@@ -28,7 +28,7 @@ namespace {
 
 // A colour PDF printer whose queue defaults to greyscale. The driver passes
 // the PDF through, so the job file is what the program sent.
-const char *const GreyDefaultPpd = R"(*PPD-Adobe: "4.3"
+const char *const GreyDefaultPpd = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
@@ -68,7 +68,7 @@ const char *const GreyDefaultPpd = R"(*PPD-Adobe: "4.3"
 *ColorModel RGB/Color: ""
 *ColorModel Gray/Grayscale: ""
 *CloseUI: *ColorModel
-)";
+)ppd";
 
 bool writeText(const QString &path, const QString &text)
 {
@@ -323,7 +323,8 @@ private slots:
         const qsizetype lastJob = log.lastIndexOf(QStringLiteral("argv[5]="));
         QVERIFY(lastJob >= 0);
         const QString options = log.mid(lastJob, log.indexOf(QLatin1Char('\n'), lastJob) - lastJob);
-        QVERIFY2(options.contains(QStringLiteral("ColorModel=RGB")), qPrintable(options));
+        QVERIFY2(options.contains(QStringLiteral(" print-color-mode=color ")), qPrintable(options));
+        QVERIFY2(!options.contains(QStringLiteral("ColorModel=Gray")), qPrintable(options));
 
         // One page.
         const Output info = runTool(QStringLiteral("pdfinfo"), {m_server->jobFile()});
