@@ -55,9 +55,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem"); // empty: shown
         QTest::newRow("good file") << "good" << "";
-        QTest::newRow("FIFO") << "fifo" << "pipe";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "device";
-        QTest::newRow("directory") << "directory" << "folder";
+        QTest::newRow("FIFO") << "fifo" << "is a pipe";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "is a device";
+        QTest::newRow("directory") << "directory" << "is a folder";
         QTest::newRow("missing") << "missing" << "No such file";
         QTest::newRow("at the limit") << "at the limit" << "";
         QTest::newRow("one byte too many") << "one byte too many" << "too large";
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(makeEntry("fifo", current.filePath(Name)));
         QVERIFY(writeFile(data.filePath(Name), "<p>from data</p>"));
         const platform::HelpFile help = platform::loadHelpFile(Name, {current.path(), data.path()});
-        QVERIFY(help.problem.contains("pipe"));
+        QVERIFY(help.problem.contains("is a pipe"));
     }
 
     // From an empty folder the build's own copy beside the program is found.
