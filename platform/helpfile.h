@@ -10,9 +10,10 @@
 
 namespace platform {
 
-// Larger help files are refused: showing HTML costs about ten times its size
-// in memory and 75 ms per megabyte.
-inline constexpr qint64 MaxHelpFileBytes = 4 * 1024 * 1024;
+// Larger help files are refused: laying out dense HTML costs about 35 times
+// its size in memory and 0.3 s of processor time per megabyte (bench_helpfile).
+// The shipped help file is 16 KB.
+inline constexpr qint64 MaxHelpFileBytes = 2 * 1024 * 1024;
 
 struct HelpFile {
     QString path;    // the file read, or the name asked for when none was found
