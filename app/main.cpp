@@ -5,6 +5,7 @@
 #include "app/roriruv1.h"
 #include "details/memofile.h"
 #include "platform/desktopplatform.h"
+#include "platform/fileops.h"
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
+    // So does a download cut short where the folder has no unnamed files.
+    platform::removeCopyLeftovers(QStringLiteral("."));
 
     platform::DesktopPlatform desktop;
     app::Roriruv1 window(desktop);

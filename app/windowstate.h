@@ -12,7 +12,9 @@
 namespace app {
 
 struct WindowState {
-    qint16 CurrentIndex = 0; // Form_Load sets -1
+    // Index into the file list, which can hold more than 32767 pictures;
+    // Form_Load sets -1.
+    qint32 CurrentIndex = 0;
     QString CurrentPicturePath;
     // Full path of the picture on the camera screen (the multi view reuses
     // CurrentPicturePath for its thumbnails); empty while none is shown.

@@ -70,7 +70,7 @@ void Roriruv1::File1_Click()
     for (int i = 0; i < n; ++i) {
         QListWidgetItem *item = File1->item(i);
         if (item && item->isSelected()) {
-            S.CurrentIndex = qint16(i - 1);
+            S.CurrentIndex = i - 1;
             pressPlus();
         }
     }
@@ -105,25 +105,25 @@ void Roriruv1::Command2_Click(int Index)
 {
     const int count = File1->count();
     if (Index == 0) {
-        S.CurrentIndex = qint16(S.CurrentIndex + 1);
+        S.CurrentIndex = S.CurrentIndex + 1;
         if (S.CurrentIndex > count - 1) {
-            S.CurrentIndex = qint16(S.CurrentIndex - 1);
+            S.CurrentIndex = S.CurrentIndex - 1;
             return;
         }
     } else {
-        S.CurrentIndex = qint16(S.CurrentIndex - 1);
+        S.CurrentIndex = S.CurrentIndex - 1;
         if (S.CurrentIndex < 0) {
-            S.CurrentIndex = qint16(S.CurrentIndex + 1);
+            S.CurrentIndex = S.CurrentIndex + 1;
             return;
         }
         // Past the end of a shorter list (after a change of folder or a
         // delete) the minus button shows the list's last entry.
         if (S.CurrentIndex > count - 1) {
             if (count == 0) {
-                S.CurrentIndex = qint16(S.CurrentIndex + 1);
+                S.CurrentIndex = S.CurrentIndex + 1;
                 return;
             }
-            S.CurrentIndex = qint16(count - 1);
+            S.CurrentIndex = count - 1;
         }
     }
 

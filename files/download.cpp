@@ -73,7 +73,7 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
                 continue;
             case platform::CopyResult::TargetExists:
                 // Someone else took the name meanwhile.
-                outcome.skipped.append({p.cardName, p.newName, QString()});
+                outcome.skipped.append({p.cardName, p.newName, QString(), QString()});
                 continue;
             case platform::CopyResult::Failed:
                 break;
@@ -100,16 +100,20 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
         }
         const QString folded = newName.toCaseFolded();
         if (const auto it = given.constFind(folded); it != given.constEnd()) {
-            outcome.skipped.append({cardName, newName, it.value()});
+            outcome.skipped.append({cardName, newName, it.value(), QString()});
             continue;
         }
         if (existing.contains(folded)) {
-            outcome.skipped.append({cardName, newName, QString()});
+            outcome.skipped.append({cardName, newName, QString(), QString()});
             continue;
         }
-        QString error;
-        platform::StagedCopy copy =
-            platform::StagedCopy::stage(join(cardFolder, cardName), targetFolder, &error);
+        QString error, notAFile;
+        platform::StagedCopy copy = platform::StagedCopy::stage(join(cardFolder, cardName),
+                                                                targetFolder, &error, &notAFile);
+        if (!copy.isValid() && !notAFile.isEmpty()) {
+            outcome.skipped.append({cardName, newName, QString(), notAFile});
+            continue;
+        }
         if (!copy.isValid()) {
             if (flushBatch()) {
                 outcome.failure = DownloadOutcome::Failure::CopyFailed;
@@ -130,29 +134,47 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
 
 QString skippedMessage(const DownloadOutcome &outcome)
 {
-    const qsizetype count = outcome.skipped.size();
-    if (count == 0)
-        return {};
-    QString text = count == 1 ? QStringLiteral("1 picture was not downloaded, because its new name "
-                                               "was taken:")
-                              : QStringLiteral("%1 pictures were not downloaded, because their new "
-                                               "names were taken:")
-                                    .arg(count);
+    QList<const SkippedPicture *> taken, notFiles;
+    for (const SkippedPicture &s : outcome.skipped)
+        (s.notAFile.isEmpty() ? taken : notFiles).append(&s);
+
     // A card full of pictures numbered 0 would make a box taller than the
     // screen.
     constexpr qsizetype MaxListed = 15;
-    for (qsizetype i = 0; i < count && i < MaxListed; ++i) {
-        const SkippedPicture &s = outcome.skipped.at(i);
-        text += QLatin1Char('\n');
-        if (s.takenBy.isEmpty())
-            text += QStringLiteral("%1: %2 is already in the folder").arg(s.cardName, s.newName);
-        else
-            text += QStringLiteral("%1: %2 went to %3, which has the same number")
-                        .arg(s.cardName, s.newName, s.takenBy);
+    QStringList parts;
+    auto list = [&](const QString &heading, const QList<const SkippedPicture *> &skipped,
+                    auto line) {
+        QString text = heading;
+        for (qsizetype i = 0; i < skipped.size() && i < MaxListed; ++i)
+            text += QLatin1Char('\n') + line(*skipped.at(i));
+        if (skipped.size() > MaxListed)
+            text += QStringLiteral("\nand %1 more").arg(skipped.size() - MaxListed);
+        parts << text;
+    };
+    if (const qsizetype count = taken.size()) {
+        list(count == 1 ? QStringLiteral("1 picture was not downloaded, because its new name "
+                                         "was taken:")
+                        : QStringLiteral("%1 pictures were not downloaded, because their new "
+                                         "names were taken:")
+                              .arg(count),
+             taken, [](const SkippedPicture &s) {
+                 if (s.takenBy.isEmpty())
+                     return QStringLiteral("%1: %2 is already in the folder")
+                         .arg(s.cardName, s.newName);
+                 return QStringLiteral("%1: %2 went to %3, which has the same number")
+                     .arg(s.cardName, s.newName, s.takenBy);
+             });
     }
-    if (count > MaxListed)
-        text += QStringLiteral("\nand %1 more").arg(count - MaxListed);
-    return text;
+    if (const qsizetype count = notFiles.size()) {
+        list(count == 1 ? QStringLiteral("1 card entry was not downloaded, because it is not a "
+                                         "picture file:")
+                        : QStringLiteral("%1 card entries were not downloaded, because they are "
+                                         "not picture files:")
+                              .arg(count),
+             notFiles,
+             [](const SkippedPicture &s) { return QStringLiteral("%1 is %2").arg(s.cardName, s.notAFile); });
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QString lastNumberTooLargeMessage(const LastNumber &last)

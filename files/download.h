@@ -23,6 +23,8 @@ struct SkippedPicture {
     QString newName;
     QString takenBy; // the card file that got the name in this download; empty
                      // when the name was in the folder already
+    QString notAFile; // what the card entry is when it is no regular file ("a
+                      // link", "a folder", "a pipe" ...); then no name was given
 };
 
 struct DownloadOutcome {
@@ -46,7 +48,9 @@ struct DownloadOutcome {
 // Copies the card files `cardNames` (in list order) of `cardFolder` into
 // `targetFolder`, each under the name newPictureName(lastPictureNumber + its
 // picture number). No file is ever replaced: a card file whose new name is
-// taken, ignoring letter case, is skipped. The first failure ends the
+// taken, ignoring letter case, is skipped, and so is a card entry that is
+// not a regular file or is a link (it is never opened through the link, nor
+// opened at all when it is a device). The first failure ends the
 // download; what was copied before it stays. A `lastPictureNumber` outside
 // 0..32767 copies nothing.
 DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &cardNames,

@@ -230,7 +230,7 @@ void Roriruv1::RenamePicture()
     // The new name can sort elsewhere: keep CurrentIndex on the picture.
     const qsizetype index = File1->entries().indexOf(newFileName);
     if (index >= 0)
-        S.CurrentIndex = qint16(index);
+        S.CurrentIndex = qint32(index);
     const QString newPath = platform::joinPath(folder, newFileName);
     S.CurrentPicturePath = newPath;
     S.ShownPicturePath = newPath;
@@ -279,8 +279,8 @@ void Roriruv1::Command5_Click()
     // The picture that followed the deleted one now stands at its index;
     // step back one first so that the plus button shows it instead of
     // skipping it.
-    const qint16 deletedIndex = S.CurrentIndex;
-    S.CurrentIndex = qint16(deletedIndex - 1);
+    const qint32 deletedIndex = S.CurrentIndex;
+    S.CurrentIndex = deletedIndex - 1;
     pressPlus();
     if (S.CurrentIndex != deletedIndex) {
         S.CurrentIndex = deletedIndex;

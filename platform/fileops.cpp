@@ -1,22 +1,34 @@
 #include "platform/fileops.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// Hidden name of a copy being written where the file system has no unnamed
+// files; mkostemp() adds six letters or digits.
+constexpr char CopyTempPrefix[] = ".tarvo-copy-";
 
 QString quoted(const QString &path)
 {
@@ -107,6 +119,21 @@ mode_t currentUmask()
     return mask;
 }
 
+QString entryKind(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+
 struct FdCloser {
     int fd;
     ~FdCloser()
@@ -171,22 +198,43 @@ bool StagedCopy::flush(QString *error)
     return m_flushError == 0;
 }
 
-StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QString *error)
+StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QString *error,
+                             QString *notAFile)
 {
     StagedCopy staged;
+    if (notAFile)
+        notAFile->clear();
     const QByteArray srcPath = QFile::encodeName(src);
-    FdCloser in{::open(srcPath.constData(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) {
-        setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), errno);
+    auto refuse = [&](const QString &kind) {
+        if (notAFile)
+            *notAFile = kind;
+        setError(error, QStringLiteral("Cannot read %1: it is %2, not a file")
+                            .arg(quoted(src), kind));
+    };
+    // Only a regular file that is no link is read: a link can point anywhere
+    // (a key, a password file), and opening a pipe or a device can wait
+    // forever or have effects of its own. The look before opening keeps
+    // devices unopened; the look at what was opened settles it.
+    struct stat st;
+    if (::lstat(srcPath.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refuse(entryKind(st.st_mode));
         return staged;
     }
-    struct stat st;
+    FdCloser in{::open(srcPath.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+    if (in.fd < 0) {
+        const int code = errno;
+        if (code == ELOOP && ::lstat(srcPath.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            refuse(entryKind(st.st_mode));
+        else
+            setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), code);
+        return staged;
+    }
     if (::fstat(in.fd, &st) != 0) {
         setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), errno);
         return staged;
     }
     if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("Cannot read %1: it is not a file").arg(quoted(src)));
+        refuse(entryKind(st.st_mode));
         return staged;
     }
     ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -200,11 +248,15 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
         QByteArray tmpl = folder;
         if (!tmpl.endsWith('/'))
             tmpl += '/';
-        tmpl += ".tarvo-copy-XXXXXX";
+        tmpl += CopyTempPrefix;
+        tmpl += "XXXXXX";
         staged.m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (staged.m_fd >= 0) {
             staged.m_tempPath = tmpl;
             ::fchmod(staged.m_fd, 0666 & ~currentUmask());
+            // Tells removeCopyLeftovers() in another instance that this one
+            // is still being written.
+            ::flock(staged.m_fd, LOCK_EX | LOCK_NB);
         }
     }
     if (staged.m_fd < 0) {
@@ -297,6 +349,38 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
     return result;
 }
 
+int removeCopyLeftovers(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const size_t prefixLength = sizeof CopyTempPrefix - 1;
+    int removed = 0;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strncmp(name, CopyTempPrefix, prefixLength) != 0)
+            continue;
+        const char *suffix = name + prefixLength;
+        if (std::strlen(suffix) != 6 ||
+            !std::all_of(suffix, suffix + 6, [](char c) { return std::isalnum((unsigned char)c); }))
+            continue;
+        // Only our own regular files, never through a link; one that another
+        // instance is still writing holds a lock.
+        FdCloser fd{::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat st;
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::unlinkat(dirFd, name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
 {
     // Not worth copying when the name is taken already; commit() decides for
@@ -370,6 +454,133 @@ bool ensureHomeTrash(QString *error)
     return true;
 }
 
+// Qt 6.4's QFile::moveToTrash() tries other .trashinfo names for as long as
+// creating one fails, and for a long name every attempt fails: the name plus
+// ".trashinfo" (and "-0001" when the name is in the trash already) is more
+// than a file system allows. Such names go through our own move.
+constexpr qsizetype LongestNameForQt = NAME_MAX - qsizetype(sizeof ".trashinfo" - 1) - 5;
+
+// A folder of the trash that we own: made now, or there already as a folder
+// of ours (no link, our owner).
+bool makeOwnFolder(const QByteArray &dir)
+{
+    if (::mkdir(dir.constData(), 0700) == 0)
+        return true;
+    struct stat st;
+    return errno == EEXIST && ::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
+struct TrashFolder {
+    QByteArray dir;       // holds files/ and info/
+    QByteArray infoPath;  // the Path= of the file, before escaping
+};
+
+// The trash that Qt would choose, so that long and short names end up in
+// the same place: for a file outside the home's file system the trash at
+// the top of its own file system ($topdir/.Trash/$uid if an administrator
+// made $topdir/.Trash, else $topdir/.Trash-$uid), otherwise the home trash.
+TrashFolder trashFolderFor(const QString &absolutePath)
+{
+    const QStorageInfo source(absolutePath);
+    const QStorageInfo home(QDir::homePath());
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray nativePath = QFile::encodeName(absolutePath);
+    if (source.isValid() && source != home) {
+        const QByteArray top = QFile::encodeName(source.rootPath());
+        const QByteArray topSlash = top.endsWith('/') ? top : top + '/';
+        QByteArray relative = nativePath;
+        if (top != "/" && nativePath.startsWith(topSlash))
+            relative = nativePath.mid(topSlash.size());
+        const QByteArray shared = topSlash + ".Trash";
+        struct stat st;
+        if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & S_ISVTX) && ::access(shared.constData(), W_OK) == 0 &&
+            makeOwnFolder(shared + '/' + uid)) {
+            return {shared + '/' + uid, relative};
+        }
+        const QByteArray own = topSlash + ".Trash-" + uid;
+        if (makeOwnFolder(own))
+            return {own, relative};
+    }
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return {QFile::encodeName(dataHome + QStringLiteral("/Trash")), nativePath};
+}
+
+// `name` cut to at most `bytes` bytes without splitting a UTF-8 character.
+QByteArray cutName(const QByteArray &name, qsizetype bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    qsizetype end = bytes;
+    while (end > 0 && (uchar(name.at(end)) & 0xC0) == 0x80)
+        --end;
+    return name.left(end);
+}
+
+// The freedesktop.org move for names too long for Qt: the file goes into
+// the trash under a shorter name of its own, "<start of the name>~<n><ext>",
+// with an info file of that name made first (O_EXCL, so that no other
+// program can take it) whose Path= keeps the whole original path.
+bool moveLongNameToTrash(const QString &path, QString *error)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const TrashFolder trash = trashFolderFor(absolute);
+    const QByteArray files = trash.dir + "/files/";
+    const QByteArray info = trash.dir + "/info/";
+    for (const QByteArray &dir : {trash.dir, files, info}) {
+        if (!makeOwnFolder(dir)) {
+            setErrno(error,
+                     QStringLiteral("Cannot use the trash folder %1").arg(quoted(QFile::decodeName(dir))),
+                     errno == 0 || errno == EEXIST ? EACCES : errno);
+            return false;
+        }
+    }
+
+    const QByteArray name = QFile::encodeName(QFileInfo(absolute).fileName());
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    const QByteArray stem = cutName(name.left(name.size() - extension.size()), 160);
+    const QByteArray content =
+        "[Trash Info]\nPath=" + trash.infoPath.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() +
+        "\n";
+
+    for (int n = 1; n <= 1000; ++n) {
+        const QByteArray trashedName = stem + '~' + QByteArray::number(n) + extension;
+        const QByteArray infoFile = info + trashedName + ".trashinfo";
+        const int fd = ::open(infoFile.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            setErrno(error, QStringLiteral("Cannot move %1 to the trash").arg(quoted(path)), errno);
+            return false;
+        }
+        const bool written = writeAll(fd, content.constData(), size_t(content.size()));
+        const int writeError = errno;
+        ::close(fd);
+        if (!written) {
+            ::unlink(infoFile.constData());
+            setErrno(error, QStringLiteral("Cannot move %1 to the trash").arg(quoted(path)),
+                     writeError);
+            return false;
+        }
+        bool taken = false;
+        QString why;
+        if (renameNoReplace(path, QFile::decodeName(files + trashedName), &why, &taken))
+            return true;
+        ::unlink(infoFile.constData());
+        if (!taken) {
+            setError(error, QStringLiteral("Cannot move %1 to the trash: %2").arg(quoted(path), why));
+            return false;
+        }
+    }
+    setError(error, QStringLiteral("Cannot move %1 to the trash: no free name in the trash")
+                        .arg(quoted(path)));
+    return false;
+}
+
 } // namespace
 
 bool moveFileToTrash(const QString &path, QString *error)
@@ -381,6 +592,15 @@ bool moveFileToTrash(const QString &path, QString *error)
     }
     if (!ensureHomeTrash(error))
         return false;
+    if (QFile::encodeName(QFileInfo(path).fileName()).size() > LongestNameForQt) {
+        if (!moveLongNameToTrash(path, error))
+            return false;
+        if (!entryExists(native))
+            return true;
+        setError(error, QStringLiteral("%1 is still in its folder after the move to the trash")
+                            .arg(quoted(path)));
+        return false;
+    }
     QFile file(path);
     const bool moved = file.moveToTrash();
     const bool gone = !entryExists(native);

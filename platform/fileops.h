@@ -31,8 +31,11 @@ class StagedCopy
     ~StagedCopy();
 
     // Copies `src` into a new, unnamed file in `dstFolder`. On failure the
-    // result is not valid and *error says why.
-    static StagedCopy stage(const QString &src, const QString &dstFolder, QString *error);
+    // result is not valid and *error says why. Only a regular file is read,
+    // never through a link: for anything else *notAFile names what stands
+    // there ("a link", "a folder", "a pipe", "a device" ...).
+    static StagedCopy stage(const QString &src, const QString &dstFolder, QString *error,
+                            QString *notAFile = nullptr);
 
     bool isValid() const { return m_fd >= 0; }
     qint64 size() const { return m_size; }
@@ -61,6 +64,12 @@ class StagedCopy
     bool m_flushed = false;
     int m_flushError = 0; // a failed flush is reported once by the kernel: keep it
 };
+
+// Removes the hidden files that copies cut short (by a kill or a crash) left
+// in `folder` where the file system has no unnamed files: only our own
+// temporary names, only regular files, never through a link, never one that
+// is still being written. Gives how many went.
+int removeCopyLeftovers(const QString &folder);
 
 // Renames `from` to `to` unless an entry named `to` exists; the test and the
 // rename are one step. On failure nothing has changed; *targetExists tells a

@@ -1,10 +1,16 @@
 #include "platform/picture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -39,6 +45,253 @@ void openReader(QImageReader &reader, const QString &path)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setFileName(path);
+}
+
+// --- what a decode costs, from the file's header
+
+constexpr qint64 DecodeBudget = qint64(DecodeBudgetMB) << 20;
+
+// Reads the start of a file, without waiting on anything but a regular file.
+class HeaderFile
+{
+  public:
+    explicit HeaderFile(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~HeaderFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeaderFile(const HeaderFile &) = delete;
+    HeaderFile &operator=(const HeaderFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // `size` bytes at `offset`, or an empty array when the file ends before.
+    QByteArray read(qint64 offset, int size) const
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(size - done), offset + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return {};
+            done += n;
+        }
+        return bytes;
+    }
+
+  private:
+    int m_fd = -1;
+};
+
+int be16(const QByteArray &b, int at) { return (uchar(b[at]) << 8) | uchar(b[at + 1]); }
+int le16(const QByteArray &b, int at) { return uchar(b[at]) | (uchar(b[at + 1]) << 8); }
+
+// libjpeg keeps the whole picture's coefficients (64 of 2 bytes per 8 x 8
+// block of each component) when it needs more than one pass over the data:
+// in progressive mode, and when the components come in separate scans.
+// Returns those bytes, 0 when one pass does; -1 when the header cannot be
+// read (the decoder then refuses the file itself).
+qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored)
+{
+    if (file.read(0, 2) != QByteArray("\xFF\xD8", 2))
+        return -1;
+    qint64 offset = 2;
+    QByteArray frame;
+    bool progressive = false;
+    for (int segments = 0; segments < 10000; ++segments) {
+        // A marker: 0xFF, any fill bytes 0xFF, then its code.
+        const QByteArray start = file.read(offset++, 1);
+        if (start.isEmpty() || uchar(start[0]) != 0xFF)
+            return -1;
+        uchar marker = 0xFF;
+        for (int fill = 0; marker == 0xFF; ++fill) {
+            const QByteArray code = fill < 1024 ? file.read(offset++, 1) : QByteArray();
+            if (code.isEmpty())
+                return -1;
+            marker = uchar(code[0]);
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            return -1;
+        const QByteArray lengthBytes = file.read(offset, 2);
+        if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
+            return -1;
+        const int length = be16(lengthBytes, 0);
+        const bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame && frame.isEmpty()) {
+            frame = file.read(offset + 2, length - 2);
+            if (frame.size() < 6 || frame.size() < 6 + 3 * uchar(frame[5]))
+                return -1;
+            // SOF2, SOF6, SOF10, SOF14 are the progressive ones.
+            progressive = (marker & 0x03) == 0x02;
+        }
+        if (marker == 0xDA) {
+            const QByteArray scan = file.read(offset + 2, 1);
+            if (frame.isEmpty() || scan.isEmpty())
+                return -1;
+            const int components = uchar(frame[5]);
+            if (!progressive && uchar(scan[0]) >= components)
+                return 0;
+            int hMax = 1, vMax = 1;
+            for (int c = 0; c < components; ++c) {
+                const int hv = uchar(frame[6 + 3 * c + 1]);
+                hMax = std::max(hMax, std::clamp(hv >> 4, 1, 4));
+                vMax = std::max(vMax, std::clamp(hv & 0x0F, 1, 4));
+            }
+            qint64 bytes = 0;
+            for (int c = 0; c < components; ++c) {
+                const int hv = uchar(frame[6 + 3 * c + 1]);
+                const int h = std::clamp(hv >> 4, 1, 4);
+                const int v = std::clamp(hv & 0x0F, 1, 4);
+                // Blocks of the component, rounded up to whole MCUs as
+                // libjpeg allocates them.
+                auto blocks = [](qint64 pixels, int factor, int maxFactor) {
+                    const qint64 n = (pixels * factor + 8 * maxFactor - 1) / (8 * maxFactor);
+                    return (n + factor - 1) / factor * factor;
+                };
+                bytes += blocks(stored.width(), h, hMax) * blocks(stored.height(), v, vMax) * 128;
+            }
+            return bytes;
+        }
+        offset += length;
+    }
+    return -1;
+}
+
+// Qt's GIF reader holds the logical screen at 4 bytes a pixel, and one more
+// buffer of the first frame's size when that frame is to be restored after
+// it is shown. Returns the bytes of both; -1 when the header cannot be read.
+qint64 gifDecodeBytes(const HeaderFile &file, QSize stored)
+{
+    const QByteArray screen = file.read(0, 13);
+    if (screen.size() < 13 || !screen.startsWith("GIF"))
+        return -1;
+    qint64 offset = 13;
+    if (uchar(screen[10]) & 0x80)
+        offset += 3 * (2 << (uchar(screen[10]) & 0x07));
+    int disposal = 0;
+    for (int blocks = 0; blocks < 100000; ++blocks) {
+        const QByteArray b = file.read(offset, 1);
+        if (b.isEmpty() || b[0] == '\x3B')
+            return -1;
+        if (b[0] == '\x2C') {
+            const QByteArray d = file.read(offset + 1, 8);
+            if (d.size() < 8)
+                return -1;
+            const qint64 frameW = le16(d, 4), frameH = le16(d, 6);
+            const qint64 screenW = std::max<qint64>(stored.width(), le16(d, 0) + frameW);
+            const qint64 screenH = std::max<qint64>(stored.height(), le16(d, 2) + frameH);
+            qint64 bytes = screenW * screenH * 4;
+            if (disposal == 3)
+                bytes += frameW * frameH * 4;
+            return bytes;
+        }
+        if (b[0] != '\x21')
+            return -1;
+        const QByteArray label = file.read(offset + 1, 1);
+        if (label.isEmpty())
+            return -1;
+        offset += 2;
+        bool first = true;
+        for (;;) {
+            const QByteArray size = file.read(offset, 1);
+            if (size.isEmpty())
+                return -1;
+            const int n = uchar(size[0]);
+            if (first && label[0] == '\xF9' && n >= 4) {
+                const QByteArray gce = file.read(offset + 1, 1);
+                if (gce.isEmpty())
+                    return -1;
+                disposal = (uchar(gce[0]) >> 2) & 0x07;
+            }
+            first = false;
+            offset += 1 + n;
+            if (n == 0)
+                break;
+        }
+    }
+    return -1;
+}
+
+qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
+
+// What the loader will do with a file, and what it costs at most.
+struct DecodePlan {
+    bool ok = false;
+    bool jpeg = false;
+    QSize stored;  // as in the file, before the EXIF turn
+    QSize upright;
+    int scale = 1;          // libjpeg's reduced decode
+    bool fullAfter = false; // a full decode may follow a failed reduced one
+    qint64 cost = 0;        // peak bytes
+};
+
+DecodePlan planDecode(QImageReader &reader, const QString &path, QSize largestView,
+                      qreal devicePixelRatio)
+{
+    DecodePlan plan;
+    const QByteArray format = reader.format();
+    plan.jpeg = format == "jpeg";
+    if (!plan.jpeg && format != "gif")
+        return plan;
+
+    plan.stored = reader.size();
+    if (!saneSize(plan.stored))
+        return plan;
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    plan.upright = turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed()
+                                                                   : plan.stored;
+
+    const HeaderFile file(path);
+    if (!file.isOpen())
+        return plan;
+
+    if (!plan.jpeg) {
+        const qint64 bytes = gifDecodeBytes(file, plan.stored);
+        if (bytes < 0 || bytes > DecodeBudget || !fitsDecodeLimit(plan.stored))
+            return plan;
+        plan.cost = bytes;
+        plan.ok = true;
+        return plan;
+    }
+
+    const qint64 coefficients = jpegCoefficientBytes(file, plan.stored);
+    if (coefficients < 0)
+        return plan;
+    // The decoded picture, and room for a second one: Qt's EXIF turn and its
+    // final shrink to the size asked for each make a new image.
+    auto costAt = [&](int scale) {
+        const qint64 picture =
+            ceilDiv(plan.stored.width(), scale) * ceilDiv(plan.stored.height(), scale) * 4;
+        return coefficients + picture * (turn == QImageIOHandler::TransformationNone ? 2 : 3);
+    };
+    auto fits = [&](int scale) {
+        return (scale > 1 || fitsDecodeLimit(plan.stored)) && costAt(scale) <= DecodeBudget &&
+               fitsDecodeLimit(scaledBy(plan.stored, scale));
+    };
+    // Qt applies the scaled size before the EXIF turn, so it is asked in the
+    // stored orientation.
+    plan.scale = reducedScale(plan.stored, largestView, devicePixelRatio);
+    while (plan.scale < 8 && !fits(plan.scale))
+        plan.scale *= 2;
+    if (!fits(plan.scale))
+        return plan;
+    plan.fullAfter = plan.scale > 1 && fits(1);
+    plan.cost = std::max(costAt(plan.scale), plan.fullAfter ? costAt(1) : 0);
+    plan.ok = true;
+    return plan;
 }
 
 } // namespace
@@ -91,32 +344,15 @@ Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRat
 
     QImageReader reader;
     openReader(reader, path);
-    const QByteArray format = reader.format();
-    const bool jpeg = format == "jpeg";
-    if (!jpeg && format != "gif")
+    const DecodePlan plan = planDecode(reader, path, largestView, devicePixelRatio);
+    if (!plan.ok)
         return {};
-
-    // The header's size, as stored: before the EXIF turn.
-    const QSize stored = reader.size();
-    if (!saneSize(stored))
-        return {};
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize upright = turned ? stored.transposed() : stored;
-
-    // Qt applies the scaled size before the EXIF turn, so it is asked in the
-    // stored orientation.
-    int scale = jpeg ? reducedScale(stored, largestView, devicePixelRatio) : 1;
-    while (jpeg && scale < 8 && !fitsDecodeLimit(scaledBy(stored, scale)))
-        scale *= 2;
 
     QImage image;
-    if (scale > 1) {
-        reader.setScaledSize(scaledBy(stored, scale));
-        image = reader.read();
-    } else if (fitsDecodeLimit(stored)) {
-        image = reader.read();
-    }
-    if (image.isNull() && scale > 1 && fitsDecodeLimit(stored)) {
+    if (plan.scale > 1)
+        reader.setScaledSize(scaledBy(plan.stored, plan.scale));
+    image = reader.read();
+    if (image.isNull() && plan.fullAfter) {
         QImageReader full;
         openReader(full, path);
         image = full.read();
@@ -127,9 +363,21 @@ Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRat
     image.setDevicePixelRatio(devicePixelRatio);
     Picture picture;
     picture.image = std::move(image);
-    picture.widthHmm = pixelsToHmm(upright.width());
-    picture.heightHmm = pixelsToHmm(upright.height());
+    picture.widthHmm = pixelsToHmm(plan.upright.width());
+    picture.heightHmm = pixelsToHmm(plan.upright.height());
     return picture;
+}
+
+qint64 decodeCost(const QString &path, QSize largestView, qreal devicePixelRatio)
+{
+    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        devicePixelRatio = 1;
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QImageReader reader;
+    openReader(reader, path);
+    const DecodePlan plan = planDecode(reader, path, largestView, devicePixelRatio);
+    return plan.ok ? plan.cost : 0;
 }
 
 } // namespace platform

@@ -27,9 +27,21 @@ inline constexpr qint64 MaxPicturePixels = 120'000'000;
 // tried when it fits.
 inline constexpr int DecodeLimitMB = 256;
 
+// Peak memory that decoding one picture may take, in megabytes: the decoded
+// picture and the decoder's own buffers, which Qt's allocation limit does not
+// see (a progressive JPEG keeps every coefficient of the whole picture, about
+// 2 bytes a pixel per component, whatever size it is decoded at).
+inline constexpr int DecodeBudgetMB = 400;
+
 // Loads the picture at `path`. A file that is missing, unreadable, not a JPEG
-// or GIF, or claims absurd dimensions gives a null Picture.
+// or GIF, claims absurd dimensions, or whose header says that decoding it
+// would take more than DecodeBudgetMB gives a null Picture.
 Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio);
+
+// The peak memory, in bytes, that loadPicture() would take for the file,
+// judged from its header; 0 when it would not decode it at all. Safe to call
+// from any thread, like loadPicture().
+qint64 decodeCost(const QString &path, QSize largestView, qreal devicePixelRatio);
 
 // The libjpeg scale denominator (1, 2, 4 or 8) a picture of `storedSize`
 // pixels is decoded at: the smallest result that still covers `largestView`

@@ -5,9 +5,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +55,16 @@ QByteArray contentFor(const QString &tag, const QString &name, int size = 4000)
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &name : entriesOf(folder))
-        files.insert(name, testing::readBytes(QDir(folder).filePath(name)));
+    for (const QString &name : entriesOf(folder)) {
+        // Links, pipes and the like by what they are: reading a pipe waits.
+        const QFileInfo info(QDir(folder).filePath(name));
+        if (info.isSymLink())
+            files.insert(name, "link to " + QFile::encodeName(info.symLinkTarget()));
+        else if (!info.isFile())
+            files.insert(name, "no file");
+        else
+            files.insert(name, testing::readBytes(info.filePath()));
+    }
     return files;
 }
 
@@ -103,6 +118,8 @@ class TestDownload : public QObject
     void download();
     void secondDownloadContinuesNumbering();
     void lastNumberBeyond16BitsCopiesNothing();
+    void cardEntriesThatAreNoFiles_data();
+    void cardEntriesThatAreNoFiles();
     void copyFailures_data();
     void copyFailures();
     void copyFailingHalfwayLeavesNoFile();
@@ -236,11 +253,115 @@ void TestDownload::lastNumberBeyond16BitsCopiesNothing()
     QCOMPARE(entriesOf(f.target()), (QStringList{"PIC00001.JPG", "PIC40000.JPG"}));
 }
 
+void TestDownload::cardEntriesThatAreNoFiles_data()
+{
+    // What stands at PIC00002.JPG on the card, and what the message calls it.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file outside the card") << "link to secret" << "a link";
+    QTest::newRow("link to a file on the card") << "link to PIC00001.JPG" << "a link";
+    QTest::newRow("dangling link") << "dangling link" << "a link";
+    QTest::newRow("pipe") << "pipe" << "a pipe";
+    QTest::newRow("link to a pipe") << "link to pipe" << "a link";
+    QTest::newRow("folder named like a picture") << "folder" << "a folder";
+    QTest::newRow("device") << "device" << "a device";
+}
+
+namespace {
+
+// Opens the pipe's other end when the download has not come back in time,
+// so that a download blocked in opening the pipe ends and the test can fail
+// instead of hanging.
+class PipeWatchdog
+{
+  public:
+    explicit PipeWatchdog(const QByteArray &pipe)
+        : m_thread([this, pipe] {
+              std::unique_lock lock(m_mutex);
+              if (m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_finished; }))
+                  return;
+              m_fired = true;
+              const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    // True when the download had to be freed.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        return m_fired;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void TestDownload::cardEntriesThatAreNoFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    Folders f;
+    QVERIFY(f.make({"PIC00012.JPG"}, {"PIC00001.JPG", "PIC00003.JPG"}));
+    const QString secret = f.tmp.filePath("secret");
+    QVERIFY(testing::writeBytes(secret, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+    const QByteArray pipe = QFile::encodeName(f.tmp.filePath("pipe"));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    const QByteArray bad = QFile::encodeName(QDir(f.card()).filePath("PIC00002.JPG"));
+    if (entry == "link to secret")
+        QCOMPARE(::symlink(QFile::encodeName(secret).constData(), bad.constData()), 0);
+    else if (entry == "link to PIC00001.JPG")
+        QCOMPARE(::symlink("PIC00001.JPG", bad.constData()), 0);
+    else if (entry == "dangling link")
+        QCOMPARE(::symlink("/nonexistent/PIC00002.JPG", bad.constData()), 0);
+    else if (entry == "pipe")
+        QCOMPARE(::mkfifo(bad.constData(), 0600), 0);
+    else if (entry == "link to pipe")
+        QCOMPARE(::symlink(pipe.constData(), bad.constData()), 0);
+    else if (entry == "folder")
+        QCOMPARE(::mkdir(bad.constData(), 0700), 0);
+    else if (entry == "device" && ::mknod(bad.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        QSKIP("cannot make a device here");
+    const auto cardBefore = snapshot(f.card());
+    const QStringList names{"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"};
+
+    PipeWatchdog watchdog(entry == "pipe" ? bad : pipe);
+    const DownloadOutcome outcome = downloadPictures(f.card(), names, f.target(), 12);
+    QVERIFY2(!watchdog.finish(), "the download waited for the pipe");
+
+    QVERIFY(outcome.ok());
+    QCOMPARE(outcome.copiedNames, (QStringList{"PIC00013.JPG", "PIC00015.JPG"}));
+    QCOMPARE(outcome.skipped.size(), 1);
+    QCOMPARE(outcome.skipped[0].cardName, QStringLiteral("PIC00002.JPG"));
+    QCOMPARE(outcome.skipped[0].notAFile, kind);
+    QCOMPARE(entriesOf(f.target()),
+             (QStringList{"PIC00012.JPG", "PIC00013.JPG", "PIC00015.JPG"}));
+    QCOMPARE(testing::readBytes(QDir(f.target()).filePath("PIC00015.JPG")),
+             contentFor("card", "PIC00003.JPG"));
+    QCOMPARE(snapshot(f.card()), cardBefore);
+
+    const QString message = files::skippedMessage(outcome);
+    QVERIFY2(message.contains("1 card entry was not downloaded"), qPrintable(message));
+    QVERIFY2(message.contains("PIC00002.JPG is " + kind), qPrintable(message));
+    QVERIFY2(!message.contains("name"), qPrintable(message));
+}
+
 void TestDownload::copyFailures_data()
 {
     QTest::addColumn<QString>("bad"); // what stands at PIC00002.JPG on the card
     QTest::newRow("vanished after listing") << "vanished";
-    QTest::newRow("folder of that name") << "folder";
 }
 
 void TestDownload::copyFailures()
@@ -251,8 +372,6 @@ void TestDownload::copyFailures()
     const QStringList names = platform::listFiles(f.card(), JpegPattern);
     const QString second = QDir(f.card()).filePath("PIC00002.JPG");
     QVERIFY(QFile::remove(second));
-    if (bad == "folder")
-        QVERIFY(QDir().mkdir(second));
 
     const DownloadOutcome outcome =
         downloadPictures(f.card(), names, f.target(), lastPictureNumberOf(f.target()).number);
@@ -328,7 +447,7 @@ void TestDownload::skippedMessage_data()
     QTest::newRow("two") << 2 << QStringList{"2 pictures", "C0.JPG", "C1.JPG"}
                          << QStringList{"more"};
     QTest::newRow("many") << 20 << QStringList{"20 pictures", "C14.JPG", "and 5 more"}
-                          << QStringList{"C15.JPG"};
+                          << QStringList{"C15.JPG", "entr"};
 }
 
 void TestDownload::skippedMessage()
@@ -340,7 +459,7 @@ void TestDownload::skippedMessage()
     for (int i = 0; i < count; ++i) {
         outcome.skipped.append({QStringLiteral("C%1.JPG").arg(i),
                                 QStringLiteral("PIC%1.JPG").arg(100 + i, 5, 10, QLatin1Char('0')),
-                                i % 2 ? QStringLiteral("C0.JPG") : QString()});
+                                i % 2 ? QStringLiteral("C0.JPG") : QString(), QString()});
     }
     const QString text = files::skippedMessage(outcome);
     QCOMPARE(text.isEmpty(), count == 0);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/picture.h"
+#include "support/hugepictures.h"
 
 using platform::Picture;
 
@@ -175,6 +176,8 @@ private slots:
     void load_data();
     void load();
     void exifTurnIsAppliedToTheReducedDecode();
+    void decodeBudget_data();
+    void decodeBudget();
     void reducedScale_data();
     void reducedScale();
     void hmmAndOrientation_data();
@@ -343,6 +346,50 @@ void TestPictureLoader::exifTurnIsAppliedToTheReducedDecode()
     QVERIFY(qGray(upright.pixel(225, 100)) < 64);
     QVERIFY(qGray(upright.pixel(225, 500)) > 192);
     QVERIFY(picture.widthHmm < picture.heightHmm);
+}
+
+// Small files whose header claims a decode beyond the budget are refused
+// before decoding; big ones within it still load.
+void TestPictureLoader::decodeBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QSize>("decoded"); // when it loads
+    const QSize none;
+    QTest::newRow("progressive 10000 x 12000, components at full size")
+        << testing::jpegClaiming(QSize(10000, 12000), true) << false << none;
+    QTest::newRow("progressive 9000 x 9000, components at full size")
+        << testing::jpegClaiming(QSize(9000, 9000), true) << false << none;
+    QTest::newRow("baseline 10000 x 12000")
+        << testing::jpegClaiming(QSize(10000, 12000), false) << true << QSize(1250, 1500);
+    QTest::newRow("progressive 4000 x 3000")
+        << testing::jpegClaiming(QSize(4000, 3000), true) << true << QSize(1000, 750);
+    QTest::newRow("GIF 8000 x 8000 that keeps a second frame buffer")
+        << testing::oneColourGif(QSize(8000, 8000), true) << false << none;
+    QTest::newRow("GIF 12000 x 12000") << testing::oneColourGif(QSize(12000, 12000)) << false
+                                       << none;
+    QTest::newRow("GIF 2000 x 1500") << testing::oneColourGif(QSize(2000, 1500)) << true
+                                     << QSize(2000, 1500);
+    QTest::newRow("GIF 2000 x 1500 that keeps a second frame buffer")
+        << testing::oneColourGif(QSize(2000, 1500), true) << true << QSize(2000, 1500);
+}
+
+void TestPictureLoader::decodeBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(QSize, decoded);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    QVERIFY(writeFile(path, bytes));
+
+    const qint64 cost = platform::decodeCost(path, platform::LargestView, 1.0);
+    QCOMPARE(cost > 0, ok);
+    QVERIFY(cost <= qint64(platform::DecodeBudgetMB) << 20);
+    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    QCOMPARE(picture.isNull(), !ok);
+    if (ok)
+        QCOMPARE(picture.image.size(), decoded);
 }
 
 void TestPictureLoader::reducedScale_data()
