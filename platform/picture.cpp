@@ -259,11 +259,14 @@ DecodePlan planDecode(QImageReader &reader, const QString &path, QSize largestVi
         return plan;
 
     if (!plan.jpeg) {
+        // A GIF is decoded whole, then shrunk by the same rule as a JPEG's
+        // reduced decode, so that what is kept is no larger than the largest
+        // view needs.
+        plan.scale = reducedScale(plan.stored, largestView, devicePixelRatio);
+        const QSize kept = scaledBy(plan.stored, plan.scale);
         const qint64 bytes = gifDecodeBytes(file, plan.stored);
-        if (bytes < 0 || bytes > DecodeBudget || !fitsDecodeLimit(plan.stored))
-            return plan;
-        plan.cost = bytes;
-        plan.ok = true;
+        plan.cost = bytes + (plan.scale > 1 ? qint64(kept.width()) * kept.height() * 4 : 0);
+        plan.ok = bytes >= 0 && plan.cost <= DecodeBudget && fitsDecodeLimit(plan.stored);
         return plan;
     }
 
@@ -349,7 +352,7 @@ Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRat
         return {};
 
     QImage image;
-    if (plan.scale > 1)
+    if (plan.jpeg && plan.scale > 1)
         reader.setScaledSize(scaledBy(plan.stored, plan.scale));
     image = reader.read();
     if (image.isNull() && plan.fullAfter) {
@@ -359,6 +362,10 @@ Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRat
     }
     if (image.isNull())
         return {};
+    if (!plan.jpeg && plan.scale > 1) {
+        image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    }
 
     image.setDevicePixelRatio(devicePixelRatio);
     Picture picture;

@@ -1,0 +1,110 @@
+// Peak memory and time for small files that claim huge pictures: a JPEG of a
+// few hundred bytes whose header claims 10000 x 12000 pixels, progressive
+// (whole-picture coefficient buffers) or baseline, shown with the plus
+// button; and the multi view of nine GIFs of 8000 x 8000 pixels (44 KB
+// each), with one frame, or with a frame to be restored (which makes the
+// reader keep a second buffer of its size).
+//
+// Usage: bench_hugepictures
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <cstdio>
+
+#include "support/harness.h"
+#include "support/hugepictures.h"
+#include "viewers/roriruv3.h"
+
+using namespace testing;
+
+namespace {
+
+// Resident and peak resident memory of this process, in megabytes.
+double statusMB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak resident figure afresh (Linux: "5" to clear_refs).
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QString pictureName(int i) { return QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0')); }
+
+void report(const char *label, qint64 bytes, double idle, double ms, bool shown)
+{
+    std::printf("%-44s %10lld %10.1f %10.1f %10.1f %8s\n", label, bytes, idle, statusMB("VmHWM:"),
+                ms, shown ? "yes" : "no");
+    std::fflush(stdout);
+}
+
+void plusButton(const char *label, const QByteArray &file)
+{
+    Harness h;
+    writeBytes(h.picture(pictureName(1)), file);
+    app::Roriruv1 &w = h.start();
+    QCoreApplication::processEvents();
+    const double idle = statusMB("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    w.Command2_Click(0);
+    QCoreApplication::processEvents();
+    report(label, file.size(), idle, t.nsecsElapsed() / 1e6, !w.S.CurrentPicture.isNull());
+}
+
+void multiView(const char *label, const QByteArray &file)
+{
+    Harness h;
+    for (int i = 1; i <= 9; ++i)
+        writeBytes(h.picture(pictureName(i)), file);
+    app::Roriruv1 &w = h.start();
+    QCoreApplication::processEvents();
+    const double idle = statusMB("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    w.Command8_Click();
+    QCoreApplication::processEvents();
+    const double ms = t.nsecsElapsed() / 1e6;
+    report(label, file.size() * 9, idle, ms, w.MultiView && w.MultiView->isVisible());
+    if (w.MultiView)
+        QTest::mousePress(w.MultiView->Image1[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    std::printf("%-44s %10s %10s %10s %10s %8s\n", "case", "file bytes", "idle MB", "peak MB",
+                "ms", "shown");
+    plusButton("plus: progressive JPEG 10000 x 12000",
+               jpegClaiming(QSize(10000, 12000), true));
+    plusButton("plus: baseline JPEG 10000 x 12000", jpegClaiming(QSize(10000, 12000), false));
+    multiView("multi view: nine GIFs 8000 x 8000, restored",
+              oneColourGif(QSize(8000, 8000), true));
+    multiView("multi view: nine GIFs 8000 x 8000", oneColourGif(QSize(8000, 8000)));
+    std::printf("\npeak: the highest resident figure from the button press on; shown: the\n"
+                "picture (plus) or the window (multi view) came up. Refused pictures leave\n"
+                "their frame empty, as broken files do.\n");
+    return 0;
+}
