@@ -10,6 +10,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +116,11 @@ class TestFileOps : public QObject
     void trashMovesIntoHomeTrash();
     void trashOfMissingFile();
     void trashInReadOnlyFolder();
+    void trashLongNames_data();
+    void trashLongNames();
+    void trashLongNameOnOtherFileSystem();
+
+    void removesOnlyOwnCopyLeftovers();
 
   private:
     void pointHomeAt(const QString &home, const QString &dataHome);
@@ -461,6 +469,159 @@ void TestFileOps::trashInReadOnlyFolder()
     QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
     QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
     QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+}
+
+namespace {
+
+// The Path= line of a .trashinfo file, undone.
+QString trashInfoPath(const QString &infoFile)
+{
+    const QByteArray info = testing::readBytes(infoFile);
+    const QList<QByteArray> lines = info.split('\n');
+    if (lines.value(0) != "[Trash Info]")
+        return {};
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path="))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+    }
+    return {};
+}
+
+} // namespace
+
+void TestFileOps::trashLongNames_data()
+{
+    // Names whose .trashinfo name would be too long for the file system: Qt
+    // 6.4 retries such a name for ever.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("keepsName"); // in the trash under its own name
+    QTest::newRow("240 bytes") << QStringList{QString(236, 'a') + ".JPG"} << true;
+    // With "-0001" for a name already in the trash, Qt's info name would be
+    // too long from 241 bytes on.
+    QTest::newRow("241 bytes") << QStringList{QString(237, 'a') + ".JPG"} << false;
+    QTest::newRow("246 bytes") << QStringList{QString(242, 'a') + ".JPG"} << false;
+    QTest::newRow("two of 250 bytes with the same start")
+        << QStringList{QString(245, 'b') + "1.JPG", QString(245, 'b') + "2.JPG"} << false;
+    QTest::newRow("255 bytes of two-byte letters")
+        << QStringList{QString(125, QChar(0xE9)) + "x.JPG"} << false;
+    QTest::newRow("255 bytes without an extension") << QStringList{QString(255, 'c')} << false;
+}
+
+void TestFileOps::trashLongNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, keepsName);
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    QMap<QString, QByteArray> contents; // by original path
+    for (int i = 0; i < names.size(); ++i) {
+        const QString picture = tmp.filePath("pictures/" + names[i]);
+        contents.insert(picture, patternBytes(3000, i));
+        QVERIFY(testing::writeBytes(picture, contents.value(picture)));
+    }
+    for (const QString &picture : contents.keys()) {
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(picture));
+    }
+
+    // Each file is in the trash with an info file of its name that gives its
+    // whole path.
+    const QStringList trashed = entriesOf(dataHome + "/Trash/files");
+    QCOMPARE(trashed.size(), names.size());
+    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), names.size());
+    QMap<QString, QByteArray> found;
+    for (const QString &name : trashed) {
+        QVERIFY2(QFile::encodeName(name).size() + 10 <= 255, qPrintable(name));
+        QCOMPARE(name.isEmpty(), false);
+        if (keepsName)
+            QCOMPARE(name, names.value(0));
+        const QString original = trashInfoPath(dataHome + "/Trash/info/" + name + ".trashinfo");
+        QVERIFY2(contents.contains(original), qPrintable(original));
+        found.insert(original, testing::readBytes(dataHome + "/Trash/files/" + name));
+    }
+    QCOMPARE(found, contents);
+    QVERIFY(entriesOf(tmp.filePath("pictures")).isEmpty());
+}
+
+void TestFileOps::trashLongNameOnOtherFileSystem()
+{
+    // A file outside the home's file system goes to the trash at the top of
+    // its own file system, long name or not, with a path relative to it.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    const QString dataHome = tmp.filePath("home/data");
+    const QString trash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+    if (QFileInfo::exists(trash))
+        QSKIP("a trash is in /dev/shm already");
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no /dev/shm");
+    struct stat a, b;
+    if (::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("/dev/shm is no other file system here");
+    auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    for (const QString &name : {QStringLiteral("PIC00001.JPG"), QString(246, 'd') + ".JPG"}) {
+        QVERIFY(testing::writeBytes(other.filePath(name), name.toUtf8()));
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(other.filePath(name), &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(other.filePath(name)));
+    }
+    const QStringList trashed = entriesOf(trash + "/files");
+    QCOMPARE(trashed.size(), 2);
+    // Qt writes the whole path; a path relative to the trash's top folder
+    // is as good and outlives a change of mount point.
+    QStringList paths;
+    for (const QString &name : trashed) {
+        const QString path = trashInfoPath(trash + "/info/" + name + ".trashinfo");
+        paths << (path.startsWith('/') ? path : QStringLiteral("/dev/shm/") + path);
+    }
+    paths.sort();
+    QCOMPARE(paths, (QStringList{other.filePath("PIC00001.JPG"),
+                                 other.filePath(QString(246, 'd') + ".JPG")}));
+    QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
+            entriesOf(dataHome + "/Trash/files").isEmpty());
+}
+
+void TestFileOps::removesOnlyOwnCopyLeftovers()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QVERIFY(dir.mkdir("folder"));
+    const QString folder = tmp.filePath("folder");
+    const QByteArray outside = QFile::encodeName(tmp.filePath("outside"));
+    QVERIFY(testing::writeBytes(tmp.filePath("outside"), "outside"));
+    for (const char *name : {".tarvo-copy-Ab12Cd", ".tarvo-copy-zz9ZZ0", ".tarvo-copy-InUse1",
+                             ".tarvo-copy-short", ".tarvo-copy-Ab12Cd.JPG", ".tarvo-copy-Ab-2Cd",
+                             "PIC00001.JPG", ".tarvo-copy-"})
+        QVERIFY(testing::writeBytes(QDir(folder).filePath(name), name));
+    QCOMPARE(::symlink(outside.constData(),
+                       QFile::encodeName(QDir(folder).filePath(".tarvo-copy-Link01")).constData()),
+             0);
+    QVERIFY(QDir(folder).mkdir(".tarvo-copy-Dir123"));
+    // A copy that another instance is still writing holds its lock.
+    const int inUse = ::open(QFile::encodeName(QDir(folder).filePath(".tarvo-copy-InUse1")).constData(),
+                             O_RDWR | O_CLOEXEC);
+    QVERIFY(inUse >= 0);
+    auto closeInUse = qScopeGuard([inUse] { ::close(inUse); });
+    QCOMPARE(::flock(inUse, LOCK_EX | LOCK_NB), 0);
+
+    QCOMPARE(platform::removeCopyLeftovers(folder), 2);
+    QCOMPARE(entriesOf(folder),
+             (QStringList{".tarvo-copy-", ".tarvo-copy-Ab-2Cd", ".tarvo-copy-Ab12Cd.JPG",
+                          ".tarvo-copy-Dir123", ".tarvo-copy-InUse1", ".tarvo-copy-Link01",
+                          ".tarvo-copy-short", "PIC00001.JPG"}));
+    QCOMPARE(testing::readBytes(tmp.filePath("outside")), QByteArray("outside"));
+    QCOMPARE(platform::removeCopyLeftovers(tmp.filePath("missing")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)
