@@ -44,7 +44,10 @@ void resetPeak()
         f.write("5");
 }
 
-QString pictureName(int i) { return QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0')); }
+QString pictureName(int i)
+{
+    return QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+}
 
 void report(const char *label, qint64 bytes, double idle, double ms, bool shown)
 {
@@ -95,13 +98,11 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    std::printf("%-44s %10s %10s %10s %10s %8s\n", "case", "file bytes", "idle MB", "peak MB",
-                "ms", "shown");
-    plusButton("plus: progressive JPEG 10000 x 12000",
-               jpegClaiming(QSize(10000, 12000), true));
+    std::printf("%-44s %10s %10s %10s %10s %8s\n", "case", "file bytes", "idle MB", "peak MB", "ms",
+                "shown");
+    plusButton("plus: progressive JPEG 10000 x 12000", jpegClaiming(QSize(10000, 12000), true));
     plusButton("plus: baseline JPEG 10000 x 12000", jpegClaiming(QSize(10000, 12000), false));
-    multiView("multi view: nine GIFs 8000 x 8000, restored",
-              oneColourGif(QSize(8000, 8000), true));
+    multiView("multi view: nine GIFs 8000 x 8000, restored", oneColourGif(QSize(8000, 8000), true));
     multiView("multi view: nine GIFs 8000 x 8000", oneColourGif(QSize(8000, 8000)));
     std::printf("\npeak: the highest resident figure from the button press on; shown: the\n"
                 "picture (plus) or the window (multi view) came up. Refused pictures leave\n"

@@ -171,8 +171,9 @@ QString skippedMessage(const DownloadOutcome &outcome)
                         : QStringLiteral("%1 card entries were not downloaded, because they are "
                                          "not picture files:")
                               .arg(count),
-             notFiles,
-             [](const SkippedPicture &s) { return QStringLiteral("%1 is %2").arg(s.cardName, s.notAFile); });
+             notFiles, [](const SkippedPicture &s) {
+                 return QStringLiteral("%1 is %2").arg(s.cardName, s.notAFile);
+             });
     }
     return parts.join(QStringLiteral("\n\n"));
 }

@@ -208,8 +208,8 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     auto refuse = [&](const QString &kind) {
         if (notAFile)
             *notAFile = kind;
-        setError(error, QStringLiteral("Cannot read %1: it is %2, not a file")
-                            .arg(quoted(src), kind));
+        setError(error,
+                 QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
     };
     // Only a regular file that is no link is read: a link can point anywhere
     // (a key, a password file), and opening a pipe or a device can wait
@@ -472,8 +472,8 @@ bool makeOwnFolder(const QByteArray &dir)
 }
 
 struct TrashFolder {
-    QByteArray dir;       // holds files/ and info/
-    QByteArray infoPath;  // the Path= of the file, before escaping
+    QByteArray dir;      // holds files/ and info/
+    QByteArray infoPath; // the Path= of the file, before escaping
 };
 
 // The trash that Qt would choose, so that long and short names end up in
@@ -531,7 +531,8 @@ bool moveLongNameToTrash(const QString &path, QString *error)
     for (const QByteArray &dir : {trash.dir, files, info}) {
         if (!makeOwnFolder(dir)) {
             setErrno(error,
-                     QStringLiteral("Cannot use the trash folder %1").arg(quoted(QFile::decodeName(dir))),
+                     QStringLiteral("Cannot use the trash folder %1")
+                         .arg(quoted(QFile::decodeName(dir))),
                      errno == 0 || errno == EEXIST ? EACCES : errno);
             return false;
         }
@@ -572,12 +573,14 @@ bool moveLongNameToTrash(const QString &path, QString *error)
             return true;
         ::unlink(infoFile.constData());
         if (!taken) {
-            setError(error, QStringLiteral("Cannot move %1 to the trash: %2").arg(quoted(path), why));
+            setError(error,
+                     QStringLiteral("Cannot move %1 to the trash: %2").arg(quoted(path), why));
             return false;
         }
     }
-    setError(error, QStringLiteral("Cannot move %1 to the trash: no free name in the trash")
-                        .arg(quoted(path)));
+    setError(
+        error,
+        QStringLiteral("Cannot move %1 to the trash: no free name in the trash").arg(quoted(path)));
     return false;
 }
 

@@ -79,7 +79,8 @@ class HeaderFile
         QByteArray bytes(size, Qt::Uninitialized);
         qsizetype done = 0;
         while (done < size) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(size - done), offset + done);
+            const ssize_t n =
+                ::pread(m_fd, bytes.data() + done, size_t(size - done), offset + done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -93,8 +94,14 @@ class HeaderFile
     int m_fd = -1;
 };
 
-int be16(const QByteArray &b, int at) { return (uchar(b[at]) << 8) | uchar(b[at + 1]); }
-int le16(const QByteArray &b, int at) { return uchar(b[at]) | (uchar(b[at + 1]) << 8); }
+int be16(const QByteArray &b, int at)
+{
+    return (uchar(b[at]) << 8) | uchar(b[at + 1]);
+}
+int le16(const QByteArray &b, int at)
+{
+    return uchar(b[at]) | (uchar(b[at + 1]) << 8);
+}
 
 // libjpeg keeps the whole picture's coefficients (64 of 2 bytes per 8 x 8
 // block of each component) when it needs more than one pass over the data:
@@ -225,13 +232,16 @@ qint64 gifDecodeBytes(const HeaderFile &file, QSize stored)
     return -1;
 }
 
-qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return (a + b - 1) / b;
+}
 
 // What the loader will do with a file, and what it costs at most.
 struct DecodePlan {
     bool ok = false;
     bool jpeg = false;
-    QSize stored;  // as in the file, before the EXIF turn
+    QSize stored; // as in the file, before the EXIF turn
     QSize upright;
     int scale = 1;          // libjpeg's reduced decode
     bool fullAfter = false; // a full decode may follow a failed reduced one
@@ -251,8 +261,8 @@ DecodePlan planDecode(QImageReader &reader, const QString &path, QSize largestVi
     if (!saneSize(plan.stored))
         return plan;
     const QImageIOHandler::Transformations turn = reader.transformation();
-    plan.upright = turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed()
-                                                                   : plan.stored;
+    plan.upright =
+        turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed() : plan.stored;
 
     const HeaderFile file(path);
     if (!file.isOpen())

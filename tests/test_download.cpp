@@ -258,13 +258,20 @@ void TestDownload::cardEntriesThatAreNoFiles_data()
     // What stands at PIC00002.JPG on the card, and what the message calls it.
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("link to a file outside the card") << "link to secret" << "a link";
-    QTest::newRow("link to a file on the card") << "link to PIC00001.JPG" << "a link";
-    QTest::newRow("dangling link") << "dangling link" << "a link";
-    QTest::newRow("pipe") << "pipe" << "a pipe";
-    QTest::newRow("link to a pipe") << "link to pipe" << "a link";
-    QTest::newRow("folder named like a picture") << "folder" << "a folder";
-    QTest::newRow("device") << "device" << "a device";
+    QTest::newRow("link to a file outside the card") << "link to secret"
+                                                     << "a link";
+    QTest::newRow("link to a file on the card") << "link to PIC00001.JPG"
+                                                << "a link";
+    QTest::newRow("dangling link") << "dangling link"
+                                   << "a link";
+    QTest::newRow("pipe") << "pipe"
+                          << "a pipe";
+    QTest::newRow("link to a pipe") << "link to pipe"
+                                    << "a link";
+    QTest::newRow("folder named like a picture") << "folder"
+                                                 << "a folder";
+    QTest::newRow("device") << "device"
+                            << "a device";
 }
 
 namespace {
@@ -346,8 +353,7 @@ void TestDownload::cardEntriesThatAreNoFiles()
     QCOMPARE(outcome.skipped.size(), 1);
     QCOMPARE(outcome.skipped[0].cardName, QStringLiteral("PIC00002.JPG"));
     QCOMPARE(outcome.skipped[0].notAFile, kind);
-    QCOMPARE(entriesOf(f.target()),
-             (QStringList{"PIC00012.JPG", "PIC00013.JPG", "PIC00015.JPG"}));
+    QCOMPARE(entriesOf(f.target()), (QStringList{"PIC00012.JPG", "PIC00013.JPG", "PIC00015.JPG"}));
     QCOMPARE(testing::readBytes(QDir(f.target()).filePath("PIC00015.JPG")),
              contentFor("card", "PIC00003.JPG"));
     QCOMPARE(snapshot(f.card()), cardBefore);

@@ -600,17 +600,18 @@ void TestFileOps::removesOnlyOwnCopyLeftovers()
     const QString folder = tmp.filePath("folder");
     const QByteArray outside = QFile::encodeName(tmp.filePath("outside"));
     QVERIFY(testing::writeBytes(tmp.filePath("outside"), "outside"));
-    for (const char *name : {".tarvo-copy-Ab12Cd", ".tarvo-copy-zz9ZZ0", ".tarvo-copy-InUse1",
-                             ".tarvo-copy-short", ".tarvo-copy-Ab12Cd.JPG", ".tarvo-copy-Ab-2Cd",
-                             "PIC00001.JPG", ".tarvo-copy-"})
+    for (const char *name :
+         {".tarvo-copy-Ab12Cd", ".tarvo-copy-zz9ZZ0", ".tarvo-copy-InUse1", ".tarvo-copy-short",
+          ".tarvo-copy-Ab12Cd.JPG", ".tarvo-copy-Ab-2Cd", "PIC00001.JPG", ".tarvo-copy-"})
         QVERIFY(testing::writeBytes(QDir(folder).filePath(name), name));
     QCOMPARE(::symlink(outside.constData(),
                        QFile::encodeName(QDir(folder).filePath(".tarvo-copy-Link01")).constData()),
              0);
     QVERIFY(QDir(folder).mkdir(".tarvo-copy-Dir123"));
     // A copy that another instance is still writing holds its lock.
-    const int inUse = ::open(QFile::encodeName(QDir(folder).filePath(".tarvo-copy-InUse1")).constData(),
-                             O_RDWR | O_CLOEXEC);
+    const int inUse =
+        ::open(QFile::encodeName(QDir(folder).filePath(".tarvo-copy-InUse1")).constData(),
+               O_RDWR | O_CLOEXEC);
     QVERIFY(inUse >= 0);
     auto closeInUse = qScopeGuard([inUse] { ::close(inUse); });
     QCOMPARE(::flock(inUse, LOCK_EX | LOCK_NB), 0);

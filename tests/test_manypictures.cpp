@@ -26,13 +26,17 @@ bool writePictures(Harness &h, int count)
         return false;
     const QByteArray source = QFile::encodeName(first);
     for (int i = 2; i <= count; ++i) {
-        if (::link(source.constData(), QFile::encodeName(h.picture(pictureName(i))).constData()) != 0)
+        if (::link(source.constData(), QFile::encodeName(h.picture(pictureName(i))).constData()) !=
+            0)
             return false;
     }
     return true;
 }
 
-QString shownName(app::Roriruv1 &w) { return w.Label3->caption().section(QLatin1Char(' '), 0, 0); }
+QString shownName(app::Roriruv1 &w)
+{
+    return w.Label3->caption().section(QLatin1Char(' '), 0, 0);
+}
 
 } // namespace
 
@@ -40,7 +44,7 @@ class TestManyPictures : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void indexBeyond16Bits()
     {
         constexpr int Count = 33000;

@@ -366,15 +366,15 @@ void TestPictureLoader::decodeBudget_data()
         << testing::jpegClaiming(QSize(4000, 3000), true) << true << QSize(1000, 750);
     QTest::newRow("GIF 8000 x 8000 that keeps a second frame buffer")
         << testing::oneColourGif(QSize(8000, 8000), true) << false << none;
-    QTest::newRow("GIF 12000 x 12000") << testing::oneColourGif(QSize(12000, 12000)) << false
-                                       << none;
+    QTest::newRow("GIF 12000 x 12000")
+        << testing::oneColourGif(QSize(12000, 12000)) << false << none;
     // GIFs are decoded whole and kept at the size a JPEG would be decoded at.
-    QTest::newRow("GIF 2000 x 1500") << testing::oneColourGif(QSize(2000, 1500)) << true
-                                     << QSize(1000, 750);
+    QTest::newRow("GIF 2000 x 1500")
+        << testing::oneColourGif(QSize(2000, 1500)) << true << QSize(1000, 750);
     QTest::newRow("GIF 2000 x 1500 that keeps a second frame buffer")
         << testing::oneColourGif(QSize(2000, 1500), true) << true << QSize(1000, 750);
-    QTest::newRow("GIF 1000 x 800") << testing::oneColourGif(QSize(1000, 800)) << true
-                                    << QSize(1000, 800);
+    QTest::newRow("GIF 1000 x 800")
+        << testing::oneColourGif(QSize(1000, 800)) << true << QSize(1000, 800);
 }
 
 void TestPictureLoader::decodeBudget()

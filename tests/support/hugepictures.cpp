@@ -99,7 +99,10 @@ QByteArray oneColourGif(QSize size, bool restoreFrame)
     out.append(char(0x81)); // a global colour table of 4 entries
     out.append('\0');
     out.append('\0');
-    out.append(QByteArray::fromHex("d04020" "000000" "ffffff" "808080"));
+    out.append(QByteArray::fromHex("d04020"
+                                   "000000"
+                                   "ffffff"
+                                   "808080"));
     if (restoreFrame)
         out.append(QByteArray::fromHex("21f9040c00000000")); // disposal 3
     out.append(char(0x2C));

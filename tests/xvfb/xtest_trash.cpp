@@ -18,7 +18,7 @@ class XTestTrash : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void eraseLongNameAndClearLeftovers()
     {
         QTemporaryDir tmp;
@@ -58,12 +58,11 @@ private slots:
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id);
-                 }),
+        QVERIFY2(xtest::waitUntil(
+                     [&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
                  "the camera window did not appear");
-        const QStringList hidden =
-            pictures.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList hidden = pictures.entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(hidden, (QStringList{".tarvo-copy-Dir123", ".tarvo-copy-Link01",
                                       ".tarvo-copy-other", name}));
         QCOMPARE(testing::readBytes(tmp.filePath("outside")), QByteArray("outside"));
@@ -71,11 +70,13 @@ private slots:
         // The plus button shows the picture.
         const QPoint frame = origin + QPoint(158, 221);
         QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
+            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)),
+                               QColor(0, 127, 190));
         }));
         xtest::click(origin + QPoint(290, 182));
-        QVERIFY2(xtest::waitUntil(
-                     [&] { return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 200, 0)); }),
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 200, 0));
+                 }),
                  "the picture was not shown");
 
         // The erase button (2640, 735, 525 x 195 twips), then Yes in the
@@ -96,7 +97,8 @@ private slots:
         QVERIFY2(xtest::waitUntil([&] { return !QFileInfo::exists(picture); }),
                  "the picture is still in its folder");
         QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::near(xtest::screen().pixelColor(frame), QColor(128, 128, 128), 8);
+                     return xtest::near(xtest::screen().pixelColor(frame), QColor(128, 128, 128),
+                                        8);
                  }),
                  "the program does not answer after the move to the trash");
         QCOMPARE(program.state(), QProcess::Running);
