@@ -116,10 +116,19 @@ qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored)
     QByteArray frame;
     bool progressive = false;
     for (int segments = 0; segments < 10000; ++segments) {
-        // A marker: 0xFF, any fill bytes 0xFF, then its code.
-        const QByteArray start = file.read(offset++, 1);
-        if (start.isEmpty() || uchar(start[0]) != 0xFF)
-            return -1;
+        // A marker: 0xFF, any fill bytes 0xFF, then its code. Like libjpeg,
+        // skip stray bytes before it.
+        qint64 skipped = 0;
+        for (;;) {
+            const QByteArray chunk = file.read(offset, 1);
+            if (chunk.isEmpty() || skipped > 65536)
+                return -1;
+            if (uchar(chunk[0]) == 0xFF)
+                break;
+            ++offset;
+            ++skipped;
+        }
+        ++offset;
         uchar marker = 0xFF;
         for (int fill = 0; marker == 0xFF; ++fill) {
             const QByteArray code = fill < 1024 ? file.read(offset++, 1) : QByteArray();

@@ -368,6 +368,11 @@ void TestPictureLoader::decodeBudget_data()
         << testing::oneColourGif(QSize(8000, 8000), true) << false << none;
     QTest::newRow("GIF 12000 x 12000")
         << testing::oneColourGif(QSize(12000, 12000)) << false << none;
+    // libjpeg skips stray bytes between segments, and so must the header's
+    // reader.
+    QByteArray stray = jpegOfSize(QSize(800, 600));
+    stray.insert(4 + ((uchar(stray[4]) << 8) | uchar(stray[5])), QByteArray(3, '\0'));
+    QTest::newRow("stray bytes between segments") << stray << true << QSize(800, 600);
     // GIFs are decoded whole and kept at the size a JPEG would be decoded at.
     QTest::newRow("GIF 2000 x 1500")
         << testing::oneColourGif(QSize(2000, 1500)) << true << QSize(1000, 750);

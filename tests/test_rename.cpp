@@ -45,7 +45,7 @@ struct Snapshot {
     bool memoExists;
     QString title;
     QStringList entries;
-    qint16 index;
+    qint32 index;
     bool operator==(const Snapshot &) const = default;
 };
 
