@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
-    // So does a download cut short where the folder has no unnamed files.
+    // A download cut short where the folder has no unnamed files leaves
+    // hidden partial copies.
     platform::removeCopyLeftovers(QStringLiteral("."));
 
     platform::DesktopPlatform desktop;
