@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include "details/memofile.h"
 #include "platform/picture.h"
 
 namespace app {
@@ -31,9 +32,10 @@ struct WindowState {
     QString SavedFilePath;
     QString SavedDirPath;
 
-    // The hidden lists: the details list and the memo list.
+    // The hidden lists: the details list and the memo list (the memo file's
+    // lines, each keeping its own line end).
     QList<QByteArray> List1;
-    QList<QByteArray> List2;
+    details::MemoList List2;
 
     // The status lamps are blinking (a flag, never a running timer).
     bool Timer1Enabled = false;

@@ -104,7 +104,7 @@ void Roriruv1::LoadMemoList()
     // A memo file that cannot be read whole loads as empty, so that nothing
     // saves a list that lacks lines; the user learns why its lines stay.
     QString error;
-    S.List2 = details::loadMemoList(MemoFileName, &error);
+    S.List2 = details::readMemoFile(MemoFileName, &error);
     if (!error.isEmpty()) {
         P.messageBox(this,
                      QStringLiteral("The memorized exposure details in %1 could not be read: %2")
@@ -116,7 +116,7 @@ void Roriruv1::LoadMemoList()
 bool Roriruv1::SaveMemoList()
 {
     QString error;
-    if (details::saveMemoList(MemoFileName, MemoBackupName, S.List2, &error))
+    if (details::saveMemoFile(MemoFileName, MemoBackupName, S.List2, &error))
         return true;
     P.messageBox(this,
                  QStringLiteral("The memorized exposure details could not be saved in %1: %2")

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileops.h"
+
 namespace details {
 
 namespace {
@@ -64,26 +66,52 @@ private:
     int m_fd;
 };
 
-// Opens a regular file for reading. A FIFO or device in its place is refused
-// instead of blocking or reading forever.
-int openRegularForReading(const QString &path, int *err)
+const QString LinkReason =
+    QStringLiteral("it is a symbolic link, not a regular file in this folder");
+
+// Why the entry described by `st` (from lstat) is not used as a memo file.
+QString notRegularReason(const struct stat &st)
 {
-    const int fd = ::open(nativePath(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (S_ISLNK(st.st_mode))
+        return LinkReason;
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+// Opens a regular file for reading, never through a link. A FIFO or device in
+// its place is refused instead of blocking or reading forever; `reason` says
+// why.
+int openRegularForReading(const QString &path, int *err, QString *reason = nullptr)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        *err = errno;
+        if (reason)
+            *reason = reasonOf(errno);
+        return -1;
+    }
+    auto refuse = [&](const struct stat &what) {
+        *err = S_ISDIR(what.st_mode) ? EISDIR : EINVAL;
+        if (reason)
+            *reason = notRegularReason(what);
+        return -1;
+    };
+    if (!S_ISREG(st.st_mode))
+        return refuse(st);
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         *err = errno;
+        if (reason)
+            *reason = errno == ELOOP ? LinkReason : reasonOf(errno);
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        *err = errno;
+    // The name may have been replaced between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return -1;
+        return refuse(st);
     }
     return fd;
 }
@@ -104,20 +132,19 @@ bool writeAll(int fd, const char *data, qint64 size, int *err)
     return true;
 }
 
+ssize_t readSome(int fd, char *into, qint64 size)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, into, size_t(size));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 bool pathExists(const QString &path)
 {
     struct stat st;
     return ::lstat(nativePath(path).constData(), &st) == 0;
-}
-
-// A symbolic link named as the memo file stays a link: we rewrite its target.
-QString resolveMemoPath(const QString &memoPath)
-{
-    const QFileInfo info(memoPath);
-    if (!info.isSymLink())
-        return memoPath;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
 void syncFolderOf(const QString &path)
@@ -130,11 +157,35 @@ void syncFolderOf(const QString &path)
     ::close(fd);
 }
 
-// Reads a file's lines in blocks and hands out stretches of whole lines: each
-// stretch ends just after a '\n', except the file's last line when it has no
-// end. Returns false on a read error.
-template<typename OnLines>
-bool scanLineStretches(int fd, OnLines &&onLines, int *err)
+// Hands each line of [begin, end) to onLine(text, textEnd, lineEnd): a line
+// ends in CR LF, LF or a lone CR. Returns where the unfinished rest begins: a
+// line without end, or one ended by a CR whose LF may still come. With
+// `atEnd` nothing is unfinished.
+template<typename OnLine>
+const char *splitLines(const char *begin, const char *end, bool atEnd, OnLine &&onLine)
+{
+    const char *p = begin;
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\n' && *q != '\r')
+            ++q;
+        if (q == end || (*q == '\r' && q + 1 == end)) {
+            if (!atEnd)
+                return p;
+            onLine(p, q, end);
+            return end;
+        }
+        const char *next = q + ((*q == '\r' && q[1] == '\n') ? 2 : 1);
+        onLine(p, q, next);
+        p = next;
+    }
+    return end;
+}
+
+// Reads a file in blocks and hands out its lines as splitLines() does, so a
+// long file never sits in memory whole. Returns false on a read error.
+template<typename OnLine>
+bool scanLines(int fd, OnLine &&onLine, int *err)
 {
     QByteArray buffer;
     qsizetype carried = 0; // bytes of an unfinished line at the buffer's front
@@ -145,41 +196,52 @@ bool scanLineStretches(int fd, OnLines &&onLines, int *err)
                 buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
-        ssize_t got;
-        do {
-            got = ::read(fd, buffer.data() + carried, size_t(ReadBlock));
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = readSome(fd, buffer.data() + carried, ReadBlock);
         if (got < 0) {
             *err = errno;
             return false;
         }
-        if (got == 0) {
-            if (carried > 0)
-                onLines(buffer.constData(), buffer.constData() + carried);
-            return true;
-        }
         const char *const begin = buffer.constData();
+        const char *const fresh = begin + carried;
         const qsizetype filled = carried + got;
-        const void *lastEnd = ::memrchr(begin + carried, '\n', size_t(got));
-        if (!lastEnd) {
-            carried = filled; // one long line goes on
+        // No line ends in what came: the unfinished line goes on, unless it
+        // waits for what follows its CR.
+        if (got > 0 && !std::memchr(fresh, '\n', size_t(got)) &&
+            !std::memchr(fresh, '\r', size_t(got)) && (carried == 0 || fresh[-1] != '\r')) {
+            carried = filled;
             continue;
         }
-        const char *const stretchEnd = static_cast<const char *>(lastEnd) + 1;
-        onLines(begin, stretchEnd);
-        carried = filled - (stretchEnd - begin);
-        std::memmove(buffer.data(), stretchEnd, size_t(carried));
+        const char *rest = splitLines(begin, begin + filled, got == 0, onLine);
+        if (got == 0)
+            return true;
+        carried = begin + filled - rest;
+        std::memmove(buffer.data(), rest, size_t(carried));
     }
 }
 
-// The line [begin, end) without its '\n' and a CR before it.
-QByteArray lineText(const char *begin, const char *end)
+// The whole content of an open file.
+bool readAll(int fd, QByteArray *content, int *err)
 {
-    if (end > begin && end[-1] == '\n')
-        --end;
-    if (end > begin && end[-1] == '\r')
-        --end;
-    return QByteArray(begin, end - begin);
+    struct stat st;
+    qint64 expected = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        expected = st.st_size;
+    content->clear();
+    content->reserve(expected + 1);
+    for (;;) {
+        const qint64 room = qMax<qint64>(ReadBlock, expected - content->size() + 1);
+        const qsizetype had = content->size();
+        content->resize(had + room);
+        const ssize_t got = readSome(fd, content->data() + had, room);
+        if (got < 0) {
+            *err = errno;
+            content->clear();
+            return false;
+        }
+        content->resize(had + got);
+        if (got == 0)
+            return true;
+    }
 }
 
 void splitAtBars(const QByteArray &line, QList<QByteArray> *entries)
@@ -196,25 +258,24 @@ void splitAtBars(const QByteArray &line, QList<QByteArray> *entries)
     }
 }
 
-// Same inode, or the same bytes.
+// Both names are regular files (never followed links) with the same inode or
+// the same bytes.
 bool sameContent(const QString &a, const QString &b)
 {
+    int err = 0;
+    Fd fa(openRegularForReading(a, &err));
+    Fd fb(openRegularForReading(b, &err));
     struct stat sa, sb;
-    if (::stat(nativePath(a).constData(), &sa) != 0 || ::stat(nativePath(b).constData(), &sb) != 0)
+    if (!fa.valid() || !fb.valid() || ::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0)
         return false;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
     if (sa.st_size != sb.st_size)
         return false;
-    int err = 0;
-    Fd fa(openRegularForReading(a, &err));
-    Fd fb(openRegularForReading(b, &err));
-    if (!fa.valid() || !fb.valid())
-        return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
-        const ssize_t na = ::read(fa.get(), ba.data(), size_t(ReadBlock));
-        const ssize_t nb = ::read(fb.get(), bb.data(), size_t(ReadBlock));
+        const ssize_t na = readSome(fa.get(), ba.data(), ReadBlock);
+        const ssize_t nb = readSome(fb.get(), bb.data(), ReadBlock);
         if (na < 0 || nb < 0 || na != nb)
             return false;
         if (na == 0)
@@ -225,38 +286,33 @@ bool sameContent(const QString &a, const QString &b)
 }
 
 // Moves a backup left from an earlier save out of the way. One that holds the
-// memo file's own content is dropped; any other is kept as "<backup>.<n>".
-bool keepEarlierBackup(const QString &memoTarget, const QString &backupPath, QString *error)
+// memo file's own content is dropped; any other entry of that name (also a
+// link or a FIFO someone put there) is kept as "<backup>.<n>". Nothing is
+// opened through it and no existing name is replaced.
+bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QString *error)
 {
     if (!pathExists(backupPath))
         return true;
-    if (sameContent(memoTarget, backupPath)) {
+    if (sameContent(memoPath, backupPath)) {
         if (::unlink(nativePath(backupPath).constData()) == 0 || errno == ENOENT)
             return true;
         setError(error, QStringLiteral("The old backup %1 cannot be removed: %2")
                             .arg(QFileInfo(backupPath).fileName(), reasonOf(errno)));
         return false;
     }
+    QString why;
     for (int n = 1; n < 10000; ++n) {
         const QString kept = backupPath + QLatin1Char('.') + QString::number(n);
         if (pathExists(kept))
             continue;
-        // A link never replaces a file that appeared meanwhile; rename would.
-        if (::link(nativePath(backupPath).constData(), nativePath(kept).constData()) == 0) {
-            ::unlink(nativePath(backupPath).constData());
+        bool taken = false;
+        if (platform::renameNoReplace(backupPath, kept, &why, &taken))
             return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
-            if (!pathExists(kept) &&
-                ::rename(nativePath(backupPath).constData(), nativePath(kept).constData()) == 0)
-                return true;
-        }
-        break;
+        if (!taken)
+            break;
     }
     setError(error, QStringLiteral("The old backup %1 cannot be kept: %2")
-                        .arg(QFileInfo(backupPath).fileName(), reasonOf(errno)));
+                        .arg(QFileInfo(backupPath).fileName(), why));
     return false;
 }
 
@@ -273,8 +329,9 @@ bool writeTempBeside(const QString &target, const QByteArray &content, const str
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
         path = target + TempInfix + suffix;
+        // O_EXCL: a name someone put there (a link too) is never opened.
         fd.reset(::open(nativePath(path).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fd.valid() && errno != EEXIST)
             break;
     }
@@ -306,11 +363,13 @@ bool writeTempBeside(const QString &target, const QByteArray &content, const str
 }
 
 // Gives the memo file's current content the backup name as well: a hard
-// link, or a copy where the file system has no links.
-bool makeBackup(const QString &memoTarget, const QString &backupPath, QString *error)
+// link, or a copy where the file system has no links. Neither replaces nor
+// follows an entry of the backup name.
+bool makeBackup(const QString &memoPath, const QString &backupPath, QString *error)
 {
     // No sync needed: the memo file keeps the same content until the rename.
-    if (::link(nativePath(memoTarget).constData(), nativePath(backupPath).constData()) == 0)
+    // link() makes a link to the entry itself, never to a link's target.
+    if (::link(nativePath(memoPath).constData(), nativePath(backupPath).constData()) == 0)
         return true;
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK &&
         errno != ENOSYS) {
@@ -318,13 +377,14 @@ bool makeBackup(const QString &memoTarget, const QString &backupPath, QString *e
         return false;
     }
     int err = 0;
-    Fd in(openRegularForReading(memoTarget, &err));
+    QString why;
+    Fd in(openRegularForReading(memoPath, &err, &why));
     if (!in.valid()) {
-        setError(error, reasonOf(err));
+        setError(error, why);
         return false;
     }
     Fd out(::open(nativePath(backupPath).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
     if (!out.valid()) {
         setError(error, reasonOf(errno));
         return false;
@@ -332,9 +392,7 @@ bool makeBackup(const QString &memoTarget, const QString &backupPath, QString *e
     QByteArray block(ReadBlock, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in.get(), block.data(), size_t(ReadBlock));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSome(in.get(), block.data(), ReadBlock);
         if (n < 0) {
             err = errno;
             ok = false;
@@ -386,28 +444,38 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
-    Fd fd(::open(nativePath(memoPath).constData(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-    if (!fd.valid()) {
-        setError(error, reasonOf(errno));
+    const QByteArray native = nativePath(memoPath);
+    // Only a regular file of this name is written: not a link's target, not
+    // a FIFO or device, whose open alone could block or act.
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        setError(error, notRegularReason(st));
         return false;
     }
-    struct stat st;
+    // Read access as well, to look at the last byte; O_NOFOLLOW refuses a
+    // link that appeared since the look.
+    constexpr int Flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool canRead = true;
+    Fd fd(::open(native.constData(), O_RDWR | Flags, 0666));
+    if (!fd.valid() && errno == EACCES) {
+        canRead = false;
+        fd.reset(::open(native.constData(), O_WRONLY | Flags, 0666));
+    }
+    if (!fd.valid()) {
+        setError(error, errno == ELOOP ? LinkReason : reasonOf(errno));
+        return false;
+    }
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("It is not a regular file."));
+        setError(error, QStringLiteral("it is not a regular file"));
         return false;
     }
     QByteArray data;
     data.reserve(line.size() + 4);
     // A last line left without its end (an edit by hand) must not swallow ours.
-    if (st.st_size > 0) {
+    if (st.st_size > 0 && canRead) {
         char last = 0;
-        const int rfd = ::open(nativePath(memoPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (rfd >= 0) {
-            if (::pread(rfd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-                data += LineEnd;
-            ::close(rfd);
-        }
+        if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+            data += LineEnd;
     }
     data += line;
     data += LineEnd;
@@ -432,32 +500,107 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
     return true;
 }
 
-QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
+// --- MemoList
+
+MemoList::MemoList(std::initializer_list<QByteArray> lines)
+    : m_lines(lines), m_ends(m_lines.size(), End::CrLf)
 {
-    QList<QByteArray> lines;
+}
+
+MemoList MemoList::fromLines(const QList<QByteArray> &lines)
+{
+    MemoList list;
+    list.m_lines = lines;
+    list.m_ends = QList<End>(lines.size(), End::CrLf);
+    return list;
+}
+
+MemoList MemoList::fromBytes(const QByteArray &content)
+{
+    MemoList list;
+    const char *const begin = content.constData();
+    splitLines(begin, begin + content.size(), true,
+               [&list](const char *text, const char *textEnd, const char *lineEnd) {
+                   list.m_lines.append(QByteArray(text, textEnd - text));
+                   End end = End::None;
+                   if (lineEnd - textEnd == 2)
+                       end = End::CrLf;
+                   else if (lineEnd - textEnd == 1)
+                       end = *textEnd == '\n' ? End::Lf : End::Cr;
+                   list.m_ends.append(end);
+               });
+    return list;
+}
+
+void MemoList::clear()
+{
+    m_lines.clear();
+    m_ends.clear();
+}
+
+void MemoList::removeAt(qsizetype i)
+{
+    m_lines.removeAt(i);
+    m_ends.removeAt(i);
+}
+
+void MemoList::replace(qsizetype i, const QByteArray &line)
+{
+    QByteArray text = line;
+    for (char &c : text) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    m_lines[i] = text;
+}
+
+QByteArray MemoList::bytes() const
+{
+    qsizetype size = 0;
+    for (const QByteArray &line : m_lines)
+        size += line.size() + 2;
+    QByteArray content;
+    content.reserve(size);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        content += m_lines.at(i);
+        switch (m_ends.at(i)) {
+        case End::CrLf:
+            content += LineEnd;
+            break;
+        case End::Lf:
+            content += '\n';
+            break;
+        case End::Cr:
+            content += '\r';
+            break;
+        case End::None:
+            break;
+        }
+    }
+    return content;
+}
+
+MemoList readMemoFile(const QString &memoPath, QString *error)
+{
     int err = 0;
-    Fd fd(openRegularForReading(memoPath, &err));
+    QString why;
+    Fd fd(openRegularForReading(memoPath, &err, &why));
     if (!fd.valid()) {
         if (err != ENOENT)
-            setError(error, reasonOf(err));
-        return lines;
+            setError(error, why);
+        return {};
     }
-    const bool ok = scanLineStretches(
-        fd.get(),
-        [&lines](const char *begin, const char *end) {
-            while (begin < end) {
-                const void *nl = std::memchr(begin, '\n', size_t(end - begin));
-                const char *lineEnd = nl ? static_cast<const char *>(nl) + 1 : end;
-                lines.append(lineText(begin, lineEnd));
-                begin = lineEnd;
-            }
-        },
-        &err);
-    if (!ok) {
+    QByteArray content;
+    if (!readAll(fd.get(), &content, &err)) {
         setError(error, reasonOf(err));
         return {};
     }
-    return lines;
+    return MemoList::fromBytes(content);
+}
+
+QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
+{
+    return readMemoFile(memoPath, error).lines();
 }
 
 RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor)
@@ -472,23 +615,13 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
         return result;
     const char *const name = nameLookedFor.constData();
     const size_t nameSize = size_t(nameLookedFor.size());
-    const bool ok = scanLineStretches(
+    const bool ok = scanLines(
         fd.get(),
-        [&](const char *begin, const char *end) {
-            const char *from = begin;
-            while (from < end) {
-                const void *hit = ::memmem(from, size_t(end - from), name, nameSize);
-                if (!hit)
-                    break;
-                const char *at = static_cast<const char *>(hit);
-                const void *prevNl = ::memrchr(begin, '\n', size_t(at - begin));
-                const char *lineStart = prevNl ? static_cast<const char *>(prevNl) + 1 : begin;
-                const void *nl = std::memchr(at, '\n', size_t(end - at));
-                const char *lineEnd = nl ? static_cast<const char *>(nl) + 1 : end;
-                splitAtBars(lineText(lineStart, lineEnd), &result.entries);
-                ++result.matchedLines;
-                from = lineEnd;
-            }
+        [&](const char *text, const char *textEnd, const char *) {
+            if (!::memmem(text, size_t(textEnd - text), name, nameSize))
+                return;
+            splitAtBars(QByteArray(text, textEnd - text), &result.entries);
+            ++result.matchedLines;
         },
         &err);
     if (!ok)
@@ -501,94 +634,76 @@ QByteArray recallKey(const QString &fileName)
     return fileName.toUpper().toUtf8();
 }
 
-bool saveMemoList(const QString &memoPath, const QString &backupPath,
-                  const QList<QByteArray> &lines, QString *error)
+bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
+                  QString *error)
 {
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + LineEnd.size();
-    QByteArray content;
-    content.reserve(size);
-    for (const QByteArray &line : lines) {
-        content += line;
-        content += LineEnd;
-    }
+    const QByteArray content = list.bytes();
 
-    const QString target = resolveMemoPath(memoPath);
+    // Only a regular file of the memo name is replaced; a link stays what it
+    // is and its target is never written.
     struct stat old;
-    const bool memoExists = ::stat(nativePath(target).constData(), &old) == 0;
+    const bool memoExists = ::lstat(nativePath(memoPath).constData(), &old) == 0;
     if (memoExists && !S_ISREG(old.st_mode)) {
-        setError(error, QStringLiteral("It is not a regular file."));
+        setError(error, notRegularReason(old));
         return false;
     }
-    if (!keepEarlierBackup(target, backupPath, error))
+    if (!keepEarlierBackup(memoPath, backupPath, error))
         return false;
 
     QString tempPath;
-    if (!writeTempBeside(target, content, memoExists ? &old : nullptr, &tempPath, error))
+    if (!writeTempBeside(memoPath, content, memoExists ? &old : nullptr, &tempPath, error))
         return false;
     // From here until the rename the old content bears both names.
-    if (memoExists && !makeBackup(target, backupPath, error)) {
+    if (memoExists && !makeBackup(memoPath, backupPath, error)) {
         ::unlink(nativePath(tempPath).constData());
         return false;
     }
-    if (::rename(nativePath(tempPath).constData(), nativePath(target).constData()) != 0) {
+    if (::rename(nativePath(tempPath).constData(), nativePath(memoPath).constData()) != 0) {
         setError(error, reasonOf(errno));
         ::unlink(nativePath(tempPath).constData());
         if (memoExists)
             ::unlink(nativePath(backupPath).constData());
         return false;
     }
-    syncFolderOf(target);
+    syncFolderOf(memoPath);
     if (memoExists)
         ::unlink(nativePath(backupPath).constData());
     return true;
 }
 
+bool saveMemoList(const QString &memoPath, const QString &backupPath,
+                  const QList<QByteArray> &lines, QString *error)
+{
+    return saveMemoFile(memoPath, backupPath, MemoList::fromLines(lines), error);
+}
+
 void recoverMemoFile(const QString &memoPath, const QString &backupPath)
 {
-    const QString target = resolveMemoPath(memoPath);
-
     // Temporary files of a save that was cut short; the memo file is whole.
-    const QFileInfo targetInfo(target);
-    const QDir folder = targetInfo.absoluteDir();
-    const QString pattern = targetInfo.fileName() + TempInfix + QStringLiteral("??????");
-    const QStringList leftovers = folder.entryList({pattern}, QDir::Files | QDir::Hidden);
+    // Unlinking removes the entry itself, whatever it is.
+    const QFileInfo memoInfo(memoPath);
+    const QDir folder = memoInfo.absoluteDir();
+    const QString pattern = memoInfo.fileName() + TempInfix + QStringLiteral("??????");
+    const QStringList leftovers =
+        folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         ::unlink(nativePath(folder.filePath(name)).constData());
 
-    if (!pathExists(backupPath))
+    // Only a regular file is ours to put back.
+    struct stat backup;
+    if (::lstat(nativePath(backupPath).constData(), &backup) != 0 || !S_ISREG(backup.st_mode))
         return;
-    struct stat st;
-    if (::stat(nativePath(target).constData(), &st) != 0) {
-        if (::rename(nativePath(backupPath).constData(), nativePath(target).constData()) == 0) {
-            syncFolderOf(target);
-            return;
-        }
-        if (errno != EXDEV)
-            return;
-        // The memo file is a link into another file system: copy the content.
-        int err = 0;
-        Fd in(openRegularForReading(backupPath, &err));
-        if (!in.valid())
-            return;
-        QByteArray content;
-        const bool ok = scanLineStretches(
-            in.get(), [&content](const char *b, const char *e) { content.append(b, e - b); },
-            &err);
-        QString tempPath;
-        if (!ok || !writeTempBeside(target, content, nullptr, &tempPath, nullptr))
-            return;
-        if (::rename(nativePath(tempPath).constData(), nativePath(target).constData()) != 0) {
-            ::unlink(nativePath(tempPath).constData());
-            return;
-        }
-        syncFolderOf(target);
-        ::unlink(nativePath(backupPath).constData());
+    struct stat memo;
+    if (::lstat(nativePath(memoPath).constData(), &memo) == 0) {
+        // Some memo entry exists, even a dangling link: it stays as it is.
+        if (S_ISREG(memo.st_mode) && sameContent(memoPath, backupPath))
+            ::unlink(nativePath(backupPath).constData());
         return;
     }
-    if (sameContent(target, backupPath))
-        ::unlink(nativePath(backupPath).constData());
+    // No memo entry at all: the save was cut short before its rename. The
+    // backup becomes the memo file by name; nothing is copied through a path.
+    if (platform::renameNoReplace(backupPath, memoPath, nullptr, nullptr))
+        syncFolderOf(memoPath);
 }
 
 } // namespace details

@@ -2,10 +2,16 @@
 // The memo file of memorized details: one line per memorized picture, the
 // picture's file name followed by each details entry and a '|', lines ended
 // by CR LF. Plain functions over bytes and paths; no widgets.
+//
+// The memo file lies in whatever folder the program was started in, so its
+// name there is outside input: only a regular file of that name is read or
+// written, never a symbolic link, a FIFO or a device in its place.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <initializer_list>
 
 namespace details {
 
@@ -19,11 +25,49 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 // Appends `line` and CR LF to the memo file, creating it when missing. On
 // failure the file keeps its previous content and `error` gets the reason.
+// A memo name that is not a regular file (a link, a FIFO ...) is not written.
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error);
 
-// The memo file's lines without their ends (CR LF, or a lone LF). A missing
-// file gives an empty list; so does one that cannot be read whole, with the
-// reason in `error`, so that nobody saves a list that lacks lines.
+// The memo file's lines as read, each with the bytes that ended it (CR LF,
+// LF, a lone CR, or none for a last line without end). An edit changes the
+// bytes of the one line it edits; every other line is written back byte for
+// byte, in its own line-end style.
+class MemoList
+{
+public:
+    MemoList() = default;
+    // Lines ended by CR LF, as the program writes them.
+    MemoList(std::initializer_list<QByteArray> lines);
+    static MemoList fromLines(const QList<QByteArray> &lines);
+    static MemoList fromBytes(const QByteArray &content);
+
+    // The lines without their ends, in file order.
+    const QList<QByteArray> &lines() const { return m_lines; }
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const QByteArray &at(qsizetype i) const { return m_lines.at(i); }
+
+    void clear();
+    void removeAt(qsizetype i);
+    // The line keeps its own end. A CR or LF in `line` becomes a space, as
+    // in memoLine().
+    void replace(qsizetype i, const QByteArray &line);
+
+    // The file's content: every line followed by its own end.
+    QByteArray bytes() const;
+
+private:
+    enum class End : quint8 { CrLf, Lf, Cr, None };
+    QList<QByteArray> m_lines;
+    QList<End> m_ends;
+};
+
+// The memo file as a MemoList. A missing file gives an empty list; so does
+// one that cannot be read whole or is not a regular file, with the reason in
+// `error`, so that nobody saves a list that lacks lines.
+MemoList readMemoFile(const QString &memoPath, QString *error = nullptr);
+
+// The memo file's lines without their ends, as readMemoFile() reads them.
 QList<QByteArray> loadMemoList(const QString &memoPath, QString *error = nullptr);
 
 struct RecallResult {
@@ -39,18 +83,25 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
 // The name a recall looks for: the listed name in upper case, as UTF-8.
 QByteArray recallKey(const QString &fileName);
 
-// Replaces the memo file's content with `lines`, each followed by CR LF.
+// Replaces the memo file's content with `list.bytes()`.
 // Whatever happens (a kill, a full disk, a folder without write access), the
 // memo file afterwards holds either its old or its new content, whole. While
 // it is rewritten the old content also bears the backup name. A backup left
-// from before that differs from the memo file is kept under the first free
-// name "<backup>.1", "<backup>.2", ...; it is never deleted.
+// from before that differs from the memo file (or is no regular file) is kept
+// under the first free name "<backup>.1", "<backup>.2", ...; it is never
+// deleted. A memo name that is not a regular file is refused, and no name in
+// the folder is ever opened through a link.
+bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
+                  QString *error);
+
+// The same for `lines`, each followed by CR LF.
 bool saveMemoList(const QString &memoPath, const QString &backupPath,
                   const QList<QByteArray> &lines, QString *error);
 
-// At start-up: puts a backup without a memo file back as the memo file, drops
-// a backup that is the same as the memo file, and removes temporary files
-// left by an interrupted save.
+// At start-up, only when no memo name exists at all (not even a dangling
+// link): puts a backup that is a regular file back as the memo file, by
+// renaming it without replacing anything. Drops a backup that is the same as
+// the memo file, and removes temporary files left by an interrupted save.
 void recoverMemoFile(const QString &memoPath, const QString &backupPath);
 
 } // namespace details

@@ -194,6 +194,8 @@ void Roriruv1::RenamePicture()
     const QString oldBase = files::baseName(oldFileName);
     const QString newBase = files::paddedNewName(typed);
     const QString folder = File1->path();
+    // The names before the rename decide which memo line is the picture's.
+    const QStringList folderNames = File1->entries();
 
     QString newFileName;
     QString error;
@@ -213,7 +215,7 @@ void Roriruv1::RenamePicture()
     // Only the picture's own line follows it; a memo file without one is
     // left alone.
     LoadMemoList();
-    if (!S.List2.isEmpty() && files::renameMemoEntry(S.List2, oldFileName, newBase) &&
+    if (!S.List2.isEmpty() && files::renameMemoEntry(S.List2, oldFileName, newBase, folderNames) &&
         !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
@@ -267,7 +269,7 @@ void Roriruv1::Command5_Click()
     P.beep();
 
     LoadMemoList();
-    const int line = files::findMemoLine(S.List2, fileName);
+    const int line = files::findMemoLine(S.List2.lines(), fileName, File1->entries());
     if (line >= 0 &&
         P.messageBox(this, CancelMemoText, platform::AppTitle, platform::MsgIcon::Question,
                      platform::MsgButtons::YesNo) == platform::Answer::Yes) {

@@ -1,5 +1,6 @@
 #include "files/picturenames.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/listing.h"
@@ -125,25 +126,42 @@ QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase, const
     return newBase.toUtf8() + line.mid(prefix.size() - 1);
 }
 
-int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName)
+int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName,
+                 const QStringList &folderNames)
 {
+    // The names that could take a line of the picture from it: longer ones
+    // that begin with its name (letter case aside, which the extension may
+    // have). Usually there are none.
+    const QByteArray own = pictureFileName.toUtf8();
+    QStringList longer;
+    for (const QString &name : folderNames) {
+        const QByteArray bytes = name.toUtf8();
+        if (bytes.size() > own.size() && bytes.first(own.size()).toLower() == own.toLower())
+            longer.append(name);
+    }
     for (int i = 0; i < memoList.size(); ++i) {
-        if (memoLineBelongsTo(memoList.at(i), pictureFileName))
+        const QByteArray &line = memoList.at(i);
+        if (!memoLineBelongsTo(line, pictureFileName))
+            continue;
+        const bool taken = std::any_of(longer.cbegin(), longer.cend(), [&](const QString &name) {
+            return memoLineBelongsTo(line, name);
+        });
+        if (!taken)
             return i;
     }
     return -1;
 }
 
-bool renameMemoEntry(QList<QByteArray> &memoList, const QString &oldFileName,
-                     const QString &newBase)
+bool renameMemoEntry(details::MemoList &memoList, const QString &oldFileName,
+                     const QString &newBase, const QStringList &folderNames)
 {
-    const int index = findMemoLine(memoList, oldFileName);
+    const int index = findMemoLine(memoList.lines(), oldFileName, folderNames);
     if (index < 0)
         return false;
     const QByteArray renamed = renamedMemoLine(memoList.at(index), baseName(oldFileName), newBase);
     if (renamed == memoList.at(index))
         return false;
-    memoList[index] = renamed;
+    memoList.replace(index, renamed);
     return true;
 }
 

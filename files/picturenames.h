@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "details/memofile.h"
+
 namespace files {
 
 // Largest number a name of "PIC", five digits and ".JPG" can carry.
@@ -66,12 +68,17 @@ bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName);
 QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase, const QString &newBase);
 
 // Index of the first line that belongs to the picture, -1 when none does.
-int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName);
+// A line belongs to the longest name of the folder that it begins with:
+// with a.jpg and a.jpg.jpg in `folderNames`, the line "a.jpg.jpgpicture|..."
+// is a.jpg.jpg's, not a.jpg's. The picture itself need not be among them.
+int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName,
+                 const QStringList &folderNames = {});
 
-// Renames the first line of the picture in the memo list; later lines keep
-// the old name. True when a line was changed.
-bool renameMemoEntry(QList<QByteArray> &memoList, const QString &oldFileName,
-                     const QString &newBase);
+// Renames the first line of the picture in the memo list (found as
+// findMemoLine() finds it); later lines keep the old name, and every other
+// line keeps its bytes. True when a line was changed.
+bool renameMemoEntry(details::MemoList &memoList, const QString &oldFileName,
+                     const QString &newBase, const QStringList &folderNames = {});
 
 // The title line with `newBase` in place of `oldBase` at its start; the blank
 // and the stamp stay. A title that does not begin with the old base name and

@@ -382,13 +382,13 @@ void TestPictureNames::renamedMemoLines()
 
 void TestPictureNames::renameMemoEntryChangesOnlyTheFirstOwnedLine()
 {
-    QList<QByteArray> memo{
+    details::MemoList memo{
         "XPIC00012.JPGpicture|",
         "PIC00001.JPGpicture|PIC00012.JPG|",
         "PIC00012.JPGpicture|first|",
         "PIC00012.JPGpicture|second|",
     };
-    const QList<QByteArray> before = memo;
+    const QList<QByteArray> before = memo.lines();
     QVERIFY(renameMemoEntry(memo, "PIC00012.JPG", "ABC_____"));
     QCOMPARE(memo.size(), before.size());
     QCOMPARE(memo.at(0), before.at(0));
@@ -400,9 +400,9 @@ void TestPictureNames::renameMemoEntryChangesOnlyTheFirstOwnedLine()
     QVERIFY(renameMemoEntry(memo, "ABC_____.jpg", "XYZ"));
     QCOMPARE(memo.at(2), QByteArray("XYZ.JPGpicture|first|"));
 
-    QList<QByteArray> none{"PIC00001.JPGpicture|"};
+    details::MemoList none{"PIC00001.JPGpicture|"};
     QVERIFY(!renameMemoEntry(none, "PIC00012.JPG", "ABC_____"));
-    QCOMPARE(none, QList<QByteArray>{"PIC00001.JPGpicture|"});
+    QCOMPARE(none.lines(), QList<QByteArray>{"PIC00001.JPGpicture|"});
 }
 
 void TestPictureNames::renamedTitleLines_data()
@@ -466,7 +466,7 @@ void TestPictureNames::renameKeepsFileMemoAndTitleTogether()
     const QString oldBase = baseName(oldName);
     const QString newBase = paddedNewName(typed);
     const QString newName = renamedFileName(oldName, newBase);
-    QList<QByteArray> memo{oldName.toUtf8() + "picture|a|", "OTHER.JPGpicture|"};
+    details::MemoList memo{oldName.toUtf8() + "picture|a|", "OTHER.JPGpicture|"};
     QVERIFY(renameMemoEntry(memo, oldName, newBase));
     const QString title = renamedTitleLine(oldBase + QStringLiteral(" 10/29/98"), oldBase, newBase);
 
@@ -474,7 +474,7 @@ void TestPictureNames::renameKeepsFileMemoAndTitleTogether()
     QCOMPARE(title, newBase + QStringLiteral(" 10/29/98"));
     QVERIFY(memoLineBelongsTo(memo.at(0), newName));
     QVERIFY(!memoLineBelongsTo(memo.at(0), oldName));
-    QCOMPARE(findMemoLine(memo, newName), 0);
+    QCOMPARE(findMemoLine(memo.lines(), newName), 0);
     QCOMPARE(memo.at(1), QByteArray("OTHER.JPGpicture|"));
 }
 

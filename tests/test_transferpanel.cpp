@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!w.Frame1->isHidden());
         QCOMPARE(w.Command3->text(), QStringLiteral("DownLoad"));
         QCOMPARE(w.Text1->text(), QStringLiteral("kept"));
-        QCOMPARE(w.S.List2, QList<QByteArray>{"line"});
+        QCOMPARE(w.S.List2.lines(), QList<QByteArray>{"line"});
         // Opening the browser panel did not hide it again, pictures or not.
         w.Label3_DblClick();
         QCOMPARE(h.P.beeps, 2);

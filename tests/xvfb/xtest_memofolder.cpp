@@ -1,0 +1,247 @@
+// Starts the real program in a picture folder whose memo names someone else
+// prepared: links to files outside the folder, a FIFO. Neither the start-up
+// recovery of the memo file nor memorizing with the real pointer may write
+// outside the folder or through a link, and the program stays responsive.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/cameragen/cameragen.h"
+#include "xprogram.h"
+
+namespace {
+
+const QString MainTitle = QStringLiteral("TarvoProX.1 by Vornak");
+
+// Every entry below `root` with what it is: a link's target, a file's bytes.
+QMap<QString, QByteArray> entriesOf(const QString &root)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(root).relativeFilePath(path);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            found.insert(name, "link to " + QFile::encodeName(QFile::symLinkTarget(path)));
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            found.insert(name, file.open(QIODevice::ReadOnly) ? "file " + file.readAll()
+                                                              : QByteArray("unreadable file"));
+        } else if (S_ISDIR(st.st_mode)) {
+            found.insert(name, "folder");
+        } else {
+            found.insert(name, "other");
+        }
+    }
+    return found;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+// What a row plants in the picture folder: "link:<name outside>",
+// "file:<bytes>", "fifo", or empty for nothing.
+bool plant(const QString &path, const QString &what, const QString &outside)
+{
+    if (what.isEmpty())
+        return true;
+    if (what.startsWith("link:"))
+        return QFile::link(QDir(outside).filePath(what.mid(5)), path);
+    if (what.startsWith("file:")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(what.mid(5).toUtf8()) >= 0;
+    }
+    if (what == "fifo")
+        return makeFifo(path);
+    return false;
+}
+
+// A folder outside the picture folder, as a home would be: a file to
+// append to and a folder in which a new file would start something.
+void fillOutside(const QString &outside)
+{
+    QDir(outside).mkpath("autostart");
+    QFile rc(QDir(outside).filePath("bashrc"));
+    if (rc.open(QIODevice::WriteOnly))
+        rc.write("export PATH\n");
+}
+
+struct Program {
+    QProcess process;
+    QPoint origin;
+    QString id;
+
+    bool start(const QString &folder)
+    {
+        process.setWorkingDirectory(folder);
+        process.start(xtest::programPath(), {});
+        if (!process.waitForStarted())
+            return false;
+        if (!xtest::waitUntil([&] { return xtest::findWindow(MainTitle, &origin, &id); }))
+            return false;
+        // The camera back is painted.
+        return xtest::waitUntil([&] {
+            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)),
+                               QColor(0, 127, 190));
+        });
+    }
+
+    // The plus button shows the first picture in the landscape frame.
+    bool showFirstPicture(QColor colour)
+    {
+        xtest::click(origin + QPoint(290, 182));
+        return xtest::waitUntil([&] {
+            return xtest::near(xtest::screen().pixelColor(origin + QPoint(158, 221)), colour, 40);
+        });
+    }
+
+    // The power label ends the program: it still answers the pointer.
+    bool endByPowerLabel()
+    {
+        xtest::click(origin + QPoint(204, 29));
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
+    }
+
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// A message box of the program: a visible window of its own with the
+// application title.
+QString messageBoxId(qint64 pid)
+{
+    const QString ids = xtest::run({"search", "--onlyvisible", "--pid", QString::number(pid),
+                                    "--name", "^TarvoProX1$"});
+    return ids.section('\n', 0, 0);
+}
+
+} // namespace
+
+class XTestMemoFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpRecoveryStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("backup");
+        QTest::newRow("memo name a dangling link into autostart")
+            << "link:autostart/x.desktop" << "file:PIC00001.JPGpicture|\r\n";
+        QTest::newRow("memo name a link to a file outside")
+            << "link:bashrc" << "file:PIC00001.JPGpicture|\r\n";
+        QTest::newRow("backup a link, no memo file") << "" << "link:bashrc";
+        QTest::newRow("backup a FIFO, no memo file") << "" << "fifo";
+    }
+    void startUpRecoveryStaysInTheFolder()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, backup);
+        QTemporaryDir folder, outside;
+        fillOutside(outside.path());
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(0, 200, 0));
+        QVERIFY(picture.save(folder.filePath("PIC00001.JPG"), "JPEG", 95));
+        QVERIFY(plant(folder.filePath("Tarvo.det"), memo, outside.path()));
+        QVERIFY(plant(folder.filePath("Tarvo.dek"), backup, outside.path()));
+        const auto folderBefore = entriesOf(folder.path());
+        const auto outsideBefore = entriesOf(outside.path());
+
+        Program program;
+        QVERIFY2(program.start(folder.path()), "the camera window did not appear");
+        QVERIFY2(program.showFirstPicture(QColor(0, 200, 0)), "the plus button did not answer");
+
+        QCOMPARE(entriesOf(outside.path()), outsideBefore);
+        QCOMPARE(entriesOf(folder.path()), folderBefore);
+        QVERIFY(program.endByPowerLabel());
+    }
+
+    void memorizeWritesNoLinkOrFifo_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("link to a shell start-up file") << "link:bashrc";
+        QTest::newRow("dangling link into autostart") << "link:autostart/x.desktop";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void memorizeWritesNoLinkOrFifo()
+    {
+        QFETCH(QString, memo);
+        QTemporaryDir folder, outside;
+        fillOutside(outside.path());
+        // A camera picture, named so that a line appended to a shell file
+        // would run a command.
+        cameragen::CameraJpegOptions options;
+        options.width = 800;
+        options.height = 600;
+        options.infoBlock = cameragen::infoBlockText({});
+        QVERIFY(cameragen::writeCameraJpeg(folder.filePath("echo PWNED >pwned.txt;#.jpg"),
+                                           options));
+        QVERIFY(plant(folder.filePath("Tarvo.det"), memo, outside.path()));
+        const auto folderBefore = entriesOf(folder.path());
+        const auto outsideBefore = entriesOf(outside.path());
+
+        Program program;
+        QVERIFY2(program.start(folder.path()), "the camera window did not appear");
+        const QImage before = xtest::screen();
+        xtest::click(program.origin + QPoint(290, 182));
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::screen().pixelColor(program.origin + QPoint(158, 221)) !=
+                            before.pixelColor(program.origin + QPoint(158, 221));
+                 }),
+                 "the picture did not appear");
+        // The OK button reads the details; the summary fills the viewfinder.
+        const QPoint viewfinder = program.origin + QPoint(81, 86);
+        const QImage noSummary = xtest::screen().copy(QRect(viewfinder - QPoint(45, 30), QSize(90, 60)));
+        xtest::click(program.origin + QPoint(289, 278));
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::screen().copy(QRect(viewfinder - QPoint(45, 30), QSize(90, 60))) !=
+                            noSummary;
+                 }),
+                 "no summary in the viewfinder");
+        // Over the viewfinder its frame turns white; then a double click
+        // memorizes.
+        xtest::run({"mousemove", "--sync", QString::number(viewfinder.x() - 10),
+                    QString::number(viewfinder.y() - 10)});
+        xtest::run({"mousemove", "--sync", QString::number(viewfinder.x()),
+                    QString::number(viewfinder.y())});
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(program.origin + QPoint(32, 86)),
+                                        Qt::white, 8);
+                 }),
+                 "the viewfinder frame did not turn white");
+        xtest::run({"click", "--repeat", "2", "--delay", "60", "1"});
+
+        // The user is told; the box answers and goes.
+        QString box;
+        QVERIFY2(xtest::waitUntil([&] { return !(box = messageBoxId(program.process.processId())).isEmpty(); },
+                                  10000),
+                 "no message about the memo file");
+        xtest::run({"key", "--window", box, "Return"});
+        QVERIFY2(xtest::waitUntil([&] { return messageBoxId(program.process.processId()).isEmpty(); }),
+                 "the message stayed");
+
+        QCOMPARE(entriesOf(outside.path()), outsideBefore);
+        QCOMPARE(entriesOf(folder.path()), folderBefore);
+        QVERIFY(program.endByPowerLabel());
+    }
+};
+
+XTEST_MAIN(XTestMemoFolder)
+
+#include "xtest_memofolder.moc"
