@@ -3,6 +3,7 @@
 // recovery of the memo file nor memorizing with the real pointer may write
 // outside the folder or through a link, and the program stays responsive.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -34,8 +35,12 @@ QMap<QString, QByteArray> entriesOf(const QString &root)
             found.insert(name, "link to " + QFile::encodeName(QFile::symLinkTarget(path)));
         } else if (S_ISREG(st.st_mode)) {
             QFile file(path);
-            found.insert(name, file.open(QIODevice::ReadOnly) ? "file " + file.readAll()
-                                                              : QByteArray("unreadable file"));
+            // Pictures by their hash, to keep a failure's report short.
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+            found.insert(name, "file " + (bytes.size() > 200 ? QCryptographicHash::hash(
+                                                                   bytes, QCryptographicHash::Sha1)
+                                                                   .toHex()
+                                                             : bytes));
         } else if (S_ISDIR(st.st_mode)) {
             found.insert(name, "folder");
         } else {
@@ -122,13 +127,43 @@ struct Program {
     }
 };
 
-// A message box of the program: a visible window of its own with the
-// application title.
-QString messageBoxId(qint64 pid)
+QRect geometryOf(const QString &id)
 {
-    const QString ids = xtest::run({"search", "--onlyvisible", "--pid", QString::number(pid),
-                                    "--name", "^TarvoProX1$"});
-    return ids.section('\n', 0, 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString &line : xtest::run({"getwindowgeometry", "--shell", id}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            x = value;
+        else if (line.startsWith("Y="))
+            y = value;
+        else if (line.startsWith("WIDTH="))
+            w = value;
+        else if (line.startsWith("HEIGHT="))
+            h = value;
+    }
+    return QRect(x, y, w, h);
+}
+
+QStringList visibleWindowsOf(qint64 pid)
+{
+    return xtest::run({"search", "--onlyvisible", "--pid", QString::number(pid)})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// A message box of the program: the largest of its visible windows that
+// were not there before.
+QString messageBoxId(qint64 pid, const QStringList &before)
+{
+    QString largest;
+    int area = 0;
+    for (const QString &id : visibleWindowsOf(pid)) {
+        const QRect r = geometryOf(id);
+        if (!before.contains(id) && r.width() * r.height() > area) {
+            area = r.width() * r.height();
+            largest = id;
+        }
+    }
+    return largest;
 }
 
 } // namespace
@@ -225,20 +260,23 @@ private slots:
                                         Qt::white, 8);
                  }),
                  "the viewfinder frame did not turn white");
+        const QStringList windowsBefore = visibleWindowsOf(program.process.processId());
         xtest::run({"click", "--repeat", "2", "--delay", "60", "1"});
 
-        // The user is told; the box answers and goes.
+        // The user is told; the box answers.
         QString box;
-        QVERIFY2(xtest::waitUntil([&] { return !(box = messageBoxId(program.process.processId())).isEmpty(); },
+        QVERIFY2(xtest::waitUntil([&] { box = messageBoxId(program.process.processId(), windowsBefore);
+                                      return !box.isEmpty(); },
                                   10000),
                  "no message about the memo file");
-        xtest::run({"key", "--window", box, "Return"});
-        QVERIFY2(xtest::waitUntil([&] { return messageBoxId(program.process.processId()).isEmpty(); }),
-                 "the message stayed");
-
+        // Its one button, OK, sits at its bottom right corner.
+        const QRect boxRect = geometryOf(box);
+        QVERIFY(boxRect.isValid());
+        xtest::click(boxRect.bottomRight() - QPoint(40, 22));
         QCOMPARE(entriesOf(outside.path()), outsideBefore);
         QCOMPARE(entriesOf(folder.path()), folderBefore);
-        QVERIFY(program.endByPowerLabel());
+        // The power label answers once the box is gone (it is modal).
+        QVERIFY2(program.endByPowerLabel(), "the program did not answer after the message");
     }
 };
 
