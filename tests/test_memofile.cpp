@@ -182,7 +182,11 @@ private slots:
     void saveWritesLinesAndRemovesBackup();
     void saveEmptyList();
     void saveWithoutMemoFile();
-    void saveKeepsPermissionsAndLink();
+    void saveKeepsPermissions();
+    void plantedNamesAreNeverFollowed_data();
+    void plantedNamesAreNeverFollowed();
+    void memoListEditsKeepOtherRecords_data();
+    void memoListEditsKeepOtherRecords();
     void saveWithOldBackup_data();
     void saveWithOldBackup();
 
@@ -249,8 +253,12 @@ void TestMemoFile::loadLines_data()
     QTest::newRow("last line without end")
         << QByteArray("a|\r\nb|") << QList<QByteArray>{"a|", "b|"};
     QTest::newRow("lone LF ends") << QByteArray("a|\nb|\n") << QList<QByteArray>{"a|", "b|"};
-    QTest::newRow("CR inside a line stays")
-        << QByteArray("a\rb|\r\n") << QList<QByteArray>{"a\rb|"};
+    QTest::newRow("lone CR ends") << QByteArray("a|\rb|\r") << QList<QByteArray>{"a|", "b|"};
+    QTest::newRow("mixed ends")
+        << QByteArray("a|\r\nb|\nc|\rd|") << QList<QByteArray>{"a|", "b|", "c|", "d|"};
+    QTest::newRow("CR before CR LF ends an empty line")
+        << QByteArray("a|\r\r\nb|") << QList<QByteArray>{"a|", "", "b|"};
+    QTest::newRow("LF CR is two ends") << QByteArray("a|\n\rb|") << QList<QByteArray>{"a|", "", "b|"};
     QTest::newRow("line longer than a read block")
         << QByteArray(3 << 20, 'x') + "\r\ny\r\n" << QList<QByteArray>{QByteArray(3 << 20, 'x'), "y"};
 }
@@ -335,6 +343,17 @@ void TestMemoFile::recallSplitsMatchingLines_data()
         << QByteArray("PIC00001.JPGa|\r\n") << QByteArray() << QList<QByteArray>() << 0;
     QTest::newRow("empty memo file") << QByteArray() << QByteArray("PIC00001.JPG")
                                      << QList<QByteArray>() << 0;
+    QTest::newRow("lone CR ends")
+        << QByteArray("PIC00001.JPGa|\rPIC00002.JPGb|\rPIC00001.JPGc|")
+        << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa", "PIC00001.JPGc"}
+        << 2;
+    // The reader goes in blocks of 1 MiB: a CR LF across two blocks is one end.
+    QTest::newRow("CR LF across a read block's end")
+        << QByteArray((1 << 20) - 1, 'x') + "\r\nPIC00001.JPGa|\r\n"
+        << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa"} << 1;
+    QTest::newRow("lone CR at a read block's end")
+        << QByteArray((1 << 20) - 1, 'x') + "\rPIC00001.JPGa|"
+        << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa"} << 1;
 }
 
 void TestMemoFile::recallSplitsMatchingLines()
@@ -434,23 +453,120 @@ void TestMemoFile::saveWithoutMemoFile()
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
-void TestMemoFile::saveKeepsPermissionsAndLink()
+void TestMemoFile::saveKeepsPermissions()
 {
-    QTemporaryDir dir, elsewhere;
-    const QString real = elsewhere.filePath("memo.txt"), memo = dir.filePath("Tarvo.det");
-    QVERIFY(writeFile(real, "a|\r\n"));
-    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    QVERIFY(QFile::link(real, memo));
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "a|\r\n"));
+    QVERIFY(QFile::setPermissions(memo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QString error;
     QVERIFY2(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"b|"}, &error),
              qPrintable(error));
-    QVERIFY(QFileInfo(memo).isSymLink());
-    QCOMPARE(readFile(real), "b|\r\n");
+    QCOMPARE(readFile(memo), "b|\r\n");
     struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+    QCOMPARE(::stat(QFile::encodeName(memo).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0640));
     QCOMPARE(leftovers(dir.path()), QStringList());
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"memo.txt"});
+}
+
+void TestMemoFile::plantedNamesAreNeverFollowed_data()
+{
+    QTest::addColumn<QString>("memo");   // "link", "dangling", "fifo", "file"
+    QTest::addColumn<QString>("backup"); // "", "link", "fifo"
+    QTest::newRow("memo a link to a file elsewhere") << "link" << "";
+    QTest::newRow("memo a dangling link") << "dangling" << "";
+    QTest::newRow("memo a FIFO") << "fifo" << "";
+    QTest::newRow("backup a link elsewhere") << "file" << "link";
+    QTest::newRow("backup a FIFO") << "file" << "fifo";
+}
+
+void TestMemoFile::plantedNamesAreNeverFollowed()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, backup);
+    QTemporaryDir dir, elsewhere;
+    const QString memoPath = dir.filePath("Tarvo.det"), backupPath = dir.filePath("Tarvo.dek");
+    const QString real = elsewhere.filePath("real.txt");
+    QVERIFY(writeFile(real, "a|\r\n"));
+    auto plant = [&](const QString &path, const QString &what) {
+        if (what == "link")
+            return QFile::link(real, path);
+        if (what == "dangling")
+            return QFile::link(elsewhere.filePath("new.txt"), path);
+        if (what == "fifo")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+        if (what == "file")
+            return writeFile(path, "m|\r\n");
+        return true;
+    };
+    QVERIFY(plant(memoPath, memo));
+    QVERIFY(plant(backupPath, backup));
+    const QStringList elsewhereBefore = QDir(elsewhere.path()).entryList(QDir::Files);
+
+    QString error;
+    const bool memoUsable = memo == "file";
+    QCOMPARE(details::appendMemoLine(memoPath, "x|", &error), memoUsable);
+    QCOMPARE(error.isEmpty(), memoUsable);
+    if (memo == "link" || memo == "dangling")
+        QVERIFY2(error.contains("symbolic link"), qPrintable(error));
+    error.clear();
+    QVERIFY(details::loadMemoList(memoPath, &error).isEmpty() || memoUsable);
+    QCOMPARE(error.isEmpty(), memoUsable);
+    QCOMPARE(details::recallDetails(memoPath, "a").matchedLines, 0);
+    error.clear();
+    QCOMPARE(details::saveMemoList(memoPath, backupPath, {"b|"}, &error), memoUsable);
+    details::recoverMemoFile(memoPath, backupPath);
+
+    // Nothing outside changed; the planted names are what they were.
+    QCOMPARE(readFile(real), "a|\r\n");
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), elsewhereBefore);
+    if (memoUsable) {
+        QCOMPARE(readFile(memoPath), "b|\r\n");
+        // The planted backup was moved aside, not written.
+        QCOMPARE(QFileInfo(backupPath + ".1").isSymLink(), backup == "link");
+    } else {
+        QCOMPARE(QFileInfo(memoPath).isSymLink(), memo != "fifo");
+    }
+}
+
+void TestMemoFile::memoListEditsKeepOtherRecords_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("replacement"); // empty: remove the line
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray mixed = "a|\r\nb|\nc|\rd|";
+    QTest::newRow("unedited") << mixed << -1 << QByteArray() << mixed;
+    QTest::newRow("replace a CR LF line") << mixed << 0 << QByteArray("A|")
+                                          << QByteArray("A|\r\nb|\nc|\rd|");
+    QTest::newRow("replace an LF line") << mixed << 1 << QByteArray("B|")
+                                        << QByteArray("a|\r\nB|\nc|\rd|");
+    QTest::newRow("replace the last line without end")
+        << mixed << 3 << QByteArray("D|") << QByteArray("a|\r\nb|\nc|\rD|");
+    QTest::newRow("remove a lone CR line") << mixed << 2 << QByteArray() << QByteArray("a|\r\nb|\nd|");
+    QTest::newRow("remove the last line") << mixed << 3 << QByteArray() << QByteArray("a|\r\nb|\nc|\r");
+    QTest::newRow("a line break in a replacement becomes a space")
+        << mixed << 1 << QByteArray("B\r\n|") << QByteArray("a|\r\nB  |\nc|\rd|");
+}
+
+void TestMemoFile::memoListEditsKeepOtherRecords()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, index);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, content));
+    details::MemoList list = details::readMemoFile(memo);
+    QCOMPARE(list.bytes(), content);
+    if (index >= 0 && replacement.isEmpty())
+        list.removeAt(index);
+    else if (index >= 0)
+        list.replace(index, replacement);
+    QString error;
+    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error), qPrintable(error));
+    QCOMPARE(readFile(memo), after);
 }
 
 void TestMemoFile::saveWithOldBackup_data()
