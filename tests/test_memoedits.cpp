@@ -230,6 +230,7 @@ private slots:
         // Memorize.
         w.Shape3->setBorder(QColor(255, 255, 255), 2);
         w.S.List1 = {"picture", "r1"};
+        w.S.InfoPicturePath = w.S.ShownPicturePath; // as the OK button leaves it
         w.Label2_DblClick();
         QCOMPARE(h.P.messages.size(), 1);
         QVERIFY2(h.P.messages[0].text.contains(Memo) &&
