@@ -1,26 +1,70 @@
 #include "app/controls.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace app {
 
+QPalette classicPalette()
+{
+    using namespace system_colour;
+    const QColor white(255, 255, 255), grey(128, 128, 128);
+    QPalette pal(WindowText, ButtonFace, white, grey, QColor(160, 160, 160), Qt::black, white,
+                 white, ButtonFace);
+    pal.setColor(QPalette::ButtonText, ButtonText);
+    pal.setColor(QPalette::Midlight, QColor(223, 223, 223));
+    pal.setColor(QPalette::Shadow, Qt::black);
+    pal.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    pal.setColor(QPalette::HighlightedText, white);
+    pal.setColor(QPalette::AlternateBase, white);
+    pal.setColor(QPalette::PlaceholderText, grey);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, grey);
+    return pal;
+}
+
+namespace {
+
+// 8.25 points at the window's 96 logical dots per inch, whatever the
+// desktop's own font resolution: the labels were measured for it.
+constexpr int DesignPixelSize = 11;
+
+QFont designFont(const QStringList &faces, bool bold)
+{
+    QFont f;
+    f.setFamilies(faces);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(DesignPixelSize);
+    f.setBold(bold);
+    // Unhinted advances: the same widths on every desktop and in the tests.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    return f;
+}
+
+} // namespace
+
+// The design's faces are not installed on Linux, and fontconfig's fallback
+// for them (DejaVu Sans) is too wide for the labels. Liberation Sans has
+// Arial's widths; for MS Sans Serif, a face narrower than Arial, the
+// narrowest close face we install is Liberation Sans Narrow (Arial Narrow's
+// widths), the only one that fits the viewfinder's zoom line.
 QFont arial(bool bold)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    return f;
+    return designFont({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                       QStringLiteral("Arial")},
+                      bold);
 }
 
 QFont msSansSerif()
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
+    return designFont({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans"),
+                       QStringLiteral("Arial")},
+                      false);
 }
 
 CommandButton::CommandButton(QWidget *parent) : QPushButton(parent) {}
@@ -42,7 +86,38 @@ void CommandButton::mousePressEvent(QMouseEvent *event)
     QPushButton::mousePressEvent(event);
 }
 
-CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(parent) {}
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        // Enter clicks the focused button at once; a held key clicks once.
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    QPen pen(system_colour::ButtonText, 1, Qt::CustomDashLine);
+    pen.setDashPattern({1, 1});
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(3, 3, -4, -4));
+}
+
+CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(parent)
+{
+    // Captions show file names, dates and info-block text: always literally,
+    // never as markup ("<b>x.jpg" is a file name, not bold text).
+    setTextFormat(Qt::PlainText);
+}
 
 void CaptionLabel::setCaption(const QString &caption)
 {
@@ -143,11 +218,28 @@ void LineBox::paintEvent(QPaintEvent *)
 
 ImageBox::ImageBox(Fit fit, QWidget *parent) : QWidget(parent), m_fit(fit) {}
 
+Artwork loadArtwork(const QString &name)
+{
+    const QString path = QStringLiteral(":/resources/") + name;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    Artwork art{QImage(path), QImage(path.left(dot) + QStringLiteral("@2x") + path.mid(dot))};
+    if (!art.doubled.isNull())
+        art.doubled.setDevicePixelRatio(2);
+    return art;
+}
+
 void ImageBox::setPicture(const platform::Picture &picture)
 {
     m_picture = picture;
+    m_doubled = QImage();
     m_scaled = QPixmap();
     update();
+}
+
+void ImageBox::setArtwork(const Artwork &artwork)
+{
+    setPicture({artwork.normal, 0, 0});
+    m_doubled = artwork.doubled;
 }
 
 void ImageBox::paintEvent(QPaintEvent *)
@@ -155,12 +247,13 @@ void ImageBox::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter p(this);
-    const QImage &image = m_picture.image;
+    const qreal dpr = devicePixelRatioF();
+    const QImage &image = dpr > 1 && !m_doubled.isNull() ? m_doubled : m_picture.image;
     if (m_fit == Fit::NaturalSize) {
-        p.drawImage(QPoint(0, 0), image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), m_picture.image.deviceIndependentSize()), image);
         return;
     }
-    const qreal dpr = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * dpr).toSize();
     if (m_scaled.isNull() || m_scaled.size() != target) {
         m_scaled = QPixmap::fromImage(
@@ -184,5 +277,69 @@ void ImageBox::mouseReleaseEvent(QMouseEvent *event)
 }
 
 void ImageBox::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
+
+namespace {
+
+// The application's style, with scroll bars that overlay their view.
+class OverlayScrollBarStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(name, Qt::ElideMiddle, width - 2 * WholeNameDelegate::Margin);
+}
+
+} // namespace
+
+void WholeNameDelegate::install(QListView *list)
+{
+    list->setItemDelegate(new WholeNameDelegate(list));
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *style = new OverlayScrollBarStyle;
+    style->setParent(list);
+    list->setStyle(style);
+    list->verticalScrollBar()->setStyle(style);
+}
+
+QString WholeNameDelegate::shownText(const QListView *list, int row)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    return elidedName(index.data().toString(), list->fontMetrics(), list->visualRect(index).width());
+}
+
+void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString name = opt.text;
+    opt.text.clear(); // the style draws the selection and focus; the name is ours
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(
+        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect text = opt.rect.adjusted(Margin, 0, -Margin, 0);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      elidedName(name, QFontMetrics(opt.font), opt.rect.width()));
+    painter->restore();
+}
 
 } // namespace app

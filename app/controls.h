@@ -7,20 +7,47 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
+#include <QListView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include "platform/picture.h"
 
 namespace app {
 
-// Pixels from twips (15 twips to the pixel).
-constexpr int px(int twips) { return twips / 15; }
+// Pixels from twips (15 twips to the pixel), rounded to the nearest. Every
+// place and size of every window goes through it. (Halves would go to the
+// even neighbour, but 15 is odd: a whole number of twips is never halfway.)
+constexpr int px(int twips)
+{
+    const int rest = twips % 15; // same sign as twips
+    return twips / 15 + (2 * rest > 15 ? 1 : 2 * rest < -15 ? -1 : 0);
+}
+static_assert(px(5665) == 378 && px(6325) == 422 && px(8200) == 547 && px(7) == 0 &&
+              px(8) == 1 && px(-8) == -1);
+
 inline QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
 }
+
+// The classic system colours the camera back was drawn against. The window
+// uses them whatever the desktop theme, so that no text turns white on the
+// viewfinder's fixed light-cyan panel under a dark theme.
+namespace system_colour {
+inline const QColor ButtonFace(192, 192, 192);
+inline const QColor ButtonText(0, 0, 0);
+inline const QColor WindowText(0, 0, 0);
+inline const QColor Desktop(0, 128, 128);
+} // namespace system_colour
+
+// A palette of those colours (white lists, navy selection), for the camera
+// window and the viewer windows. Message boxes and the help window, windows
+// of their own, keep the desktop's.
+QPalette classicPalette();
 
 // The two fonts of the design, at 8.25 points.
 QFont arial(bool bold = false);
@@ -39,6 +66,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Enter clicks the focused button as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
+    // The focus is a dotted rectangle inside the blank face.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A label whose caption is kept exactly as set (line ends included) and
@@ -104,6 +135,20 @@ private:
     QColor m_colour;
 };
 
+// A picture of the artwork and its copy drawn at twice the size, for
+// screens with more than one device pixel to the pixel.
+struct Artwork {
+    QImage normal;
+    QImage doubled; // device pixel ratio 2; empty when there is none
+    // The copy to draw at a device pixel ratio.
+    const QImage &forRatio(qreal ratio) const
+    {
+        return ratio > 1 && !doubled.isNull() ? doubled : normal;
+    }
+};
+// Loads ":/resources/NAME" and its "NAME@2x" copy.
+Artwork loadArtwork(const QString &name);
+
 class ImageBox : public QWidget
 {
     Q_OBJECT
@@ -115,6 +160,8 @@ public:
     // picture clears it.
     void setPicture(const platform::Picture &picture);
     const platform::Picture &picture() const { return m_picture; }
+    // Shows a piece of the artwork, sharp at every device pixel ratio.
+    void setArtwork(const Artwork &artwork);
     bool isEmpty() const { return m_picture.isNull(); }
 
 signals:
@@ -130,7 +177,30 @@ protected:
 private:
     Fit m_fit;
     platform::Picture m_picture;
+    QImage m_doubled; // the artwork's double-size copy, if any
     QPixmap m_scaled; // the picture smoothed to the box's size, made on demand
+};
+
+// Shows the names of a narrow list whole where they fit: a thin margin, and
+// a scroll bar that lies over the list's edge only while it is used instead
+// of taking its width. A name that is still too wide loses its middle, so
+// that its start (the picture number) and its extension stay readable.
+class WholeNameDelegate : public QStyledItemDelegate
+{
+public:
+    static constexpr int Margin = 1; // pixels either side of a name
+
+    // Gives `list` this delegate and the overlay scroll bar.
+    static void install(QListView *list);
+
+    // The text drawn for `row`.
+    static QString shownText(const QListView *list, int row);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    using QStyledItemDelegate::QStyledItemDelegate;
 };
 
 } // namespace app

@@ -13,25 +13,46 @@ namespace {
 struct Place {
     const char *name;
     int left, top, width, height; // twips; inside Frame1 relative to it
+    const char *role;             // accessible name
+    const char *does;             // accessible description
 };
 
-// One row per control, as laid out on the camera back.
+// One row per control, as laid out on the camera back. Screen readers and
+// test tools find the controls by their accessible names.
 constexpr Place kPlaces[] = {
-    {"Label1", 2715, 330, 705, 225},     {"Command5", 2640, 735, 525, 195},
-    {"Command6", 3435, 735, 525, 195},   {"Command7", 4215, 735, 525, 195},
-    {"Command8", 4995, 735, 525, 195},   {"Label2", 495, 780, 1455, 1025},
-    {"Shape3", 465, 750, 1695, 1095},    {"Shape4", 1965, 900, 135, 195},
-    {"Shape5", 1965, 1110, 135, 225},    {"Shape6", 1080, 1020, 345, 345},
-    {"Command1", 4080, 1860, 555, 195},  {"Command2(0)", 4080, 2640, 555, 195},
-    {"Command2(1)", 4080, 3300, 555, 195}, {"Command4", 4065, 4080, 555, 195},
-    {"Shape1", 1250, 2400, 2255, 2000},  {"Image1", 1635, 2415, 1518, 2025},
-    {"Image2", 1260, 2500, 2215, 1655},  {"Label3", 1260, 4170, 2205, 205},
-    {"Shape2", 5665, 2825, 135, 135},    {"File1", 5955, 2085, 1185, 1140},
-    {"Dir1", 5955, 3255, 1185, 1050},    {"Drive1", 5955, 4365, 1185, 330},
-    {"Shape7", 7165, 2010, 1245, 2775},  {"Frame1", 7230, 2175, 1155, 2595},
-    {"Label4", 30, 75, 1065, 885},       {"Command3", 40, 300, 1065, 405},
-    {"Text1", 40, 2145, 1035, 315},      {"Image4", 7290, 5100, 960, 960},
-    {"Image3", 10785, 225, 825, 765},
+    {"Label1", 2715, 330, 705, 225, "Power",
+     "Left button ends the program, right button minimizes its windows"},
+    {"Command5", 2640, 735, 525, 195, "Erase", "Moves the picture shown to the trash"},
+    {"Command6", 3435, 735, 525, 195, "Zoom", "Shows the picture larger"},
+    {"Command7", 4215, 735, 525, 195, "Slide show", "Shows the folder's pictures in turn"},
+    {"Command8", 4995, 735, 525, 195, "Multi view", "Shows nine pictures at once"},
+    {"Label2", 495, 780, 1455, 1025, "Viewfinder",
+     "Exposure summary; a double click memorizes or recalls it"},
+    {"Shape3", 465, 750, 1695, 1095, "Viewfinder frame", "Lights up when details can be memorized"},
+    {"Shape4", 1965, 900, 135, 195, "Upper status lamp", "Blinks when a picture has no details"},
+    {"Shape5", 1965, 1110, 135, 225, "Lower status lamp", "Blinks when a picture has no details"},
+    {"Shape6", 1080, 1020, 345, 345, "No-details mark", "Shown when a picture has no details"},
+    {"Command1", 4080, 1860, 555, 195, "Menu", "Shows or hides the folder browser"},
+    {"Command2(0)", 4080, 2640, 555, 195, "Plus", "Next picture"},
+    {"Command2(1)", 4080, 3300, 555, 195, "Minus", "Previous picture"},
+    {"Command4", 4065, 4080, 555, 195, "OK", "Reads the picture's exposure details"},
+    {"Shape1", 1250, 2400, 2255, 2000, "Camera screen", "Where the picture is shown"},
+    {"Image1", 1635, 2415, 1518, 2025, "Portrait frame", "The picture shown, upright"},
+    {"Image2", 1260, 2500, 2215, 1655, "Landscape frame", "The picture shown, wide"},
+    {"Label3", 1260, 4170, 2205, 205, "Title line",
+     "Name, date and time of the picture; a double click opens the transfer panel"},
+    {"Shape2", 5665, 2825, 135, 135, "Access lamp", "Bright while a picture file is read"},
+    {"File1", 5955, 2085, 1185, 1140, "Pictures", "The folder's pictures; choosing one shows it"},
+    {"Dir1", 5955, 3255, 1185, 1050, "Folders", "A double click opens a folder"},
+    {"Drive1", 5955, 4365, 1185, 330, "Drives", "The drive whose folders are listed"},
+    {"Shape7", 7165, 2010, 1245, 2775, "Browser backdrop", "Behind the folder browser"},
+    {"Frame1", 7230, 2175, 1155, 2595, "Transfer panel", "Download from the card, or rename"},
+    {"Label4", 30, 75, 1065, 885, "Card", "Drawing of the memory card"},
+    {"Command3", 40, 300, 1065, 405, "Transfer",
+     "Downloads from the card, or renames the picture shown"},
+    {"Text1", 40, 2145, 1035, 315, "Name", "New name of the picture, or the download's progress"},
+    {"Image4", 7290, 5100, 960, 960, "WIDE", "Shows the zoomed picture at its largest"},
+    {"Image3", 10785, 225, 825, 765, "Help", "Opens the help"},
 };
 
 // The six strokes of the card drawing: x, top, bottom (twips in Frame1).
@@ -44,6 +65,8 @@ template <typename W> W *placed(W *widget, const char *name)
         if (qstrcmp(p.name, name) == 0) {
             widget->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
             widget->setObjectName(QString::fromLatin1(name));
+            widget->setAccessibleName(QString::fromLatin1(p.role));
+            widget->setAccessibleDescription(QString::fromLatin1(p.does));
             return widget;
         }
     }
@@ -65,7 +88,7 @@ void setTextColours(QWidget *w, const QColor &text, const QColor &background)
 
 void Roriruv1::buildControls()
 {
-    const QColor windowText = palette().color(QPalette::WindowText);
+    const QColor windowText = system_colour::WindowText;
     setFont(arial());
 
     auto button = [this](const char *name) {
@@ -91,7 +114,7 @@ void Roriruv1::buildControls()
     Label2 = placed(new CaptionLabel(this), "Label2");
     Label2->setFont(msSansSerif());
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setTextColours(Label2, palette().color(QPalette::ButtonText), QColor(192, 255, 255));
+    setTextColours(Label2, system_colour::ButtonText, QColor(192, 255, 255));
     Label2->setMouseTracking(true);
 
     Shape3 = shape(ShapeBox::Kind::RoundedRectangle, "Shape3");
@@ -128,6 +151,7 @@ void Roriruv1::buildControls()
     Shape2->setBorder(QColor(128, 0, 0), 1);
 
     File1 = placed(new browse::FileList(this), "File1");
+    WholeNameDelegate::install(File1);
     Dir1 = placed(new browse::FolderList(this), "Dir1");
     Drive1 = placed(new browse::DriveList(this), "Drive1");
     Shape7 = shape(ShapeBox::Kind::RoundedRectangle, "Shape7");
@@ -148,6 +172,8 @@ void Roriruv1::buildControls()
         Line[i]->setGeometry(px(kLines[i][0]), px(kLines[i][1]), 1,
                              px(kLines[i][2]) - px(kLines[i][1]));
         Line[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+        Line[i]->setAccessibleName(QStringLiteral("Card stroke %1").arg(i + 1));
+        Line[i]->setAccessibleDescription(QStringLiteral("Part of the card drawing"));
     }
     Command3 = placed(new CommandButton(Frame1), "Command3");
     Command3->setFont(arial(true));
@@ -157,9 +183,9 @@ void Roriruv1::buildControls()
     Frame1->hide();
 
     Image4 = placed(new ImageBox(ImageBox::Fit::NaturalSize, this), "Image4");
-    Image4->setPicture({QImage(QStringLiteral(":/resources/wide_icon.png")), 0, 0});
+    Image4->setArtwork(loadArtwork(QStringLiteral("wide_icon.png")));
     Image3 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image3");
-    Image3->setPicture({QImage(QStringLiteral(":/resources/help_icon.png")), 0, 0});
+    Image3->setArtwork(loadArtwork(QStringLiteral("help_icon.png")));
 
     // Stacking: the windowless controls from back to front, then every
     // windowed control above them all.

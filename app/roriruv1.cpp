@@ -19,8 +19,6 @@ const QColor White(255, 255, 255);
 const QColor Yellow(255, 255, 0);
 const QColor Green(0, 255, 0);
 const QColor Black(0, 0, 0);
-// Linux desktops have no desktop colour of their own: the classic one.
-const QColor DesktopColour(0, 128, 128);
 } // namespace
 
 Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
@@ -29,8 +27,9 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
     setWindowTitle(QStringLiteral("TarvoProX.1 by Vornak"));
     setWindowIcon(QIcon(QStringLiteral(":/resources/window_icon.png")));
     setFixedSize(794, 547);
+    setPalette(classicPalette());
     setMouseTracking(true);
-    m_background.load(QStringLiteral(":/resources/camera_back.jpg"));
+    m_background = loadArtwork(QStringLiteral("camera_back.jpg"));
 
     buildControls();
     connectHandlers();
@@ -91,8 +90,12 @@ void Roriruv1::Form_Load() { S.CurrentIndex = -1; }
 void Roriruv1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), DesktopColour);
-    p.drawImage(QPoint(0, 0), m_background);
+    p.fillRect(rect(), system_colour::Desktop);
+    // The double-size artwork at any ratio above one: drawn smoothly into
+    // the same pixels, it stays sharp at 1.25 and 1.5 as well as at 2.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), m_background.normal.size()),
+                m_background.forRatio(devicePixelRatioF()));
 }
 
 void Roriruv1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
@@ -122,7 +125,7 @@ void Roriruv1::Label2_MouseMove()
         Shape3->setBorder(White, 2);
 }
 
-void Roriruv1::Form_MouseMove() { Shape3->setBorder(palette().color(QPalette::Button), 2); }
+void Roriruv1::Form_MouseMove() { Shape3->setBorder(system_colour::ButtonFace, 2); }
 
 // --- power label
 

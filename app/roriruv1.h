@@ -147,7 +147,7 @@ private:
     void buildControls(); // app/layout.cpp
     void connectHandlers();
 
-    QImage m_background;
+    Artwork m_background;
     bool m_ended = false;
     // Each drive's current folder: the folder the lists last showed on it.
     QHash<QString, QString> m_driveFolders;

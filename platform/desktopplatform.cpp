@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -17,6 +18,22 @@
 
 namespace platform {
 
+// A message box sizes itself to its text and buttons only; a short text
+// such as "No image to Zoom" makes a box so narrow that the window manager
+// cuts its title. Widen it to room for the title in the title bar's bold
+// font and the title bar's own buttons.
+void keepTitleReadable(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    constexpr int titleBarButtons = 120; // close button, margins and icon of a title bar
+    const int wanted =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarButtons;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void DesktopPlatform::beep() { QApplication::beep(); }
 
 Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QString &title,
@@ -24,6 +41,8 @@ Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QS
 {
     QMessageBox box(owner);
     box.setWindowTitle(title);
+    // Texts quote file names: shown literally, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -34,9 +53,12 @@ Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QS
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
     }
-    box.setStandardButtons(QMessageBox::Ok);
+    keepTitleReadable(box);
+    if (buttons == MsgButtons::YesNo)
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     box.exec();
     return Answer::Ok;
 }

@@ -5,9 +5,14 @@
 
 #include "platform/platform.h"
 
+class QMessageBox;
+
 namespace platform {
 
 class HelpWindow;
+
+// Widens a message box so that its title fits the title bar.
+void keepTitleReadable(QMessageBox &box);
 
 class DesktopPlatform : public Platform
 {

@@ -99,19 +99,33 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("pixels");
-        // Places given in pixels of the camera back, where the white areas are.
+        // Places in pixels of the camera back, where its white areas and lamp
+        // are: twips rounded to the nearest pixel, exactly.
         QTest::newRow("power label") << "Label1" << QRect(181, 22, 47, 15);
         QTest::newRow("erase") << "Command5" << QRect(176, 49, 35, 13);
+        QTest::newRow("zoom") << "Command6" << QRect(229, 49, 35, 13);
+        QTest::newRow("slide show") << "Command7" << QRect(281, 49, 35, 13);
         QTest::newRow("multi view") << "Command8" << QRect(333, 49, 35, 13);
         QTest::newRow("viewfinder") << "Label2" << QRect(33, 52, 97, 68);
         QTest::newRow("viewfinder frame") << "Shape3" << QRect(31, 50, 113, 73);
+        QTest::newRow("upper status lamp") << "Shape4" << QRect(131, 60, 9, 13);
+        QTest::newRow("lower status lamp") << "Shape5" << QRect(131, 74, 9, 15);
+        QTest::newRow("no-details mark") << "Shape6" << QRect(72, 68, 23, 23);
+        QTest::newRow("menu") << "Command1" << QRect(272, 124, 37, 13);
+        QTest::newRow("plus") << "Command2(0)" << QRect(272, 176, 37, 13);
+        QTest::newRow("minus") << "Command2(1)" << QRect(272, 220, 37, 13);
         QTest::newRow("OK") << "Command4" << QRect(271, 272, 37, 13);
         QTest::newRow("camera screen") << "Shape1" << QRect(83, 160, 150, 133);
         QTest::newRow("portrait frame") << "Image1" << QRect(109, 161, 101, 135);
-        QTest::newRow("landscape frame") << "Image2" << QRect(84, 166, 147, 110);
-        QTest::newRow("title line") << "Label3" << QRect(84, 278, 147, 13);
-        QTest::newRow("access lamp") << "Shape2" << QRect(377, 188, 9, 9);
-        QTest::newRow("backdrop") << "Shape7" << QRect(477, 134, 83, 185);
+        QTest::newRow("landscape frame") << "Image2" << QRect(84, 167, 148, 110);
+        QTest::newRow("title line") << "Label3" << QRect(84, 278, 147, 14);
+        QTest::newRow("access lamp") << "Shape2" << QRect(378, 188, 9, 9);
+        QTest::newRow("file list") << "File1" << QRect(397, 139, 79, 76);
+        QTest::newRow("folder list") << "Dir1" << QRect(397, 217, 79, 70);
+        QTest::newRow("drive list, down to 313") << "Drive1" << QRect(397, 291, 79, 22);
+        QTest::newRow("backdrop") << "Shape7" << QRect(478, 134, 83, 185);
+        QTest::newRow("transfer panel") << "Frame1" << QRect(482, 145, 77, 173);
+        QTest::newRow("WIDE icon") << "Image4" << QRect(486, 340, 64, 64);
         QTest::newRow("help icon") << "Image3" << QRect(719, 15, 55, 51);
     }
     void controlsSitOnTheArtwork()
@@ -122,16 +136,7 @@ private slots:
         Roriruv1 &w = h.start();
         auto *c = w.findChild<QWidget *>(name);
         QVERIFY(c);
-        // Twips divide into pixels with at most one pixel of rounding.
-        QVERIFY2(qAbs(c->x() - pixels.x()) <= 1 && qAbs(c->y() - pixels.y()) <= 1 &&
-                     qAbs(c->width() - pixels.width()) <= 1 &&
-                     qAbs(c->height() - pixels.height()) <= 1,
-                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
-                                .arg(name)
-                                .arg(c->x())
-                                .arg(c->y())
-                                .arg(c->width())
-                                .arg(c->height())));
+        QCOMPARE(c->geometry(), pixels);
     }
 
     void stackingPutsTitleOverFramesAndButtonsOnTop()

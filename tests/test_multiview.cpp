@@ -94,7 +94,7 @@ private slots:
         for (int k = 0; k < 9; ++k)
             QTest::addRow("cell %d", k) << k << QPoint(t[k][0] / 15, t[k][1] / 15)
                                         << QPoint(t[k][2] / 15, t[k][3] / 15)
-                                        << QPoint(t[k][4] / 15, t[k][5] / 15);
+                                        << QPoint(t[k][4] / 15, t[k][5] / 15); // all whole pixels
     }
     void windowAsDefined()
     {
@@ -118,8 +118,8 @@ private slots:
         QCOMPARE(m->Label1[cell]->geometry(), QRect(label, QSize(87, 17)));
         QVERIFY(cellEmpty(*m, cell));
         const QFont f = m->Label1[cell]->font();
-        QCOMPARE(f.family(), QStringLiteral("Arial"));
-        QCOMPARE(f.pointSizeF(), 8.25);
+        QCOMPARE(f, app::arial());
+        QCOMPARE(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
         QVERIFY(!f.bold());
         QCOMPARE(m->Label1[cell]->frameShape(), QFrame::NoFrame);
         QVERIFY(m->Label1[cell]->alignment() & Qt::AlignHCenter);

@@ -114,8 +114,10 @@ private slots:
         QVERIFY(z->Label1[0]->caption().isEmpty() && z->Label1[1]->caption().isEmpty());
         for (int i = 0; i < 3; ++i) {
             const QFont f = z->Label1[i]->font();
-            QCOMPARE(f.family(), QStringLiteral("Arial"));
-            QCOMPARE(f.pointSizeF(), 8.25);
+            // Arial 8.25 points at 96 dpi, through its metric twin.
+            QCOMPARE(f, app::arial(i != 0));
+            QCOMPARE(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
+            QCOMPARE(f.pixelSize(), 11);
             QCOMPARE(f.bold(), i != 0);
             QCOMPARE(z->Label1[i]->frameShape(), i == 0 ? QFrame::NoFrame : QFrame::Box);
             QCOMPARE(z->Label1[i]->palette().color(QPalette::Window), QColor(224, 224, 224));
@@ -132,9 +134,9 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QSize>("image");
         // Twips in the table: 6325 x 4665 and so on, 15 to the pixel.
-        QTest::newRow("portrait, picture only") << 0 << false << QSize(311, 421) << QSize(310, 419);
-        QTest::newRow("landscape, picture only") << 1 << false << QSize(421, 311) << QSize(419, 310);
-        QTest::newRow("square, picture only") << 2 << false << QSize(311, 421) << QSize(310, 419);
+        QTest::newRow("portrait, picture only") << 0 << false << QSize(311, 422) << QSize(310, 419);
+        QTest::newRow("landscape, picture only") << 1 << false << QSize(422, 311) << QSize(419, 310);
+        QTest::newRow("square, picture only") << 2 << false << QSize(311, 422) << QSize(310, 419);
         QTest::newRow("portrait, remarks") << 0 << true << QSize(361, 267) << QSize(110, 147);
         QTest::newRow("landscape, remarks") << 1 << true << QSize(361, 267) << QSize(147, 110);
         QTest::newRow("square, remarks") << 2 << true << QSize(361, 267) << QSize(110, 147);
@@ -190,7 +192,7 @@ private slots:
         showEntry(w, 0);
         QVERIFY(w.Image2->isEmpty());
         QCOMPARE(w.Zoomed->Image1->picture().image.cacheKey(), shown);
-        QCOMPARE(w.Zoomed->size(), QSize(421, 311));
+        QCOMPARE(w.Zoomed->size(), QSize(422, 311));
     }
 
     void wideAfterRemarksZoom_data()
@@ -199,8 +201,8 @@ private slots:
         QTest::addColumn<QRect>("window");
         QTest::addColumn<QSize>("image");
         // Portrait: Top 350, Left unchanged, 6150 x 8200; landscape: (675, 1575), 8200 x 6150.
-        QTest::newRow("portrait") << 0 << QRect(48, 23, 410, 546) << QSize(410, 546);
-        QTest::newRow("landscape") << 1 << QRect(45, 105, 546, 410) << QSize(546, 410);
+        QTest::newRow("portrait") << 0 << QRect(48, 23, 410, 547) << QSize(410, 547);
+        QTest::newRow("landscape") << 1 << QRect(45, 105, 547, 410) << QSize(547, 410);
     }
     void wideAfterRemarksZoom()
     {
@@ -240,8 +242,8 @@ private slots:
         Roriruv2 *z = w.Zoomed;
         // The old picture at the size of the new picture's orientation.
         QCOMPARE(z->Image1->picture().image.cacheKey(), portrait);
-        QCOMPARE(z->geometry(), QRect(45, 105, 546, 410));
-        QCOMPARE(z->Image1->size(), QSize(546, 410));
+        QCOMPARE(z->geometry(), QRect(45, 105, 547, 410));
+        QCOMPARE(z->Image1->size(), QSize(547, 410));
         // The panel is empty now, so the labels stay as the remarks zoom left them.
         QVERIFY(labelsShown(*z));
         QCOMPARE(z->Label1[0]->caption(), Summary);
@@ -296,7 +298,7 @@ private slots:
         QCOMPARE(w.Zoomed.data(), first.data());
         QCOMPARE(w.S.ZoomMode, qint16(3));
         QCOMPARE(w.Zoomed->pos(), QPoint(45, 105));
-        QCOMPARE(w.Zoomed->size(), QSize(311, 421));
+        QCOMPARE(w.Zoomed->size(), QSize(311, 422));
         QCOMPARE(w.Zoomed->Image1->size(), QSize(310, 419));
         QCOMPARE(w.Zoomed->Image1->picture().image.cacheKey(), framePicture(w).cacheKey());
         // The WIDE icon hid them (the summary was shown then); a new remarks
@@ -348,7 +350,7 @@ private slots:
         w.Command6_Click();
         QVERIFY(w.Zoomed);
         QCOMPARE(w.Zoomed->pos(), QPoint(48, 127));
-        QCOMPARE(w.Zoomed->size(), QSize(421, 311));
+        QCOMPARE(w.Zoomed->size(), QSize(422, 311));
         QVERIFY(labelsHidden(*w.Zoomed));
         QVERIFY(w.Zoomed->Label1[0]->caption().isEmpty());
     }
@@ -434,7 +436,7 @@ private slots:
         Roriruv2 *z = w.Zoomed;
         QVERIFY(!z->isMinimized());
         QVERIFY(z->isVisible());
-        QCOMPARE(z->geometry(), wide ? QRect(45, 105, 546, 410) : QRect(48, 127, 421, 311));
+        QCOMPARE(z->geometry(), wide ? QRect(45, 105, 547, 410) : QRect(48, 127, 422, 311));
     }
 };
 

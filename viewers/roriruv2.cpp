@@ -25,12 +25,20 @@ constexpr LabelLook kLabels[3] = {
     {90, 2400, 915, 255, true, true, Qt::AlignHCenter | Qt::AlignTop},
 };
 
+// Accessible name and description of each remarks label.
+constexpr const char *kRoles[3][2] = {
+    {"Exposure summary", "The viewfinder's summary of the picture"},
+    {"Title line", "Name, date and time of the picture"},
+    {"Remarks", "Heading of the remarks"},
+};
+
 } // namespace
 
 Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
 {
     setWindowTitle(QStringLiteral("Zoomed Picture"));
     setObjectName(QStringLiteral("Roriruv2"));
+    setAccessibleName(QStringLiteral("Zoomed Picture"));
     setLeftTwips(720);
     setTopTwips(1905);
     setWidthTwips(4170);
@@ -39,6 +47,9 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
     QWidget *client = clientArea();
     Image1 = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Zoomed picture"));
+    Image1->setAccessibleDescription(
+        QStringLiteral("A left click closes the window, a right click prints it"));
     Image1->setGeometry(app::twipsRect(15, 45, 4125, 5925));
 
     // Created back to front: the labels lie over the picture, Label1(2) in front.
@@ -46,6 +57,8 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
         const LabelLook &look = kLabels[i];
         auto *label = new app::CaptionLabel(client);
         label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        label->setAccessibleName(QString::fromLatin1(kRoles[i][0]));
+        label->setAccessibleDescription(QString::fromLatin1(kRoles[i][1]));
         label->setGeometry(app::twipsRect(look.left, look.top, look.width, look.height));
         label->setFont(app::arial(look.bold));
         label->setAlignment(look.alignment);
@@ -58,13 +71,16 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
         }
         QPalette pal = label->palette();
         pal.setColor(QPalette::Window, Background);
-        pal.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        pal.setColor(QPalette::WindowText, app::system_colour::WindowText);
         label->setPalette(pal);
         label->setAutoFillBackground(true);
         label->hide();
         Label1[i] = label;
     }
     Label1[2]->setCaption(QStringLiteral("REMARKS:"));
+    // Like the camera's title line: a copy too wide for its label keeps the
+    // picture's name readable and loses the end instead.
+    Label1[1]->setKeepStartVisible(true);
 
     connect(Image1, &app::ImageBox::mouseDown, this, &Roriruv2::Image1_MouseDown);
     Form_Load();

@@ -41,6 +41,7 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
 {
     setWindowTitle(QStringLiteral("Multi View"));
     setObjectName(QStringLiteral("Roriruv3"));
+    setAccessibleName(QStringLiteral("Multi View"));
     setLeftTwips(6165);
     setTopTwips(1905);
     setWidthTwips(5490);
@@ -48,11 +49,15 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
 
     QWidget *client = clientArea();
     const QFont font = app::arial();
+    const QString SlotDoes =
+        QStringLiteral("A left click closes the window, a right click prints it");
 
     // Created back to front: landscape slots, portrait slots, name labels.
     for (int k = 0; k < Cells; ++k) {
         Image1[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
         Image1[k]->setObjectName(QStringLiteral("Image1(%1)").arg(k));
+        Image1[k]->setAccessibleName(QStringLiteral("Landscape slot %1").arg(k + 1));
+        Image1[k]->setAccessibleDescription(SlotDoes);
         Image1[k]->setGeometry(place(kCells[k].landscape, LandscapeSlot));
         connect(Image1[k], &app::ImageBox::mouseDown, this,
                 [this, k](Qt::MouseButton b) { Image1_MouseDown(k, b); });
@@ -60,6 +65,8 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
     for (int k = 0; k < Cells; ++k) {
         Image2[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
         Image2[k]->setObjectName(QStringLiteral("Image2(%1)").arg(k));
+        Image2[k]->setAccessibleName(QStringLiteral("Portrait slot %1").arg(k + 1));
+        Image2[k]->setAccessibleDescription(SlotDoes);
         Image2[k]->setGeometry(place(kCells[k].portrait, PortraitSlot));
         connect(Image2[k], &app::ImageBox::mouseDown, this,
                 [this, k](Qt::MouseButton b) { Image2_MouseDown(k, b); });
@@ -67,12 +74,14 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
     for (int k = 0; k < Cells; ++k) {
         auto *label = new app::CaptionLabel(client);
         label->setObjectName(QStringLiteral("Label1(%1)").arg(k));
+        label->setAccessibleName(QStringLiteral("Name %1").arg(k + 1));
+        label->setAccessibleDescription(QStringLiteral("Start of the picture's file name"));
         label->setGeometry(place(kCells[k].label, NameLabel));
         label->setFont(font);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         QPalette pal = label->palette();
         pal.setColor(QPalette::Window, Background);
-        pal.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        pal.setColor(QPalette::WindowText, app::system_colour::WindowText);
         label->setPalette(pal);
         label->setAutoFillBackground(true);
         Label1[k] = label;

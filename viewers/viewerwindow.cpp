@@ -17,7 +17,7 @@ ViewerWindow::ViewerWindow(app::Roriruv1 &main, const QColor &background)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), M(main),
       m_client(new QWidget(this))
 {
-    QPalette pal = palette();
+    QPalette pal = app::classicPalette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);
     setAutoFillBackground(true);

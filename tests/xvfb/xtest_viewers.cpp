@@ -91,8 +91,8 @@ private slots:
 
         // Picture only, landscape: 6325 x 4665 twips at (720, 1905).
         QRect zoom;
-        QVERIFY2(xtest::waitUntil([&] { return windowOfSize(pid, QSize(421, 311), &zoom); }),
-                 "no zoom window of 421 x 311 pixels");
+        QVERIFY2(xtest::waitUntil([&] { return windowOfSize(pid, QSize(422, 311), &zoom); }),
+                 "no zoom window of 422 x 311 pixels");
         QCOMPARE(zoom.topLeft(), origin + QPoint(48, 127));
         QVERIFY(xtest::waitUntil([&] {
             return xtest::near(xtest::screen().pixelColor(zoom.center()), green);
@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(xtest::waitUntil([&] { return !windowOfSize(pid, QSize(366, 407), &multi); }),
                  "the multi view stayed open");
         xtest::click(zoom.topLeft() + QPoint(30, 200));
-        QVERIFY2(xtest::waitUntil([&] { return !windowOfSize(pid, QSize(421, 311), &zoom); }),
+        QVERIFY2(xtest::waitUntil([&] { return !windowOfSize(pid, QSize(422, 311), &zoom); }),
                  "the zoom window stayed open");
 
         program.kill();

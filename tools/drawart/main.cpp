@@ -6,6 +6,9 @@
 //   wide_icon.png    64 x 64, transparent
 //   help_icon.png    50 x 50, transparent
 //
+// and each of them again at twice the size, named NAME@2x, for screens with
+// more than one device pixel to the pixel.
+//
 //   drawart [--help] <folder> [--preview <file.png>]
 //
 // The white areas of the camera back are exact: the controls of the main
@@ -512,11 +515,19 @@ void drawLowerDetails(QPainter &p)
     p.drawRoundedRect(QRectF(450, 26.5, 10, 3), 1.5, 1.5);
 }
 
-QImage drawCameraBack()
+// Every picture is drawn in the pixels of its design; `scale` 2 paints the
+// same drawing at twice the resolution, for high-DPI screens.
+QImage canvas(int width, int height, QImage::Format format, int scale)
 {
-    QImage img(502, 375, QImage::Format_RGB32);
+    return QImage(width * scale, height * scale, format);
+}
+
+QImage drawCameraBack(int scale)
+{
+    QImage img = canvas(502, 375, QImage::Format_RGB32, scale);
     img.fill(Field);
     QPainter p(&img);
+    p.scale(scale, scale);
     drawBody(p);
     drawPowerPlate(p);
     drawGrip(p);
@@ -541,11 +552,12 @@ QList<QRgb> sixteenColours()
             qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
-QImage drawWindowIcon()
+QImage drawWindowIcon(int scale)
 {
-    QImage img(32, 32, QImage::Format_RGB32);
+    QImage img = canvas(32, 32, QImage::Format_RGB32, scale);
     img.fill(QColor(0, 0, 128));
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, false);
     // Blue square with a light rim.
     p.fillRect(QRect(1, 1, 30, 30), QColor(0, 0, 255));
@@ -575,11 +587,12 @@ QImage drawWindowIcon()
                                Qt::ThresholdDither | Qt::AvoidDither);
 }
 
-QImage drawWideIcon()
+QImage drawWideIcon(int scale)
 {
-    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(64, 64, QImage::Format_ARGB32_Premultiplied, scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -627,11 +640,12 @@ QImage drawWideIcon()
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage drawHelpIcon()
+QImage drawHelpIcon(int scale)
 {
-    QImage img(50, 50, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(50, 50, QImage::Format_ARGB32_Premultiplied, scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, true);
 
     // Five bars of decreasing length, white with a grey underside.
@@ -675,11 +689,11 @@ QImage drawHelpIcon()
 
 // Every pixel of a white area but its outermost ring must stay white after
 // the JPEG round trip.
-bool checkWhite(const QImage &img, const Box &b, const char *name)
+bool checkWhite(const QImage &img, const Box &b, const char *name, int scale)
 {
     int worst = 255;
-    for (int y = b.y1 + 1; y < b.y2; ++y)
-        for (int x = b.x1 + 1; x < b.x2; ++x) {
+    for (int y = (b.y1 + 1) * scale; y < b.y2 * scale; ++y)
+        for (int x = (b.x1 + 1) * scale; x < b.x2 * scale; ++x) {
             const QRgb c = img.pixel(x, y);
             worst = std::min({worst, qRed(c), qGreen(c), qBlue(c)});
         }
@@ -688,21 +702,21 @@ bool checkWhite(const QImage &img, const Box &b, const char *name)
     return worst >= 250;
 }
 
-bool checkSaved(const QString &path)
+bool checkSaved(const QString &path, int scale)
 {
     QImage img(path);
-    if (img.isNull() || img.size() != QSize(502, 375)) {
+    if (img.isNull() || img.size() != QSize(502, 375) * scale) {
         std::fprintf(stderr, "drawart: cannot read back %s\n", qPrintable(path));
         return false;
     }
-    bool ok = checkWhite(img, ViewfinderWindow, "viewfinder window");
-    ok &= checkWhite(img, ScreenArea, "screen");
+    bool ok = checkWhite(img, ViewfinderWindow, "viewfinder window", scale);
+    ok &= checkWhite(img, ScreenArea, "screen", scale);
     const char *top[] = {"erase key", "zoom key", "slide-show key", "multi-view key"};
     for (int i = 0; i < 4; ++i)
-        ok &= checkWhite(img, TopRow[i], top[i]);
+        ok &= checkWhite(img, TopRow[i], top[i], scale);
     const char *col[] = {"menu key", "plus key", "minus key", "OK key"};
     for (int i = 0; i < 4; ++i)
-        ok &= checkWhite(img, Column[i], col[i]);
+        ok &= checkWhite(img, Column[i], col[i], scale);
     const QRgb field = img.pixel(2, 2);
     std::printf("  blue field          (%d, %d, %d)\n", qRed(field), qGreen(field), qBlue(field));
     return ok;
@@ -808,25 +822,27 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QImage back = drawCameraBack();
-    const QImage icon = drawWindowIcon();
-    const QImage wide = drawWideIcon();
-    const QImage help = drawHelpIcon();
-
-    const QString backPath = out.filePath(QStringLiteral("camera_back.jpg"));
-    bool ok = save(back, backPath, "JPEG", 98);
-    ok &= save(icon, out.filePath(QStringLiteral("window_icon.png")), "PNG", -1);
-    ok &= save(wide, out.filePath(QStringLiteral("wide_icon.png")), "PNG", -1);
-    ok &= save(help, out.filePath(QStringLiteral("help_icon.png")), "PNG", -1);
-    if (!ok) return 1;
-
-    std::printf("white areas after the JPEG round trip:\n");
-    if (!checkSaved(backPath)) {
-        std::fprintf(stderr, "drawart: a white area is not white enough\n");
-        return 1;
+    // Each picture at its design size and at twice that size ("@2x").
+    bool ok = true;
+    for (int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QString() : QStringLiteral("@2x");
+        const auto file = [&](const char *base, const char *ext) {
+            return out.filePath(QLatin1String(base) + suffix + QLatin1String(ext));
+        };
+        ok &= save(drawCameraBack(scale), file("camera_back", ".jpg"), "JPEG", 98);
+        ok &= save(drawWindowIcon(scale), file("window_icon", ".png"), "PNG", -1);
+        ok &= save(drawWideIcon(scale), file("wide_icon", ".png"), "PNG", -1);
+        ok &= save(drawHelpIcon(scale), file("help_icon", ".png"), "PNG", -1);
+        if (!ok) return 1;
+        std::printf("white areas after the JPEG round trip (%dx):\n", scale);
+        if (!checkSaved(file("camera_back", ".jpg"), scale)) {
+            std::fprintf(stderr, "drawart: a white area is not white enough\n");
+            return 1;
+        }
     }
+    const QString backPath = out.filePath(QStringLiteral("camera_back.jpg"));
     if (parser.isSet(previewOption)) {
-        if (!writePreview(preview, QImage(backPath), wide, help)) {
+        if (!writePreview(preview, QImage(backPath), drawWideIcon(1), drawHelpIcon(1))) {
             std::fprintf(stderr, "drawart: cannot write %s\n", qPrintable(preview));
             return 1;
         }
