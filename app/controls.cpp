@@ -1,5 +1,6 @@
 #include "app/controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProxyStyle>
@@ -293,9 +294,29 @@ public:
     }
 };
 
+// A list row may be wider than the list; the name has the visible part.
+int visibleWidth(const QRect &row, const QWidget *list)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(list);
+    return view ? std::min(row.right() + 1, view->viewport()->width()) - row.left() : row.width();
+}
+
+// A name too wide for the list keeps its extension and as much of its start
+// (where the picture number is) as fits; the ellipsis takes the middle.
 QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
 {
-    return metrics.elidedText(name, Qt::ElideMiddle, width - 2 * WholeNameDelegate::Margin);
+    const int room = width - 2 * WholeNameDelegate::Margin;
+    if (metrics.horizontalAdvance(name) <= room)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        const QString extension = name.mid(dot);
+        const int left = room - metrics.horizontalAdvance(extension);
+        const QString start = metrics.elidedText(name.left(dot), Qt::ElideRight, left);
+        if (left > 0 && start.size() > 1)
+            return start + extension;
+    }
+    return metrics.elidedText(name, Qt::ElideMiddle, room);
 }
 
 } // namespace
@@ -314,7 +335,8 @@ void WholeNameDelegate::install(QListView *list)
 QString WholeNameDelegate::shownText(const QListView *list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);
-    return elidedName(index.data().toString(), list->fontMetrics(), list->visualRect(index).width());
+    return elidedName(index.data().toString(), list->fontMetrics(),
+                      visibleWidth(list->visualRect(index), list));
 }
 
 void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -336,9 +358,11 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(opt.font);
     painter->setPen(
         opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect text = opt.rect.adjusted(Margin, 0, -Margin, 0);
+    const int width = visibleWidth(opt.rect, widget);
+    const QRect text(opt.rect.left() + Margin, opt.rect.top(), width - 2 * Margin,
+                     opt.rect.height());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      elidedName(name, QFontMetrics(opt.font), opt.rect.width()));
+                      elidedName(name, QFontMetrics(opt.font), width));
     painter->restore();
 }
 
