@@ -229,6 +229,17 @@ Artwork loadArtwork(const QString &name)
     return art;
 }
 
+QImage Artwork::sizedFor(const QSizeF &logical, qreal ratio) const
+{
+    const QImage &source = forRatio(ratio);
+    const QSize device = (logical * ratio).toSize();
+    QImage sized = source.size() == device
+                       ? source
+                       : source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sized.setDevicePixelRatio(ratio);
+    return sized;
+}
+
 void ImageBox::setPicture(const platform::Picture &picture)
 {
     m_picture = picture;
@@ -250,12 +261,8 @@ void ImageBox::paintEvent(QPaintEvent *)
     QPainter p(this);
     const qreal dpr = devicePixelRatioF();
     const QImage &image = dpr > 1 && !m_doubled.isNull() ? m_doubled : m_picture.image;
-    if (m_fit == Fit::NaturalSize) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(QPointF(0, 0), m_picture.image.deviceIndependentSize()), image);
-        return;
-    }
-    const QSize target = (QSizeF(size()) * dpr).toSize();
+    const QSizeF natural = m_picture.image.deviceIndependentSize();
+    const QSize target = ((m_fit == Fit::NaturalSize ? natural : QSizeF(size())) * dpr).toSize();
     if (m_scaled.isNull() || m_scaled.size() != target) {
         m_scaled = QPixmap::fromImage(
             image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

@@ -145,6 +145,9 @@ struct Artwork {
     {
         return ratio > 1 && !doubled.isNull() ? doubled : normal;
     }
+    // The artwork smoothed to `logical` pixels at a device pixel ratio, to be
+    // drawn one to one (smoother than letting the painter scale it).
+    QImage sizedFor(const QSizeF &logical, qreal ratio) const;
 };
 // Loads ":/resources/NAME" and its "NAME@2x" copy.
 Artwork loadArtwork(const QString &name);

@@ -91,11 +91,12 @@ void Roriruv1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), system_colour::Desktop);
-    // The double-size artwork at any ratio above one: drawn smoothly into
-    // the same pixels, it stays sharp at 1.25 and 1.5 as well as at 2.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), m_background.normal.size()),
-                m_background.forRatio(devicePixelRatioF()));
+    // The double-size artwork at any ratio above one, smoothed to the
+    // screen's pixels once: sharp at 1.25 and 1.5 as well as at 2.
+    const qreal ratio = devicePixelRatioF();
+    if (m_backgroundShown.isNull() || m_backgroundShown.devicePixelRatio() != ratio)
+        m_backgroundShown = m_background.sizedFor(m_background.normal.size(), ratio);
+    p.drawImage(QPoint(0, 0), m_backgroundShown);
 }
 
 void Roriruv1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }

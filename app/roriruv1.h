@@ -148,6 +148,7 @@ private:
     void connectHandlers();
 
     Artwork m_background;
+    QImage m_backgroundShown; // at the screen's device pixel ratio
     bool m_ended = false;
     // Each drive's current folder: the folder the lists last showed on it.
     QHash<QString, QString> m_driveFolders;

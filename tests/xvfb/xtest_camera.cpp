@@ -54,6 +54,41 @@ private slots:
         program.kill();
         program.waitForFinished();
     }
+
+    // The keyboard alone: the menu button has the focus at start, and Enter
+    // clicks it, which shows the browser panel on its black backdrop.
+    void enterOnTheFocusedMenuButtonShowsTheBrowser()
+    {
+        QTemporaryDir dir;
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.start(xtest::programPath(), {});
+        QVERIFY(program.waitForStarted());
+
+        QPoint origin;
+        QString id;
+        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
+                 "the camera window did not appear");
+        QVERIFY(xtest::waitUntil([&] {
+            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
+        }));
+        // Right of the camera back: the desktop colour, until the backdrop
+        // of the browser panel (7165, 2010, 1245 x 2775 twips) covers it.
+        const QPoint backdrop = origin + QPoint(520, 300);
+        QVERIFY(xtest::near(xtest::screen().pixelColor(backdrop), QColor(0, 128, 128), 8));
+
+        xtest::run({"windowfocus", "--sync", id});
+        xtest::run({"key", "Return"});
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(backdrop), Qt::black, 8);
+                 }),
+                 "Enter did not open the browser panel");
+        // The file list beside it is white.
+        QVERIFY(xtest::near(xtest::screen().pixelColor(origin + QPoint(460, 200)), Qt::white, 8));
+
+        program.kill();
+        program.waitForFinished();
+    }
 };
 
 XTEST_MAIN(XTestCamera)
