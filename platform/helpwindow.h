@@ -15,6 +15,11 @@ public:
     void open(const QString &fileName);
     QString shownText() const;
 
+    static constexpr QSize WantedSize{560, 640};
+    // Where the window goes (its frame) beside the owner's frame on a
+    // screen's free area.
+    static QRect placeBeside(const QRect &owner, const QSize &wanted, const QRect &screen);
+
 private:
     void placeBesideOwner();
     QTextBrowser *m_browser;

@@ -14,6 +14,7 @@
 
 #include "browse/lists.h"
 #include "platform/desktopplatform.h"
+#include "platform/helpwindow.h"
 #include "support/harness.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -86,6 +87,9 @@ private slots:
     void focusIsADottedMarkInsideTheFace();
     void everyControlHasAnAccessibleName();
     void messageBoxIsWideEnoughForItsTitleAndPlain();
+    void helpWindowPlace_data();
+    void helpWindowPlace();
+    void helpWindowStaysAboveTheCameraWindow();
 };
 
 void TestLooks::textsFitTheirLabels_data()
@@ -390,6 +394,50 @@ void TestLooks::messageBoxIsWideEnoughForItsTitleAndPlain()
     const int title = QFontMetrics(bold).horizontalAdvance(QStringLiteral("TarvoProX1"));
     QVERIFY2(width >= title + 120, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(title)));
     QCOMPARE(format, Qt::PlainText);
+}
+
+void TestLooks::helpWindowPlace_data()
+{
+    QTest::addColumn<QRect>("camera"); // its frame
+    QTest::addColumn<QRect>("screen"); // free area
+    QTest::addColumn<QRect>("help");   // where the help window goes
+    const QRect atTopLeft(0, 0, 796, 580);
+    QTest::newRow("room on the right") << atTopLeft << QRect(0, 0, 1920, 1050)
+                                       << QRect(796, 0, 560, 640);
+    QTest::newRow("some room on the right: narrower") << atTopLeft << QRect(0, 0, 1280, 1000)
+                                                      << QRect(796, 0, 484, 640);
+    QTest::newRow("room on the left only")
+        << QRect(1000, 100, 796, 580) << QRect(0, 0, 1920, 1050) << QRect(440, 100, 560, 640);
+    QTest::newRow("no room: right edge, below the help icon")
+        << atTopLeft << QRect(0, 0, 1024, 768) << QRect(464, 120, 560, 640);
+    QTest::newRow("low screen: as high as it is")
+        << atTopLeft << QRect(0, 0, 1600, 500) << QRect(796, 0, 560, 500);
+}
+
+void TestLooks::helpWindowPlace()
+{
+    QFETCH(QRect, camera);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, help);
+    QCOMPARE(platform::HelpWindow::placeBeside(camera, platform::HelpWindow::WantedSize, screen),
+             help);
+}
+
+// The help window belongs to the camera window: a window manager keeps it
+// above its owner while both are shown.
+void TestLooks::helpWindowStaysAboveTheCameraWindow()
+{
+    Harness h;
+    Roriruv1 &w = h.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    platform::HelpWindow help(&w);
+    help.open(QStringLiteral("Tarvo.hlp"));
+    QVERIFY(help.isVisible() && help.isWindow());
+    QVERIFY(help.windowHandle());
+    QCOMPARE(help.windowHandle()->transientParent(), w.windowHandle());
+    help.open(QStringLiteral("Tarvo.hlp"));
+    QVERIFY(help.isVisible());
 }
 
 QTEST_MAIN(TestLooks)
