@@ -377,23 +377,32 @@ void TestLooks::messageBoxIsWideEnoughForItsTitleAndPlain()
 {
     platform::DesktopPlatform desktop;
     QWidget owner;
-    int width = 0;
-    Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        width = box->width();
-        format = box->textFormat();
-        box->button(QMessageBox::Ok)->click();
-    });
-    desktop.messageBox(&owner, QStringLiteral("No image to <b>Zoom</b>"),
-                       QStringLiteral("TarvoProX1"), platform::MsgIcon::None,
-                       platform::MsgButtons::Ok);
+    struct Shown {
+        int width = 0;
+        Qt::TextFormat format = Qt::AutoText;
+    };
+    const auto show = [&](const QString &text, const QString &title) {
+        Shown shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown.width = box->width();
+            shown.format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        desktop.messageBox(&owner, text, title, platform::MsgIcon::None,
+                           platform::MsgButtons::Ok);
+        return shown;
+    };
     QFont bold = QApplication::font();
     bold.setBold(true);
-    const int title = QFontMetrics(bold).horizontalAdvance(QStringLiteral("TarvoProX1"));
-    QVERIFY2(width >= title + 120, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(title)));
-    QCOMPARE(format, Qt::PlainText);
+    const int title = QFontMetrics(bold).horizontalAdvance(platform::AppTitle);
+    const Shown narrowest = show(QStringLiteral("No image to Zoom"), platform::AppTitle);
+    QVERIFY2(narrowest.width >= title + 120,
+             qPrintable(QStringLiteral("%1 for %2").arg(narrowest.width).arg(title)));
+    QCOMPARE(show(QStringLiteral("Move \u201C<b>x.jpg\u201D to the trash?"), platform::AppTitle)
+                 .format,
+             Qt::PlainText);
 }
 
 void TestLooks::helpWindowPlace_data()
