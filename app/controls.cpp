@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -288,16 +289,74 @@ void ImageBox::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
 
 namespace {
 
-// The application's style, with scroll bars that overlay their view.
+// The application's style, with a slim scroll bar that lies over the
+// list's right edge: a thumb in the list's margin, always drawn while there
+// is more to scroll, instead of a bar that takes the width of a name's end.
 class OverlayScrollBarStyle : public QProxyStyle
 {
 public:
+    static constexpr int Extent = 4;
+
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
         if (hint == SH_ScrollBar_Transient)
-            return 1;
+            return 1; // lie over the view
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ScrollBarExtent:
+        case PM_ScrollView_ScrollBarOverlap:
+            return Extent;
+        case PM_ScrollBarSliderMin:
+            return 8;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                         SubControl sub, const QWidget *widget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+        if (control != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const QRect r = bar->rect;
+        const int span = bar->maximum - bar->minimum + bar->pageStep;
+        const int length = std::clamp(span > 0 ? r.height() * bar->pageStep / span : r.height(),
+                                      std::min(8, r.height()), r.height());
+        const int top = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                r.height() - length, bar->upsideDown);
+        const QRect thumb(r.left(), r.top() + top, r.width(), length);
+        switch (sub) {
+        case SC_ScrollBarSlider:
+            return thumb;
+        case SC_ScrollBarGroove:
+            return r;
+        case SC_ScrollBarSubPage:
+            return QRect(r.topLeft(), QPoint(r.right(), thumb.top() - 1));
+        case SC_ScrollBarAddPage:
+            return QRect(QPoint(r.left(), thumb.bottom() + 1), r.bottomRight());
+        default:
+            return QRect(); // no arrow buttons
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget) const override
+    {
+        if (control != CC_ScrollBar || !qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        const bool active = option->state & (State_MouseOver | State_Sunken);
+        painter->fillRect(thumb.adjusted(1, 0, 0, 0), active ? QColor(64, 64, 64)
+                                                              : QColor(128, 128, 128));
     }
 };
 

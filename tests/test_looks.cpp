@@ -225,6 +225,13 @@ void TestLooks::fileListShowsWholeNamesAndElidesInTheMiddle()
             inkNearEnd |= isDark(list.pixelColor(x, y));
     QVERIFY2(inkNearEnd, "the end of PIC00002.JPG is not drawn");
     QVERIFY(nameEnd > w.File1->width() - 14);
+
+    // The slim scroll bar over the list's edge still scrolls: a click below
+    // its thumb pages down.
+    QScrollBar *bar = w.File1->verticalScrollBar();
+    QVERIFY(bar->isVisible() && bar->width() <= 5);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 2));
+    QVERIFY(bar->value() > 0);
 }
 
 // A file named like markup, and info-block text with markup, show literally
