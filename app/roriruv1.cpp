@@ -25,7 +25,10 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("TarvoProX.1 by Vornak"));
-    setWindowIcon(QIcon(QStringLiteral(":/resources/window_icon.png")));
+    // Both sizes of the icon: the desktop picks the one its screen wants.
+    QIcon icon(QStringLiteral(":/resources/window_icon.png"));
+    icon.addFile(QStringLiteral(":/resources/window_icon@2x.png"));
+    setWindowIcon(icon);
     setFixedSize(794, 547);
     setPalette(classicPalette());
     setMouseTracking(true);

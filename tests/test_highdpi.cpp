@@ -85,6 +85,7 @@ private slots:
         QVERIFY(near(shot.pixelColor(device({80, 100})), QColor(192, 255, 255)));
         QCOMPARE(w.Command1->geometry(), QRect(272, 124, 37, 13));
         QCOMPARE(w.Image3->geometry(), QRect(719, 15, 55, 51));
+        QVERIFY(w.windowIcon().availableSizes().contains(QSize(64, 64)));
     }
 
     // The icons come in both sizes too.

@@ -268,7 +268,10 @@ void TestLooks::captionsArePlainText()
 // light goes back to the classic button face, pixel for pixel.
 void TestLooks::classicColoursUnderADarkTheme()
 {
-    const QPalette before = QApplication::palette();
+    struct RestorePalette {
+        QPalette before = QApplication::palette();
+        ~RestorePalette() { QApplication::setPalette(before); }
+    } restore;
     QApplication::setPalette(darkTheme());
     Harness h;
     Roriruv1 &w = h.start();
@@ -300,7 +303,6 @@ void TestLooks::classicColoursUnderADarkTheme()
         for (int x = 0; x < panel.width(); ++x)
             blackInk |= panel.pixelColor(x, y).lightness() < 60;
     QVERIFY(blackInk);
-    QApplication::setPalette(before);
 }
 
 void TestLooks::enterAndSpaceClickTheFocusedButton_data()
