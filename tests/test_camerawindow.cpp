@@ -662,7 +662,7 @@ private slots:
         w.Label2_MouseMove();
         QCOMPARE(w.Shape3->borderColour(), white);
         w.Form_MouseMove();
-        QCOMPARE(w.Shape3->borderColour(), w.palette().color(QPalette::Button));
+        QCOMPARE(w.Shape3->borderColour(), designed);
         w.Label2->setCaption(QString());
         w.Shape6->show();
         w.Label2_MouseMove();

@@ -15,6 +15,7 @@
 #include "browse/lists.h"
 #include "platform/desktopplatform.h"
 #include "platform/helpwindow.h"
+#include "platform/stamp.h"
 #include "support/harness.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -115,12 +116,15 @@ void TestLooks::textsFitTheirLabels_data()
     // The title line and its copy: the en_US example is wider than the line;
     // then it is left-aligned and the picture's name stays readable.
     QTest::newRow("title line, start") << "Label3" << "Tarvo Pro by Vornak" << int(Fits);
-    QTest::newRow("title line, en_US")
-        << "Label3" << "PIC00012 10/29/98 2:05:09 PM" << int(KeepStart);
-    QTest::newRow("title line, C locale")
-        << "Label3" << "PIC00012 29 Oct 1998 14:05:09" << int(KeepStart);
-    QTest::newRow("zoom title copy, en_US")
-        << "zoom Label1(1)" << "PIC00012 10/29/98 2:05:09 PM" << int(KeepStart);
+    const QDateTime taken(QDate(1998, 10, 29), QTime(14, 5, 9));
+    const QString enUS =
+        platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString c = platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale::c());
+    QCOMPARE(enUS, QStringLiteral("PIC00012 10/29/98 2:05:09 PM"));
+    QTest::newRow("title line, en_US") << "Label3" << enUS << int(KeepStart);
+    QTest::newRow("title line, C locale") << "Label3" << c << int(KeepStart);
+    QTest::newRow("zoom title copy, en_US") << "zoom Label1(1)" << enUS << int(KeepStart);
+    QTest::newRow("zoom title copy, C locale") << "zoom Label1(1)" << c << int(KeepStart);
 
     QTest::newRow("power label") << "Label1" << "OFF/_" << int(Fits);
     QTest::newRow("transfer button, download") << "Command3" << "DownLoad" << int(Fits);
