@@ -37,7 +37,8 @@ namespace
 const char Usage[] =
     "usage: drawart [--help] <folder> [--preview <file.png>]\n"
     "\n"
-    "Paints the camera back and the icons into <folder> (made when missing);\n"
+    "Paints the camera back and the icons into <folder> (made when missing),\n"
+    "each also at twice its size (NAME@2x) for high-DPI screens;\n"
     "--preview also writes them with the controls' places laid over them.\n";
 
 // An inclusive pixel range, as the layout gives them.
