@@ -36,6 +36,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
 
     buildControls();
     connectHandlers();
+    startPreloading();
 
     // The lists start on the current directory and its drive.
     const QString cwd = QDir::currentPath();

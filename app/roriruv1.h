@@ -10,6 +10,7 @@
 
 #include "app/controls.h"
 #include "app/windowstate.h"
+#include "platform/picturecache.h"
 #include "platform/platform.h"
 
 class QLineEdit;
@@ -113,6 +114,12 @@ public:
     QString fullPathOf(int index) const; // folder of File1 joined with entry `index`
     void pressPlus() { Command2_Click(0); }
     void setAccessLamp(const QColor &colour); // sets and repaints at once
+    // browse/preload.cpp: decoded pictures kept for the camera screen and the
+    // multi view, and the ones decoded ahead of the next step.
+    platform::PictureCache Pictures;
+    void startPreloading();
+    void preloadNeighbours();
+    int LastStep = 1; // +1 after plus, -1 after minus
 
     // --- details/: OK button, summary, memo file
     void Command4_Click();

@@ -1,6 +1,10 @@
 #include "platform/listing.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -14,16 +18,66 @@ void sortNames(QStringList &names)
     });
 }
 
+namespace {
+
+// Case-insensitive wildcard match: '*' is any run of characters, '?' any one
+// character; everything else stands for itself. Letters are compared by their
+// case-folded forms, as the name filters of the lists always did.
+bool matchesWildcard(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0;
+    qsizetype starP = -1, starN = 0;
+    auto same = [](QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); };
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
 QStringList listFiles(const QString &folder, const QString &pattern)
 {
     if (folder.isEmpty())
         return {};
-    // Without QDir::System, FIFOs, sockets, devices and broken links stay out:
-    // a reader must never block on a FIFO that happens to be named *.jpg.
-    QDir dir(folder);
-    dir.setFilter(QDir::Files);
-    dir.setNameFilters({pattern}); // one pattern: a blank in it is no separator
-    QStringList names = dir.entryList(QDir::Files, QDir::NoSort);
+    // One pass over the folder. Only regular files are listed, and a link only
+    // when its target is one: FIFOs, sockets, devices, links to them and broken
+    // links stay out, so that no reader ever blocks on a FIFO named *.jpg.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    const int fd = ::dirfd(dir);
+    QStringList names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') // hidden entries, "." and ".."
+            continue;
+        const unsigned char type = e->d_type;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (!matchesWildcard(name, pattern))
+            continue;
+        if (type != DT_REG) {
+            struct stat st;
+            if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        }
+        names.append(name);
+    }
+    ::closedir(dir);
     sortNames(names);
     return names;
 }

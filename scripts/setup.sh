@@ -2,7 +2,7 @@
 # Installs what building, running and testing need, from Debian's archive.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev xvfb xauth xdotool
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdotool
           libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file
           cups-daemon cups-client cups-filters poppler-utils)

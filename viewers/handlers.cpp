@@ -26,6 +26,41 @@ QString firstCharacters(const QString &name, int n)
     return name.left(n);
 }
 
+// Whether a picture kept for the camera screen is exactly what the multi
+// view's own decode would give: decoded at the same reduced scale.
+bool servesThumbnail(const platform::Picture &p, qreal dpr)
+{
+    if (p.isNull())
+        return false;
+    // The loader reports the full size in hundredths of a millimetre at 96 dpi.
+    auto pixels = [](qint32 hmm) {
+        const qint64 px = qRound64(hmm * 96.0 / 2540.0);
+        return platform::pixelsToHmm(px) == hmm ? px : -1;
+    };
+    const qint64 w = pixels(p.widthHmm), h = pixels(p.heightHmm);
+    if (w <= 0 || h <= 0 || w > platform::MaxPictureSide || h > platform::MaxPictureSide)
+        return false;
+    const QSize full{int(w), int(h)};
+    const int scale = platform::reducedScale(full, ThumbnailView, dpr);
+    return p.image.size() == QSize(full.width() / scale, full.height() / scale);
+}
+
+// A cell keeps no more than it shows: a picture more than twice its slot's
+// size (a GIF, which is decoded whole, or a JPEG that could not be reduced
+// far enough) is smoothed down to the slot's pixels, as the slot itself
+// would paint it.
+platform::Picture shrunkToSlot(platform::Picture p, QSize slot)
+{
+    if (p.isNull() || slot.isEmpty())
+        return p;
+    if (p.image.width() <= 2 * slot.width() && p.image.height() <= 2 * slot.height())
+        return p;
+    const qreal dpr = p.image.devicePixelRatio();
+    p.image = p.image.scaled(slot, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    p.image.setDevicePixelRatio(dpr);
+    return p;
+}
+
 } // namespace
 
 // --- zoom
@@ -116,11 +151,28 @@ void Roriruv1::Command8_Click()
     if (end >= count)
         end = count - 1;
 
+    // The pictures are decoded on all cores ahead of the loop, which then
+    // places them one cell after another in its own order.
     const qreal dpr = devicePixelRatioF();
+    QStringList paths;
+    QList<platform::Picture> kept;
+    for (int i = start; i <= end; ++i) {
+        paths.append(fullPathOf(i));
+        kept.append(Pictures.find(paths.last(), dpr, [&](const platform::Picture &p, QSize) {
+            return servesThumbnail(p, dpr);
+        }));
+    }
+    const QSize landscapeSlot = (QSizeF(m.Image1[0]->size()) * dpr).toSize();
+    const QSize portraitSlot = (QSizeF(m.Image2[0]->size()) * dpr).toSize();
+    platform::PictureBatch batch(paths, ThumbnailView, dpr, kept, [=](platform::Picture p) {
+        const QSize slot = platform::orientationOf(p) > 0 ? landscapeSlot : portraitSlot;
+        return shrunkToSlot(std::move(p), slot);
+    });
+
     for (int i = start; i <= end; ++i) {
         setAccessLamp(i % 2 == 0 ? LampBright : LampDark);
         S.CurrentPicturePath = fullPathOf(i);
-        S.CurrentPicture = platform::loadPicture(S.CurrentPicturePath, ThumbnailView, dpr);
+        S.CurrentPicture = batch.take(i - start);
         S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
         const int k = i - start;
         if (S.CurrentPicture.isNull()) {

@@ -1,0 +1,43 @@
+// Decoding ahead of the user: after each display and whenever the picture
+// list changes, the pictures the next press of plus or minus would show are
+// decoded on worker threads, so that the display step finds them ready.
+
+#include <QAbstractItemModel>
+#include <QTimer>
+
+#include "app/roriruv1.h"
+#include "browse/lists.h"
+
+namespace app {
+
+void Roriruv1::startPreloading()
+{
+    // The list is read anew on a change of folder, a rename, a delete and a
+    // download: what was kept is forgotten then, and the neighbours of the
+    // current entry in the new list are decoded once the change is done.
+    connect(File1->model(), &QAbstractItemModel::modelReset, &Pictures, [this] {
+        Pictures.clear();
+        QTimer::singleShot(0, this, &Roriruv1::preloadNeighbours);
+    });
+}
+
+void Roriruv1::preloadNeighbours()
+{
+    const int count = File1->count();
+    const int current = S.CurrentIndex;
+    // As the plus and minus buttons move (browse/navigation.cpp).
+    const int next = current + 1;
+    const int previous = current - 1 > count - 1 ? count - 1 : current - 1;
+    QStringList paths;
+    auto want = [&](int i) {
+        if (i >= 0 && i < count)
+            paths.append(fullPathOf(i));
+    };
+    want(next);
+    want(previous);
+    // One more in the direction of the last step, for a user stepping fast.
+    want(LastStep > 0 ? next + 1 : previous - 1);
+    Pictures.preload(paths, platform::LargestView, devicePixelRatioF());
+}
+
+} // namespace app

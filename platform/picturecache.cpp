@@ -1,0 +1,427 @@
+#include "platform/picturecache.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// Decodes on worker threads wait here until their estimated peak memory fits
+// beside the decodes already running.
+class DecodeGate
+{
+public:
+    void acquire(qint64 cost)
+    {
+        if (cost <= 0)
+            return;
+        QMutexLocker lock(&m_mutex);
+        while (m_inUse > 0 && m_inUse + cost > WorkerDecodeBudget)
+            m_freed.wait(&m_mutex);
+        m_inUse += cost;
+    }
+    void release(qint64 cost)
+    {
+        if (cost <= 0)
+            return;
+        QMutexLocker lock(&m_mutex);
+        m_inUse -= cost;
+        m_freed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_freed;
+    qint64 m_inUse = 0;
+};
+
+DecodeGate &gate()
+{
+    static DecodeGate g;
+    return g;
+}
+
+Picture gatedLoad(const QString &path, QSize view, qreal dpr)
+{
+    const qint64 cost = decodeCostEstimate(path, view, dpr);
+    gate().acquire(cost);
+    Picture picture = loadPicture(path, view, dpr);
+    gate().release(cost);
+    return picture;
+}
+
+// A file changed twice within the file system's timestamp granularity could
+// keep its size and times; so a stamp counts only once the modification is a
+// little in the past (or, for clocks that disagree, the future). Any later
+// write gives a modification time of its own and so a stamp of its own.
+bool settled(const FileStamp &s)
+{
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    return std::llabs(nowNs - s.modifiedNs) >= 2'000'000'000LL;
+}
+
+bool progressiveJpeg(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    auto byte = [&f]() -> int {
+        char c;
+        return f.getChar(&c) ? int(uchar(c)) : -1;
+    };
+    if (byte() != 0xFF || byte() != 0xD8)
+        return false;
+    for (int segments = 0; segments < 256; ++segments) {
+        int b = byte();
+        if (b != 0xFF)
+            return true; // not where a marker should be: assume the worst
+        int marker;
+        do
+            marker = byte();
+        while (marker == 0xFF);
+        if (marker < 0 || marker == 0xD9 || marker == 0xDA)
+            return true;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (marker & 3) == 2;
+        const int hi = byte(), lo = byte();
+        if (hi < 0 || lo < 0)
+            return true;
+        if (!f.seek(f.pos() + ((hi << 8) | lo) - 2))
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+FileStamp fileStamp(const QString &path)
+{
+    FileStamp s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.regular = true;
+    s.size = st.st_size;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    s.inode = st.st_ino;
+    s.device = st.st_dev;
+    return s;
+}
+
+qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio)
+{
+    if (!fileStamp(path).regular)
+        return 0;
+    QImageReader reader;
+    reader.setDecideFormatFromContent(true);
+    reader.setFileName(path);
+    const QByteArray format = reader.format();
+    const QSize stored = reader.size();
+    if ((format != "jpeg" && format != "gif") || !stored.isValid() || stored.isEmpty())
+        return 0;
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    if (format == "gif")
+        return pixels * 4 * 2; // the picture and its converted copy
+    const int scale = reducedScale(stored, view, devicePixelRatio);
+    // The decoded picture, a copy when it is turned upright, and for a
+    // progressive file libjpeg's coefficients of the whole picture.
+    qint64 cost = qint64(stored.width() / scale + 1) * (stored.height() / scale + 1) * 4 * 2;
+    if (progressiveJpeg(path))
+        cost += pixels * 6;
+    return cost;
+}
+
+// --- the cache
+
+struct PictureCache::Entry {
+    QString path;
+    QSize view;
+    qreal dpr = 1;
+    FileStamp stamp;
+    Picture picture;
+};
+
+struct PictureCache::Job {
+    QString path;
+    QSize view;
+    qreal dpr = 1;
+    quint64 generation = 0;
+    bool is(const QString &p, QSize v, qreal d) const { return path == p && view == v && dpr == d; }
+};
+
+PictureCache::PictureCache(Limits limits) : m_limits(limits)
+{
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+PictureCache::~PictureCache()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue.clear();
+    }
+    m_pool.waitForDone();
+}
+
+int PictureCache::indexOf(const QString &path, QSize view, qreal dpr) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
+        if (e.path == path && e.view == view && e.dpr == dpr)
+            return i;
+    }
+    return -1;
+}
+
+void PictureCache::keep(Entry entry)
+{
+    const int old = indexOf(entry.path, entry.view, entry.dpr);
+    if (old >= 0)
+        m_entries.removeAt(old);
+    if (entry.picture.image.sizeInBytes() > m_limits.largestEntry)
+        return;
+    m_entries.append(std::move(entry));
+    while (!m_entries.isEmpty() && (m_entries.size() > m_limits.entries || bytesKept() > m_limits.bytes))
+        m_entries.removeFirst();
+}
+
+Picture PictureCache::decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation)
+{
+    const FileStamp before = fileStamp(path);
+    Picture picture = gatedLoad(path, view, dpr);
+    // Kept only when nothing touched the file while it was read.
+    const FileStamp after = fileStamp(path);
+    if (before.regular && before == after && settled(after)) {
+        QMutexLocker lock(&m_mutex);
+        if (generation == m_generation)
+            keep(Entry{path, view, dpr, after, picture});
+    }
+    return picture;
+}
+
+Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRatio)
+{
+    const FileStamp now = fileStamp(path);
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        const int i = indexOf(path, view, devicePixelRatio);
+        if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
+            m_entries.move(i, m_entries.size() - 1);
+            return m_entries.last().picture;
+        }
+        const bool decoding = std::any_of(m_running.cbegin(), m_running.cend(), [&](const Job &j) {
+            return j.generation == m_generation && j.is(path, view, devicePixelRatio);
+        });
+        if (!decoding)
+            break;
+        m_changed.wait(&m_mutex);
+    }
+    m_queue.removeIf([&](const Job &j) { return j.is(path, view, devicePixelRatio); });
+    const quint64 generation = m_generation;
+    lock.unlock();
+    return decodeAndKeep(path, view, devicePixelRatio, generation);
+}
+
+void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePixelRatio)
+{
+    QList<FileStamp> stamps;
+    for (const QString &p : paths)
+        stamps.append(fileStamp(p));
+    QMutexLocker lock(&m_mutex);
+    m_queue.clear();
+    for (int k = 0; k < paths.size(); ++k) {
+        const QString &path = paths.at(k);
+        if (!stamps.at(k).regular)
+            continue; // the display step reports nothing for it either
+        const int i = indexOf(path, view, devicePixelRatio);
+        if (i >= 0 && m_entries.at(i).stamp == stamps.at(k))
+            continue;
+        const auto same = [&](const Job &j) {
+            return j.generation == m_generation && j.is(path, view, devicePixelRatio);
+        };
+        if (std::any_of(m_running.cbegin(), m_running.cend(), same) ||
+            std::any_of(m_queue.cbegin(), m_queue.cend(), same))
+            continue;
+        m_queue.append(Job{path, view, devicePixelRatio, m_generation});
+    }
+    startWorkers();
+}
+
+void PictureCache::startWorkers()
+{
+    while (m_workers < m_pool.maxThreadCount() && m_workers < m_queue.size()) {
+        ++m_workers;
+        m_pool.start([this] { workerLoop(); });
+    }
+}
+
+void PictureCache::workerLoop()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_queue.isEmpty()) {
+        const Job job = m_queue.takeFirst();
+        m_running.append(job);
+        lock.unlock();
+        decodeAndKeep(job.path, job.view, job.dpr, job.generation);
+        lock.relock();
+        for (int i = 0; i < m_running.size(); ++i) {
+            if (m_running.at(i).generation == job.generation &&
+                m_running.at(i).is(job.path, job.view, job.dpr)) {
+                m_running.removeAt(i);
+                break;
+            }
+        }
+        m_changed.wakeAll();
+    }
+    --m_workers;
+    m_changed.wakeAll();
+}
+
+Picture PictureCache::find(const QString &path, qreal devicePixelRatio,
+                           const std::function<bool(const Picture &, QSize)> &serves)
+{
+    const FileStamp now = fileStamp(path);
+    if (!now.regular)
+        return {};
+    QMutexLocker lock(&m_mutex);
+    for (const Entry &e : m_entries) {
+        if (e.path == path && e.dpr == devicePixelRatio && e.stamp == now && serves(e.picture, e.view))
+            return e.picture;
+    }
+    return {};
+}
+
+void PictureCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_generation;
+    m_entries.clear();
+    m_queue.clear();
+}
+
+void PictureCache::waitForIdle()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_queue.isEmpty() || m_workers > 0)
+        m_changed.wait(&m_mutex);
+}
+
+int PictureCache::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+qint64 PictureCache::bytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return bytesKept();
+}
+
+qint64 PictureCache::bytesKept() const
+{
+    qint64 sum = 0;
+    for (const Entry &e : m_entries)
+        sum += e.picture.image.sizeInBytes();
+    return sum;
+}
+
+bool PictureCache::contains(const QString &path, QSize view, qreal devicePixelRatio) const
+{
+    const FileStamp now = fileStamp(path);
+    QMutexLocker lock(&m_mutex);
+    const int i = indexOf(path, view, devicePixelRatio);
+    return i >= 0 && now.regular && m_entries.at(i).stamp == now;
+}
+
+// --- the multi view's batch
+
+struct PictureBatch::Shared {
+    QStringList paths;
+    QSize view;
+    qreal dpr = 1;
+    Finish finish;
+    QMutex mutex;
+    QWaitCondition done;
+    QList<Picture> results;
+    QList<bool> ready;
+    int next = 0;
+    QThreadPool pool;
+
+    void work()
+    {
+        QMutexLocker lock(&mutex);
+        while (next < paths.size()) {
+            const int i = next++;
+            Picture given = results.at(i);
+            lock.unlock();
+            Picture picture;
+            if (!given.isNull()) {
+                picture = finish ? finish(std::move(given)) : std::move(given);
+            } else {
+                // The decoded picture is shrunk to its slot before its memory
+                // leaves the budget.
+                const qint64 cost = decodeCostEstimate(paths.at(i), view, dpr);
+                gate().acquire(cost);
+                picture = loadPicture(paths.at(i), view, dpr);
+                if (finish)
+                    picture = finish(std::move(picture));
+                gate().release(cost);
+            }
+            lock.relock();
+            results[i] = std::move(picture);
+            ready[i] = true;
+            done.wakeAll();
+        }
+    }
+};
+
+PictureBatch::PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio,
+                           QList<Picture> given, Finish finish)
+    : m_shared(std::make_shared<Shared>())
+{
+    Shared &s = *m_shared;
+    s.paths = paths;
+    s.view = view;
+    s.dpr = devicePixelRatio;
+    s.finish = std::move(finish);
+    s.results = std::move(given);
+    s.results.resize(paths.size());
+    s.ready = QList<bool>(paths.size(), false);
+    const int workers = std::min<int>(std::max(1, QThread::idealThreadCount()), int(paths.size()));
+    s.pool.setMaxThreadCount(std::max(1, workers));
+    for (int w = 0; w < workers; ++w)
+        s.pool.start([&s] { s.work(); });
+}
+
+PictureBatch::~PictureBatch()
+{
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->next = int(m_shared->paths.size());
+    }
+    m_shared->pool.waitForDone();
+}
+
+Picture PictureBatch::take(int i)
+{
+    Shared &s = *m_shared;
+    QMutexLocker lock(&s.mutex);
+    if (i < 0 || i >= s.paths.size())
+        return {};
+    while (!s.ready.at(i))
+        s.done.wait(&s.mutex);
+    return std::exchange(s.results[i], Picture{});
+}
+
+} // namespace platform

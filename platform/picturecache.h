@@ -1,0 +1,132 @@
+#pragma once
+// Decoded pictures kept and made ahead of need: a small cache of pictures
+// that the camera screen showed or will most likely show next, filled on
+// worker threads, and the parallel decoding of the multi view's pictures.
+//
+// A cached picture is only ever handed out while its file is unchanged: the
+// same size, modification time (to the nanosecond), change time, inode and
+// device as when it was decoded. Every picture comes from the one loader
+// (platform/picture.h) with the same arguments, so a picture from the cache
+// is the picture a decode at that moment would give.
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+
+#include "platform/picture.h"
+
+namespace platform {
+
+// What tells a file's content apart without reading it.
+struct FileStamp {
+    bool regular = false; // exists and is a regular file (links followed)
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(const QString &path);
+
+// Bytes a decode of `path` for `view` may take at its peak, judged from the
+// file's header (format, size, progressive JPEG); 0 when the file is no
+// picture the loader reads.
+qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio);
+
+// All decodes on worker threads together stay within this many bytes of
+// estimated peak memory; a decode larger on its own runs alone.
+inline constexpr qint64 WorkerDecodeBudget = 480LL * 1024 * 1024;
+
+// A QObject only so that connections to it end with it.
+class PictureCache : public QObject
+{
+public:
+    struct Limits {
+        int entries = 6;
+        qint64 bytes = 64LL * 1024 * 1024;
+        qint64 largestEntry = 32LL * 1024 * 1024; // larger pictures are not kept
+    };
+    PictureCache() : PictureCache(Limits{}) {}
+    explicit PictureCache(Limits limits);
+    ~PictureCache(); // waits for the decodes that are running
+    PictureCache(const PictureCache &) = delete;
+    PictureCache &operator=(const PictureCache &) = delete;
+
+    // The picture at `path` as loadPicture(path, view, dpr) gives it: from
+    // the cache while the file is unchanged; when a worker is decoding it
+    // right now, that decode's result; else decoded on the calling thread
+    // (and kept).
+    Picture load(const QString &path, QSize view, qreal devicePixelRatio);
+
+    // Decodes these pictures on worker threads, in this order, unless they
+    // are kept already. Decodes asked for earlier and not started yet are
+    // dropped: only the latest wish counts.
+    void preload(const QStringList &paths, QSize view, qreal devicePixelRatio);
+
+    // A kept picture of the unchanged file at `path` for which `serves`
+    // holds; a null Picture otherwise. Never decodes.
+    Picture find(const QString &path, qreal devicePixelRatio,
+                 const std::function<bool(const Picture &, QSize view)> &serves);
+
+    // Forgets every kept picture and every queued decode; running decodes
+    // finish but their results are thrown away.
+    void clear();
+
+    // Waits until no decode is queued or running (tests and benchmarks).
+    void waitForIdle();
+
+    // What is kept now, for tests and benchmarks.
+    int size() const;
+    qint64 bytes() const;
+    bool contains(const QString &path, QSize view, qreal devicePixelRatio) const;
+
+private:
+    struct Entry;
+    struct Job;
+    void startWorkers();
+    void workerLoop();
+    Picture decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation);
+    void keep(Entry entry);
+    int indexOf(const QString &path, QSize view, qreal dpr) const;
+    qint64 bytesKept() const; // with the mutex held
+
+    const Limits m_limits;
+    mutable QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<Entry> m_entries; // most recently used last
+    QList<Job> m_queue;
+    QList<Job> m_running;
+    quint64 m_generation = 0;
+    int m_workers = 0;
+    QThreadPool m_pool;
+};
+
+// The multi view's pictures, decoded on all cores (as many at once as the
+// worker budget allows) from the moment it is made; take(i) gives picture i
+// in the list, waiting for it when needed. `finish` runs on the worker on
+// each decoded picture (to shrink it to its slot); `fromCache` may supply a
+// picture without decoding.
+class PictureBatch
+{
+public:
+    using Finish = std::function<Picture(Picture)>;
+    PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio,
+                 QList<Picture> ready, Finish finish);
+    ~PictureBatch();
+    Picture take(int i);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace platform
