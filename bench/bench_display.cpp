@@ -1,7 +1,8 @@
 // Prints, for camera pictures of 2, 12 and 24 megapixels: the median time of
 // the display step (plus button to the picture drawn in its frame), the same
 // for `djpeg -scale 1/8` on the same file, and the peak resident memory
-// while showing 50 pictures in a row.
+// while showing 50 pictures in a row (one after another without a pause:
+// the pictures decoded ahead on worker threads count in the peak).
 //
 // Run from the build folder: ./bench_display [pictures per size]
 
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +86,12 @@ int main(int argc, char *argv[])
             o.grain = 12; // detail and file size of a real photograph
             o.seed = quint32(i + 1);
             o.infoBlock = cameragen::infoBlockText({});
-            cameragen::writeCameraJpeg(h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'))), o);
+            const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+            cameragen::writeCameraJpeg(path, o);
+            // Camera pictures are old files: the program keeps decoded
+            // pictures only of files that were not changed just now.
+            const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
         }
         app::Roriruv1 &w = h.start();
         QCoreApplication::processEvents();

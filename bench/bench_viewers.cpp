@@ -68,6 +68,82 @@ bool writeRealisticJpeg(const QString &path, int width, int height, quint32 seed
     return cameragen::writeCameraJpeg(path, o);
 }
 
+// A GIF of two colours in wide bands, LZW-compressed, so that a picture of
+// 8000 x 8000 pixels is a file of some tens of kilobytes.
+QByteArray bandedGif(int width, int height)
+{
+    QByteArray gif("GIF89a");
+    auto le16 = [&gif](int v) {
+        gif += char(v & 0xff);
+        gif += char((v >> 8) & 0xff);
+    };
+    le16(width);
+    le16(height);
+    gif += QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x20\x60\xa0\xf0\xe0\x90", 6);
+    gif += char(0x2c);
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    gif += char(0);
+    const int minCodeSize = 2, clearCode = 4, endCode = 5;
+    gif += char(minCodeSize);
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0, codeSize = minCodeSize + 1, maxCode = endCode;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += codeSize;
+        while (count >= 8) {
+            data += char(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    QHash<quint32, int> table;
+    put(clearCode);
+    int prefix = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int k = (y / 256) & 1;
+            if (prefix < 0) {
+                prefix = k;
+                continue;
+            }
+            const quint32 key = quint32(prefix) << 8 | quint32(k);
+            const auto found = table.constFind(key);
+            if (found != table.cend()) {
+                prefix = *found;
+                continue;
+            }
+            put(prefix);
+            table.insert(key, ++maxCode);
+            if (maxCode >= (1 << codeSize))
+                ++codeSize;
+            if (maxCode == 4095) {
+                put(clearCode);
+                table.clear();
+                codeSize = minCodeSize + 1;
+                maxCode = endCode;
+            }
+            prefix = k;
+        }
+    }
+    put(prefix);
+    put(endCode);
+    if (count > 0)
+        data += char(bits & 0xff);
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += char(0x3b);
+    return gif;
+}
+
 struct Size {
     const char *label;
     int width, height;
@@ -102,6 +178,7 @@ int main(int argc, char *argv[])
         }
         app::Roriruv1 &w = h.start();
         QCoreApplication::processEvents();
+        w.Pictures.waitForIdle(); // the start-up's decoding ahead is done
         const double rssIdle = statusMB("VmRSS:");
         resetPeak();
 
@@ -158,6 +235,32 @@ int main(int argc, char *argv[])
                     rssIdle, median(multi), rssOpen, median(djpeg), median(plus), median(zoom),
                     rssZoom, statusMB("VmHWM:"));
         std::fflush(stdout);
+    }
+    // Nine GIFs of 8000 x 8000 pixels named .jpg (tiny files that decode
+    // huge): the multi view's time and memory.
+    {
+        Harness h;
+        const QByteArray gif = bandedGif(8000, 8000);
+        for (int i = 0; i < 9; ++i) {
+            QFile f(h.picture(QStringLiteral("GIF%1.jpg").arg(i)));
+            if (!f.open(QIODevice::WriteOnly) || f.write(gif) != gif.size())
+                return 1;
+        }
+        app::Roriruv1 &w = h.start();
+        QCoreApplication::processEvents();
+        w.Pictures.waitForIdle();
+        const double rssIdle = statusMB("VmRSS:");
+        resetPeak();
+        QElapsedTimer t;
+        t.start();
+        w.Command8_Click();
+        QCoreApplication::processEvents();
+        const double multi = ms(t);
+        const bool shown = !w.MultiView->Image2[0]->isEmpty();
+        std::printf("\nnine GIFs of 8000 x 8000 named .jpg (%.0f KB each): multi view %.0f ms,\n"
+                    "resident idle %.1f MB, open %.1f MB, peak %.1f MB; first cell %s\n",
+                    gif.size() / 1024.0, multi, rssIdle, statusMB("VmRSS:"), statusMB("VmHWM:"),
+                    shown ? "shown" : "empty (refused)");
     }
     std::printf("\npeak: the highest resident figure while the windows were used (the\n"
                 "making of the pictures left out)\n");

@@ -67,6 +67,57 @@ private:
     app::ShapeBox *m_lamp;
 };
 
+// A GIF of two colours in a check pattern; a clear code before every pixel
+// keeps all LZW codes three bits wide.
+QByteArray gifBytes(QSize size)
+{
+    QByteArray gif("GIF89a");
+    auto le16 = [&gif](int v) {
+        gif += char(v & 0xff);
+        gif += char((v >> 8) & 0xff);
+    };
+    le16(size.width());
+    le16(size.height());
+    gif += QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    gif += char(0x2c);
+    le16(0);
+    le16(0);
+    le16(size.width());
+    le16(size.height());
+    gif += char(0);
+    gif += char(2); // minimum code size
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            data += char(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            put(4);
+            put((x + y) & 1);
+        }
+    }
+    put(5);
+    if (count > 0)
+        data += char(bits & 0xff);
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += char(0x3b);
+    return gif;
+}
+
 bool cellEmpty(Roriruv3 &m, int k)
 {
     return m.Image1[k]->isEmpty() && m.Image2[k]->isEmpty() && m.Label1[k]->caption().isEmpty();
@@ -244,6 +295,23 @@ private slots:
         // Still covers its slot, at an eighth of the stored size.
         QCOMPARE(thumb.size(), QSize(200, 150));
         QCOMPARE(w.MultiView->Image1[0]->picture().widthHmm, platform::pixelsToHmm(1600));
+    }
+
+    // A picture the loader cannot reduce (a GIF, whatever its name) is kept
+    // per cell at its slot's size, not whole.
+    void unreducedPicturesAreKeptAtTheSlotsSize()
+    {
+        Harness h;
+        QVERIFY(writeBytes(h.picture(QStringLiteral("A.jpg")), gifBytes(QSize(1200, 900))));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("B.jpg")), gifBytes(QSize(900, 1200))));
+        Roriruv1 &w = h.start();
+        w.Command8_Click();
+        Roriruv3 &m = *w.MultiView;
+        const qreal dpr = w.devicePixelRatioF();
+        QCOMPARE(m.Image1[0]->picture().image.size(), (QSizeF(m.Image1[0]->size()) * dpr).toSize());
+        QCOMPARE(m.Image1[0]->picture().widthHmm, platform::pixelsToHmm(1200));
+        QCOMPARE(m.Image2[1]->picture().image.size(), (QSizeF(m.Image2[1]->size()) * dpr).toSize());
+        QCOMPARE(m.Image2[1]->picture().heightHmm, platform::pixelsToHmm(1200));
     }
 
     void secondViewRefillsOnlyItsCells()
