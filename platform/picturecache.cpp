@@ -69,38 +69,6 @@ bool settled(const FileStamp &s)
     return std::llabs(nowNs - s.modifiedNs) >= 2'000'000'000LL;
 }
 
-bool progressiveJpeg(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    auto byte = [&f]() -> int {
-        char c;
-        return f.getChar(&c) ? int(uchar(c)) : -1;
-    };
-    if (byte() != 0xFF || byte() != 0xD8)
-        return false;
-    for (int segments = 0; segments < 256; ++segments) {
-        int b = byte();
-        if (b != 0xFF)
-            return true; // not where a marker should be: assume the worst
-        int marker;
-        do
-            marker = byte();
-        while (marker == 0xFF);
-        if (marker < 0 || marker == 0xD9 || marker == 0xDA)
-            return true;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return (marker & 3) == 2;
-        const int hi = byte(), lo = byte();
-        if (hi < 0 || lo < 0)
-            return true;
-        if (!f.seek(f.pos() + ((hi << 8) | lo) - 2))
-            return true;
-    }
-    return true;
-}
-
 } // namespace
 
 FileStamp fileStamp(const QString &path)
@@ -120,25 +88,7 @@ FileStamp fileStamp(const QString &path)
 
 qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio)
 {
-    if (!fileStamp(path).regular)
-        return 0;
-    QImageReader reader;
-    reader.setDecideFormatFromContent(true);
-    reader.setFileName(path);
-    const QByteArray format = reader.format();
-    const QSize stored = reader.size();
-    if ((format != "jpeg" && format != "gif") || !stored.isValid() || stored.isEmpty())
-        return 0;
-    const qint64 pixels = qint64(stored.width()) * stored.height();
-    if (format == "gif")
-        return pixels * 4 * 2; // the picture and its converted copy
-    const int scale = reducedScale(stored, view, devicePixelRatio);
-    // The decoded picture, a copy when it is turned upright, and for a
-    // progressive file libjpeg's coefficients of the whole picture.
-    qint64 cost = qint64(stored.width() / scale + 1) * (stored.height() / scale + 1) * 4 * 2;
-    if (progressiveJpeg(path))
-        cost += pixels * 6;
-    return cost;
+    return decodeCost(path, view, devicePixelRatio);
 }
 
 // --- the cache

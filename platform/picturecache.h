@@ -38,12 +38,12 @@ struct FileStamp {
 FileStamp fileStamp(const QString &path);
 
 // Bytes a decode of `path` for `view` may take at its peak, judged from the
-// file's header (format, size, progressive JPEG); 0 when the file is no
-// picture the loader reads.
+// file's header (the loader's own figure); 0 when it would not decode it.
 qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio);
 
-// All decodes on worker threads together stay within this many bytes of
-// estimated peak memory; a decode larger on its own runs alone.
+// The decodes through the cache and the multi view together stay within
+// this many bytes of estimated peak memory; one larger on its own (the
+// loader refuses any above DecodeBudgetMB) runs alone.
 inline constexpr qint64 WorkerDecodeBudget = 480LL * 1024 * 1024;
 
 // A QObject only so that connections to it end with it.

@@ -297,21 +297,22 @@ private slots:
         QCOMPARE(w.MultiView->Image1[0]->picture().widthHmm, platform::pixelsToHmm(1600));
     }
 
-    // A picture the loader cannot reduce (a GIF, whatever its name) is kept
-    // per cell at its slot's size, not whole.
+    // A picture still much larger than its slot at the loader's smallest
+    // reduction (here GIFs, whatever their name) is kept per cell at its
+    // slot's size.
     void unreducedPicturesAreKeptAtTheSlotsSize()
     {
         Harness h;
-        QVERIFY(writeBytes(h.picture(QStringLiteral("A.jpg")), gifBytes(QSize(1200, 900))));
-        QVERIFY(writeBytes(h.picture(QStringLiteral("B.jpg")), gifBytes(QSize(900, 1200))));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("A.jpg")), gifBytes(QSize(2400, 1800))));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("B.jpg")), gifBytes(QSize(1800, 2400))));
         Roriruv1 &w = h.start();
         w.Command8_Click();
         Roriruv3 &m = *w.MultiView;
         const qreal dpr = w.devicePixelRatioF();
         QCOMPARE(m.Image1[0]->picture().image.size(), (QSizeF(m.Image1[0]->size()) * dpr).toSize());
-        QCOMPARE(m.Image1[0]->picture().widthHmm, platform::pixelsToHmm(1200));
+        QCOMPARE(m.Image1[0]->picture().widthHmm, platform::pixelsToHmm(2400));
         QCOMPARE(m.Image2[1]->picture().image.size(), (QSizeF(m.Image2[1]->size()) * dpr).toSize());
-        QCOMPARE(m.Image2[1]->picture().heightHmm, platform::pixelsToHmm(1200));
+        QCOMPARE(m.Image2[1]->picture().heightHmm, platform::pixelsToHmm(2400));
     }
 
     void secondViewRefillsOnlyItsCells()
