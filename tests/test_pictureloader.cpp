@@ -105,58 +105,6 @@ QByteArray craftedJpeg(QSize size)
     return jpeg;
 }
 
-// A two-colour GIF; a clear code before every pixel keeps all LZW codes
-// three bits wide.
-QByteArray gifBytes(QSize size)
-{
-    QByteArray gif("GIF89a");
-    auto le16 = [&gif](int v) {
-        gif += char(v & 0xff);
-        gif += char((v >> 8) & 0xff);
-    };
-    le16(size.width());
-    le16(size.height());
-    gif += QByteArray("\x80\x00\x00", 3);
-    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
-    gif += char(0x2c);
-    le16(0);
-    le16(0);
-    le16(size.width());
-    le16(size.height());
-    gif += char(0);
-    gif += char(2); // minimum code size
-
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](int code) {
-        bits |= quint32(code) << count;
-        count += 3;
-        while (count >= 8) {
-            data += char(bits & 0xff);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            put(4);
-            put((x + y) & 1);
-        }
-    }
-    put(5);
-    if (count > 0)
-        data += char(bits & 0xff);
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        gif += char(block.size());
-        gif += block;
-    }
-    gif += char(0);
-    gif += char(0x3b);
-    return gif;
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -195,7 +143,7 @@ QString TestPictureLoader::makeFixture(const QString &kind, QSize size, int exif
     if (kind == u"jpeg")
         bytes = exif ? withExifOrientation(jpegOfSize(size), exif) : jpegOfSize(size);
     else if (kind == u"gif")
-        bytes = gifBytes(size);
+        bytes = testing::checkGif(size);
     else if (kind == u"crafted")
         bytes = craftedJpeg(size);
     else if (kind == u"truncated data") {

@@ -160,4 +160,32 @@ QByteArray oneColourGif(QSize size, bool restoreFrame)
     return out;
 }
 
+QByteArray checkGif(QSize size)
+{
+    QByteArray gif("GIF89a");
+    put16(gif, size.width());
+    put16(gif, size.height());
+    gif += QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    gif += char(0x2c);
+    put16(gif, 0);
+    put16(gif, 0);
+    put16(gif, size.width());
+    put16(gif, size.height());
+    gif += char(0);
+    gif += char(2); // minimum code size
+
+    CodeWriter codes(&gif);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            codes.put(4, 3); // clear
+            codes.put((x + y) & 1, 3);
+        }
+    }
+    codes.put(5, 3); // end
+    codes.finish();
+    gif += char(0x3b);
+    return gif;
+}
+
 } // namespace testing

@@ -1,7 +1,8 @@
 #pragma once
 // Small files that claim huge pictures, for the loader's memory budget: a
 // JPEG whose header claims any size, and a one-colour GIF of any size that
-// LZW squeezes into a few kilobytes.
+// LZW squeezes into a few kilobytes. Also a two-colour GIF whose pixels all
+// differ from their neighbours, for pictures that must decode in full.
 
 #include <QByteArray>
 #include <QSize>
@@ -18,5 +19,10 @@ QByteArray jpegClaiming(QSize size, bool progressive);
 // With `restoreFrame` its frame asks to be undone after it is shown, which
 // makes a reader keep a second buffer of the frame's size.
 QByteArray oneColourGif(QSize size, bool restoreFrame = false);
+
+// A GIF of `size` pixels in a black and white check pattern. A clear code
+// before every pixel keeps all LZW codes three bits wide, so the file is
+// about 3/4 of a byte a pixel.
+QByteArray checkGif(QSize size);
 
 } // namespace testing
