@@ -18,18 +18,13 @@ private slots:
     {
         QTemporaryDir empty;
         QProcess program;
-        program.setWorkingDirectory(empty.path());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, empty.path()));
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
-        }));
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
 
         // The help icon: 10785, 225, 825 x 765 twips.
         xtest::click(origin + QPoint(746, 40));

@@ -17,6 +17,13 @@
 
 namespace xtest {
 
+// The path of the program under test, given as the first argument.
+inline QString &programPath()
+{
+    static QString path;
+    return path;
+}
+
 inline QString run(const QStringList &args)
 {
     QProcess p;
@@ -74,11 +81,33 @@ inline bool near(QColor a, QColor b, int tolerance = 24)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-// The path of the program under test, given as the first argument.
-inline QString &programPath()
+// The camera window's title, and places on it relative to its top-left
+// corner: the plus button (4080, 2640, 555 x 195 twips) and a point inside
+// the landscape frame.
+inline const QString CameraTitle = QStringLiteral("TarvoProX.1 by Vornak");
+inline constexpr QPoint PlusButton(290, 182);
+inline constexpr QPoint LandscapeFrame(158, 221);
+
+// Starts the program in `folder` (its working directory).
+inline bool startIn(QProcess &program, const QString &folder)
 {
-    static QString path;
-    return path;
+    program.setWorkingDirectory(folder);
+    program.start(programPath(), {});
+    return program.waitForStarted();
+}
+
+// Waits for the camera window to appear; its top-left corner and window id
+// go to `origin` and `id`.
+inline bool waitForCamera(QPoint *origin, QString *id)
+{
+    return waitUntil([&] { return findWindow(CameraTitle, origin, id); });
+}
+
+// Waits until the camera window at `origin` has painted its back: the blue
+// field at its top-left.
+inline bool waitForCameraBack(QPoint origin)
+{
+    return waitUntil([&] { return near(screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190)); });
 }
 
 } // namespace xtest

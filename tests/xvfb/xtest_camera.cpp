@@ -23,26 +23,21 @@ private slots:
         QVERIFY(picture.save(dir.filePath("PIC00001.JPG"), "JPEG", 95));
 
         QProcess program;
-        program.setWorkingDirectory(dir.path());
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, dir.path()));
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
         // The window paints its camera back: the blue field at its top-left.
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
-        }));
+        QVERIFY(xtest::waitForCameraBack(origin));
         const QImage before = xtest::screen();
-        QVERIFY(xtest::near(before.pixelColor(origin + QPoint(158, 221)), QColor(128, 128, 128), 8));
+        QVERIFY(xtest::near(before.pixelColor(origin + xtest::LandscapeFrame), QColor(128, 128, 128), 8));
         QVERIFY(xtest::near(before.pixelColor(origin + QPoint(382, 192)), QColor(192, 0, 0), 8));
 
-        // The plus button: 4080, 2640, 555 x 195 twips.
-        xtest::click(origin + QPoint(290, 182));
+        // The plus button.
+        xtest::click(origin + xtest::PlusButton);
         QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::near(xtest::screen().pixelColor(origin + QPoint(158, 221)),
+                     return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
                                         QColor(0, 200, 0));
                  }),
                  "the picture did not reach the landscape frame");
@@ -61,17 +56,12 @@ private slots:
     {
         QTemporaryDir dir;
         QProcess program;
-        program.setWorkingDirectory(dir.path());
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, dir.path()));
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
-        }));
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
         // Right of the camera back: the desktop colour, until the backdrop
         // of the browser panel (7165, 2010, 1245 x 2775 twips) covers it.
         const QPoint backdrop = origin + QPoint(520, 300);

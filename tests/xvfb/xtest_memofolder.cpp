@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString MainTitle = QStringLiteral("TarvoProX.1 by Vornak");
-
 // Every entry below `root` with what it is: a link's target, a file's bytes.
 QMap<QString, QByteArray> entriesOf(const QString &root)
 {
@@ -89,25 +87,17 @@ struct Program {
 
     bool start(const QString &folder)
     {
-        process.setWorkingDirectory(folder);
-        process.start(xtest::programPath(), {});
-        if (!process.waitForStarted())
-            return false;
-        if (!xtest::waitUntil([&] { return xtest::findWindow(MainTitle, &origin, &id); }))
-            return false;
-        // The camera back is painted.
-        return xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)),
-                               QColor(0, 127, 190));
-        });
+        // Started, its window shown and its camera back painted.
+        return xtest::startIn(process, folder) && xtest::waitForCamera(&origin, &id) &&
+               xtest::waitForCameraBack(origin);
     }
 
     // The plus button shows the first picture in the landscape frame.
     bool showFirstPicture(QColor colour)
     {
-        xtest::click(origin + QPoint(290, 182));
+        xtest::click(origin + xtest::PlusButton);
         return xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(158, 221)), colour, 40);
+            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), colour, 40);
         });
     }
 
@@ -234,10 +224,10 @@ private slots:
         Program program;
         QVERIFY2(program.start(folder.path()), "the camera window did not appear");
         const QImage before = xtest::screen();
-        xtest::click(program.origin + QPoint(290, 182));
+        xtest::click(program.origin + xtest::PlusButton);
         QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::screen().pixelColor(program.origin + QPoint(158, 221)) !=
-                            before.pixelColor(program.origin + QPoint(158, 221));
+                     return xtest::screen().pixelColor(program.origin + xtest::LandscapeFrame) !=
+                            before.pixelColor(program.origin + xtest::LandscapeFrame);
                  }),
                  "the picture did not appear");
         // The OK button reads the details; the summary fills the viewfinder.

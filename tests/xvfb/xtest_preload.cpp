@@ -48,19 +48,14 @@ private slots:
         QVERIFY(writePicture(dir.filePath("PIC00003.JPG"), blue, length));
 
         QProcess program;
-        program.setWorkingDirectory(dir.path());
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, dir.path()));
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
-        }));
-        const QPoint plus = origin + QPoint(290, 182);
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
+        const QPoint plus = origin + xtest::PlusButton;
         const QPoint minus = origin + QPoint(290, 226); // 4080, 3300, 555 x 195 twips
-        const QPoint frame = origin + QPoint(158, 221); // inside the landscape frame
+        const QPoint frame = origin + xtest::LandscapeFrame; // inside the landscape frame
         auto shows = [&](const QColor &c) {
             return xtest::waitUntil([&] { return xtest::near(xtest::screen().pixelColor(frame), c); });
         };

@@ -48,9 +48,7 @@ class XTestTrash : public QObject
         env.insert("HOME", tmp.filePath("home"));
         env.insert("XDG_DATA_HOME", dataHome);
         program.setProcessEnvironment(env);
-        program.setWorkingDirectory(pictures.path());
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, pictures.path()));
         auto stop = qScopeGuard([&] {
             program.kill();
             program.waitForFinished();
@@ -58,9 +56,7 @@ class XTestTrash : public QObject
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil(
-                     [&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
         const QStringList hidden = pictures.entryList(QDir::AllEntries | QDir::Hidden |
                                                       QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(hidden, (QStringList{".tarvo-copy-Dir123", ".tarvo-copy-Link01",
@@ -68,12 +64,9 @@ class XTestTrash : public QObject
         QCOMPARE(testing::readBytes(tmp.filePath("outside")), QByteArray("outside"));
 
         // The plus button shows the picture.
-        const QPoint frame = origin + QPoint(158, 221);
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)),
-                               QColor(0, 127, 190));
-        }));
-        xtest::click(origin + QPoint(290, 182));
+        const QPoint frame = origin + xtest::LandscapeFrame;
+        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::click(origin + xtest::PlusButton);
         QVERIFY2(xtest::waitUntil([&] {
                      return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 200, 0));
                  }),

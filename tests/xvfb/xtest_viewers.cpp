@@ -69,23 +69,18 @@ private slots:
         }
 
         QProcess program;
-        program.setWorkingDirectory(dir.path());
-        program.start(xtest::programPath(), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(xtest::startIn(program, dir.path()));
         const qint64 pid = program.processId();
 
         QPoint origin;
         QString id;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX.1 by Vornak", &origin, &id); }),
-                 "the camera window did not appear");
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190));
-        }));
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
 
         // The plus button, then the zoom button (3435, 735, 525 x 195 twips).
-        xtest::click(origin + QPoint(290, 182));
+        xtest::click(origin + xtest::PlusButton);
         QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + QPoint(158, 221)), green);
+            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), green);
         }));
         xtest::click(origin + QPoint(246, 55));
 
