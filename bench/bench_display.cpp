@@ -22,14 +22,11 @@
 #include "browse/lists.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
+#include "measure.h"
+
+using namespace bench;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 long statusKb(const char *field)
 {
@@ -40,13 +37,6 @@ long statusKb(const char *field)
         if (line.startsWith(field))
             return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 double djpegMs(const QString &file)

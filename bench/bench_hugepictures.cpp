@@ -18,31 +18,12 @@
 #include "support/harness.h"
 #include "support/hugepictures.h"
 #include "viewers/roriruv3.h"
+#include "measure.h"
 
 using namespace testing;
+using namespace bench;
 
 namespace {
-
-// Resident and peak resident memory of this process, in megabytes.
-double statusMB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Starts the peak resident figure afresh (Linux: "5" to clear_refs).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QString pictureName(int i)
 {

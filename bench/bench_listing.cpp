@@ -14,14 +14,11 @@
 #include <cstdio>
 
 #include "platform/listing.h"
+#include "measure.h"
+
+using namespace bench;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 

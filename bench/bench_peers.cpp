@@ -34,6 +34,9 @@
 #include <cstring>
 
 #include "tools/cameragen/cameragen.h"
+#include "measure.h"
+
+using namespace bench;
 
 namespace {
 
@@ -46,12 +49,6 @@ FakeButton fakeButton;
 FakeMotion fakeMotion;
 
 Display *display;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 QString xdotool(const QStringList &args)
 {

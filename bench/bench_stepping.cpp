@@ -22,14 +22,11 @@
 #include "browse/lists.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
+#include "measure.h"
+
+using namespace bench;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Waits `seconds` while the program handles its events.
 void pause(double seconds)

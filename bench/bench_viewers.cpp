@@ -19,38 +19,12 @@
 #include "tools/cameragen/cameragen.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
+#include "measure.h"
 
 using namespace testing;
+using namespace bench;
 
 namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// Resident and peak resident memory of this process, in megabytes.
-double statusMB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Starts the peak resident figure afresh (Linux: "5" to clear_refs), so that
-// it leaves out the making of the pictures.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
