@@ -52,7 +52,7 @@ DecodeGate &gate()
 
 Picture gatedLoad(const QString &path, QSize view, qreal dpr)
 {
-    const qint64 cost = decodeCostEstimate(path, view, dpr);
+    const qint64 cost = decodeCost(path, view, dpr);
     gate().acquire(cost);
     Picture picture = loadPicture(path, view, dpr);
     gate().release(cost);
@@ -84,11 +84,6 @@ FileStamp fileStamp(const QString &path)
     s.inode = st.st_ino;
     s.device = st.st_dev;
     return s;
-}
-
-qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio)
-{
-    return decodeCost(path, view, devicePixelRatio);
 }
 
 // --- the cache
@@ -321,7 +316,7 @@ struct PictureBatch::Shared {
             } else {
                 // The decoded picture is shrunk to its slot before its memory
                 // leaves the budget.
-                const qint64 cost = decodeCostEstimate(paths.at(i), view, dpr);
+                const qint64 cost = decodeCost(paths.at(i), view, dpr);
                 gate().acquire(cost);
                 picture = loadPicture(paths.at(i), view, dpr);
                 if (finish)

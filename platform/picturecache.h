@@ -37,10 +37,6 @@ struct FileStamp {
 };
 FileStamp fileStamp(const QString &path);
 
-// Bytes a decode of `path` for `view` may take at its peak, judged from the
-// file's header (the loader's own figure); 0 when it would not decode it.
-qint64 decodeCostEstimate(const QString &path, QSize view, qreal devicePixelRatio);
-
 // The decodes through the cache and the multi view together stay within
 // this many bytes of estimated peak memory; one larger on its own (the
 // loader refuses any above DecodeBudgetMB) runs alone.

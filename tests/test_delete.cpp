@@ -20,21 +20,6 @@ const QString Memo = details::MemoFileName;
 const QString CancelQuestion = QStringLiteral("Cancel memorized exposure details ?");
 const QString TitleStart = QStringLiteral("Tarvo Pro by Vornak");
 
-// Writes the pictures and shows `shown`.
-Roriruv1 &startWith(Harness &h, const QStringList &pictures, const QString &shown)
-{
-    h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
-    for (int i = 0; i < pictures.size(); ++i)
-        writeJpeg(h.picture(pictures[i]), 40 + i, 30);
-    Roriruv1 &w = h.start();
-    const int index = int(w.File1->entries().indexOf(shown));
-    if (index < 0)
-        qFatal("picture not listed");
-    w.S.CurrentIndex = qint16(index - 1);
-    w.pressPlus();
-    return w;
-}
-
 QString shownBase(Roriruv1 &w) { return w.Label3->caption().section(QLatin1Char(' '), 0, 0); }
 
 void erase(Roriruv1 &w) { QTest::mouseClick(w.Command5, Qt::LeftButton); }
@@ -58,7 +43,7 @@ private slots:
         Harness h;
         const QList<QByteArray> memo{"PIC00002.JPGa|", "PIC00001.JPGb|", "PIC00003.JPGc|"};
         QVERIFY(writeMemoFile(h.picture(Memo), memo));
-        Roriruv1 &w = startWith(h, {"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"},
+        Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"},
                                 "PIC00001.JPG");
         const QByteArray bytes = readBytes(h.picture(QStringLiteral("PIC00001.JPG")));
         h.P.answers = {answer};
@@ -127,7 +112,7 @@ private slots:
         QFETCH(int, offered);
         Harness h;
         QVERIFY(writeMemoFile(h.picture(Memo), memo));
-        Roriruv1 &w = startWith(h, pictures, shown);
+        Roriruv1 &w = h.startShowing(pictures, shown);
         h.P.answers = {platform::Answer::Yes};
         erase(w);
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
@@ -145,7 +130,7 @@ private slots:
     void withoutAMemoFileNoneIsCreated()
     {
         Harness h;
-        Roriruv1 &w = startWith(h, {"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
+        Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
         erase(w);
         QCOMPARE(h.P.beeps, 1);
         QVERIFY(h.P.messages.isEmpty());
@@ -164,7 +149,7 @@ private slots:
         QFETCH(bool, declined);
         Harness h;
         QVERIFY(writeMemoFile(h.picture(Memo), {"PIC00001.JPGa|"}));
-        Roriruv1 &w = startWith(h, {"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
+        Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
         if (declined)
             h.P.trashAsksYes = false;
         else
@@ -207,7 +192,7 @@ private slots:
         const QString other = h.tmp.filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkpath(other));
         QVERIFY(writeJpeg(QDir(other).filePath(QStringLiteral("IMG_0001.JPG")), 40, 30));
-        Roriruv1 &w = startWith(h, {"PIC00001.JPG"}, "PIC00001.JPG");
+        Roriruv1 &w = h.startShowing({"PIC00001.JPG"}, "PIC00001.JPG");
         w.Command1_Click();
         w.Frame1->show(); // the lists move while the picture stays on screen
         h.openFolder(other);
@@ -230,7 +215,7 @@ private slots:
         QFETCH(QString, shown);
         Harness h;
         QVERIFY(writeMemoFile(h.picture(Memo), {"PIC00009.JPGa|"}));
-        Roriruv1 &w = startWith(h, pictures, shown);
+        Roriruv1 &w = h.startShowing(pictures, shown);
         w.Label3_DblClick(); // rename mode
         w.Text1->setText(QStringLiteral("ABC"));
         w.S.List1 = {"stale"};

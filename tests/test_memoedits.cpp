@@ -23,21 +23,6 @@ namespace {
 const QString Memo = details::MemoFileName;
 const QString CancelQuestion = QStringLiteral("Cancel memorized exposure details ?");
 
-// Writes the pictures and the memo file's bytes, then shows `shown`.
-Roriruv1 &startWith(Harness &h, const QStringList &pictures, const QString &shown)
-{
-    h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
-    for (int i = 0; i < pictures.size(); ++i)
-        writeJpeg(h.picture(pictures[i]), 40 + i, 30);
-    Roriruv1 &w = h.start();
-    const int index = int(w.File1->entries().indexOf(shown));
-    if (index < 0)
-        qFatal("picture not listed");
-    w.S.CurrentIndex = qint16(index - 1);
-    w.pressPlus();
-    return w;
-}
-
 void rename(Roriruv1 &w, const QString &typed)
 {
     w.Label3_DblClick();
@@ -130,7 +115,7 @@ private slots:
         QFETCH(QByteArray, after);
         Harness h;
         QVERIFY(writeBytes(h.picture(Memo), memo));
-        Roriruv1 &w = startWith(h, pictures, shown);
+        Roriruv1 &w = h.startShowing(pictures, shown);
         h.P.answers = {platform::Answer::Yes};
 
         erase(w);
@@ -185,7 +170,7 @@ private slots:
         QFETCH(QByteArray, after);
         Harness h;
         QVERIFY(writeBytes(h.picture(Memo), memo));
-        Roriruv1 &w = startWith(h, pictures, shown);
+        Roriruv1 &w = h.startShowing(pictures, shown);
 
         rename(w, QStringLiteral("ABC"));
 
@@ -223,7 +208,7 @@ private slots:
         QVERIFY(QFile::link(outside.filePath(QStringLiteral("backup")),
                             h.picture(QStringLiteral("Tarvo.dek"))));
         const auto outsideBefore = entriesOf(outside.path());
-        Roriruv1 &w = startWith(h, Four, QStringLiteral("PIC00001.JPG"));
+        Roriruv1 &w = h.startShowing(Four, QStringLiteral("PIC00001.JPG"));
         const auto folderBefore = entriesOf(h.pictures());
         h.P.answers = {platform::Answer::Yes, platform::Answer::Yes, platform::Answer::Yes};
 

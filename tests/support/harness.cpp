@@ -50,6 +50,20 @@ app::Roriruv1 &Harness::start()
     return *window;
 }
 
+app::Roriruv1 &Harness::startShowing(const QStringList &pictures, const QString &shown)
+{
+    P.trashDir = tmp.filePath(QStringLiteral("trash"));
+    for (int i = 0; i < pictures.size(); ++i)
+        writeJpeg(picture(pictures[i]), 40 + i, 30);
+    app::Roriruv1 &w = start();
+    const qsizetype index = w.File1->entries().indexOf(shown);
+    if (index < 0)
+        qFatal("picture not listed");
+    w.S.CurrentIndex = qint32(index - 1);
+    w.pressPlus();
+    return w;
+}
+
 void Harness::openFolder(const QString &folder) { window->Dir1->setPath(folder); }
 
 } // namespace testing

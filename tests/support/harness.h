@@ -30,6 +30,10 @@ public:
     // Builds the window (after the test has put files in place).
     app::Roriruv1 &start();
     app::Roriruv1 &w() { return *window; }
+    // Writes the pictures (small JPEGs of different widths), an empty trash
+    // folder for the fake desktop, builds the window and shows `shown` as
+    // the plus button would.
+    app::Roriruv1 &startShowing(const QStringList &pictures, const QString &shown);
 
     QString root() const { return tmp.path(); }
     QString pictures() const { return tmp.filePath(QStringLiteral("pictures")); }
