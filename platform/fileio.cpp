@@ -1,0 +1,204 @@
+#include "platform/fileio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr qint64 ReadBlock = 64 * 1024;
+
+} // namespace
+
+FileDescriptor::FileDescriptor(FileDescriptor &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
+{
+    if (this != &other)
+        reset(std::exchange(other.m_fd, -1));
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    return std::exchange(m_fd, -1);
+}
+
+void FileDescriptor::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+bool FileDescriptor::close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t createMode)
+{
+    OpenedFile file;
+    const auto refuse = [&file](const struct stat &st) {
+        file.fd.reset();
+        file.info = st;
+        file.errorCode = 0;
+        file.notAFile = describeFileType(st.st_mode);
+        file.error = QStringLiteral("it is %1, not a file").arg(file.notAFile);
+        return std::move(file);
+    };
+    const auto fail = [&file](int code) {
+        file.fd.reset();
+        file.errorCode = code;
+        file.error = describeErrno(code);
+        return std::move(file);
+    };
+
+    // A pipe or a device is never opened: opening one can wait forever or
+    // act (a tape rewinds). What is missing is left to open() to report, or
+    // to create.
+    struct stat st;
+    const int looked = links == Links::Refuse ? ::lstat(path.constData(), &st)
+                                              : ::stat(path.constData(), &st);
+    if (looked == 0 && !S_ISREG(st.st_mode))
+        return refuse(st);
+
+    int openFlags = flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == Links::Refuse)
+        openFlags |= O_NOFOLLOW;
+    file.fd.reset(::open(path.constData(), openFlags, createMode));
+    if (!file.fd.isValid()) {
+        const int code = errno;
+        // A link that appeared since the look.
+        if (code == ELOOP && links == Links::Refuse && ::lstat(path.constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode))
+            return refuse(st);
+        return fail(code);
+    }
+    // The name may have been replaced between the look and the open.
+    if (::fstat(file.fd.get(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return refuse(st);
+    file.info = st;
+    if ((flags & O_NONBLOCK) == 0) {
+        const int now = ::fcntl(file.fd.get(), F_GETFL);
+        if (now == -1 || ::fcntl(file.fd.get(), F_SETFL, now & ~O_NONBLOCK) == -1)
+            return fail(errno);
+    }
+    return file;
+}
+
+qint64 readFully(int fd, char *buffer, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+ReadResult readAll(int fd, qint64 limit)
+{
+    ReadResult result;
+    // The file's size, where known, makes one read of the right size; a file
+    // that grows meanwhile is read on in blocks.
+    struct stat st;
+    qint64 expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        expected = st.st_size - (at > 0 ? at : 0);
+    }
+    QByteArray &data = result.data;
+    for (;;) {
+        // One byte more than expected shows the end without another call.
+        const qint64 want = expected - data.size() + 1;
+        const qint64 room = std::min<qint64>(limit - data.size(), want > 1 ? want : ReadBlock);
+        if (room <= 0)
+            break;
+        const qsizetype had = data.size();
+        data.resize(had + room);
+        const qint64 got = readFully(fd, data.data() + had, room);
+        if (got < 0) {
+            result.ok = false;
+            result.errorCode = errno;
+            result.error = describeErrno(result.errorCode);
+            result.data = QByteArray();
+            return result;
+        }
+        data.resize(had + got);
+        if (got < room)
+            break; // the end of the file
+    }
+    return result;
+}
+
+WriteResult writeAll(int fd, QByteArrayView bytes)
+{
+    WriteResult result;
+    const char *data = bytes.data();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.ok = false;
+            result.errorCode = errno;
+            result.error = describeErrno(result.errorCode);
+            return result;
+        }
+        data += n;
+        left -= n;
+    }
+    return result;
+}
+
+QString describeFileType(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("a file");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+
+QString describeErrno(int code)
+{
+    char buffer[256];
+    // The GNU strerror_r: gives a text that may or may not be in buffer.
+    const char *text = ::strerror_r(code, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace platform
