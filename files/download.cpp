@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <deque>
 
 #include "files/picturenames.h"
 #include "platform/fileops.h"
+#include "platform/listing.h"
 
 namespace files {
 
@@ -34,10 +36,15 @@ struct Pending {
     QString newName;
 };
 
-} // namespace
+// How the card's pictures get their new numbers.
+enum class Numbering {
+    ByName,  // the picture number of the card file's name
+    InOrder, // 1, 2, 3 ... in list order, passing over names already taken
+};
 
-DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &cardNames,
-                                 const QString &targetFolder, int lastPictureNumber)
+DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames,
+                         const QString &targetFolder, int lastPictureNumber,
+                         Numbering numbering)
 {
     DownloadOutcome outcome;
     if (lastPictureNumber < 0 || lastPictureNumber > MaxLastPictureNumber) {
@@ -88,9 +95,18 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
         return true;
     };
 
+    int nextInOrder = 1;
     for (const QString &cardName : cardNames) {
-        const double number = double(lastPictureNumber) + pictureNumber(cardName);
-        const QString newName = newPictureName(number);
+        QString newName;
+        if (numbering == Numbering::InOrder) {
+            for (;; ++nextInOrder) {
+                newName = newPictureName(double(lastPictureNumber) + nextInOrder);
+                if (newName.isEmpty() || !existing.contains(newName.toCaseFolded()))
+                    break;
+            }
+        } else {
+            newName = newPictureName(double(lastPictureNumber) + pictureNumber(cardName));
+        }
         if (newName.isEmpty()) {
             if (flushBatch()) {
                 outcome.failure = DownloadOutcome::Failure::NumberTooLong;
@@ -123,6 +139,7 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
             return outcome;
         }
         given.insert(folded, cardName);
+        ++nextInOrder;
         batchBytes += copy.size();
         batch.push_back(Pending{std::move(copy), cardName, newName});
         if ((batch.size() >= MaxBatchFiles || batchBytes >= MaxBatchBytes) && !flushBatch())
@@ -130,6 +147,70 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
     }
     flushBatch();
     return outcome;
+}
+
+} // namespace
+
+DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &cardNames,
+                                 const QString &targetFolder, int lastPictureNumber)
+{
+    return download(cardFolder, cardNames, targetFolder, lastPictureNumber, Numbering::ByName);
+}
+
+DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &pictures,
+                                 const QString &targetFolder, int lastPictureNumber)
+{
+    return download(cardFolder, pictures.names, targetFolder, lastPictureNumber,
+                    pictures.inDcfFolders() ? Numbering::InOrder : Numbering::ByName);
+}
+
+bool isDcfFolderName(const QString &name)
+{
+    if (name.size() != 8 || name.at(0) < u'1' || name.at(0) > u'9')
+        return false;
+    for (qsizetype i = 1; i < 3; ++i) {
+        if (name.at(i) < u'0' || name.at(i) > u'9')
+            return false;
+    }
+    for (qsizetype i = 3; i < 8; ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'a' && c <= u'z') || c == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegNames)
+{
+    CardPictures card;
+    if (!jpegNames.isEmpty()) {
+        card.names = jpegNames;
+        return card;
+    }
+    const QDir folder(cardFolder);
+    QStringList subfolders =
+        folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+    platform::sortNames(subfolders);
+    for (const QString &name : std::as_const(subfolders)) {
+        if (!isDcfFolderName(name))
+            continue;
+        card.dcfFolders.append(name);
+        const QString dcf = folder.filePath(name);
+        const QStringList jpegs = platform::listFiles(dcf, JpegPattern);
+        for (const QString &jpeg : jpegs)
+            card.names.append(name + QLatin1Char('/') + jpeg);
+        // Everything else but folders stays on the card.
+        QStringList others = QDir(dcf).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot,
+                                                 QDir::NoSort);
+        platform::sortNames(others);
+        for (const QString &other : std::as_const(others)) {
+            if (!jpegs.contains(other))
+                card.otherFiles.append(name + QLatin1Char('/') + other);
+        }
+    }
+    return card;
 }
 
 QString skippedMessage(const DownloadOutcome &outcome)
@@ -175,6 +256,52 @@ QString skippedMessage(const DownloadOutcome &outcome)
                  return QStringLiteral("%1 is %2").arg(s.cardName, s.notAFile);
              });
     }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictures)
+{
+    const QString skipped = skippedMessage(outcome);
+    if (!pictures.inDcfFolders() || (pictures.otherFiles.isEmpty() && skipped.isEmpty()))
+        return QString();
+
+    QString folders = pictures.dcfFolders.constFirst();
+    if (const qsizetype n = pictures.dcfFolders.size(); n > 1)
+        folders = pictures.dcfFolders.first(n - 1).join(QStringLiteral(", ")) +
+                  QStringLiteral(" and ") + pictures.dcfFolders.constLast();
+    const QString where =
+        (pictures.dcfFolders.size() == 1 ? QStringLiteral("the card's folder ")
+                                         : QStringLiteral("the card's folders ")) +
+        folders;
+    QStringList parts;
+    parts << (outcome.copied() == 1
+                  ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
+                  : QStringLiteral("%1 pictures were downloaded from %2.")
+                        .arg(outcome.copied())
+                        .arg(where));
+
+    if (const qsizetype count = pictures.otherFiles.size()) {
+        // How many of each kind, by extension: "2 CR2, 1 MOV".
+        QMap<QString, int> kinds;
+        for (const QString &path : pictures.otherFiles) {
+            const QString name = path.section(QLatin1Char('/'), -1);
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            kinds[dot > 0 ? name.mid(dot + 1).toUpper() : QStringLiteral("without extension")]++;
+        }
+        QStringList counts;
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+        const QString kindsText = counts.join(QStringLiteral(", "));
+        parts << (count == 1 ? QStringLiteral("1 other file stayed on the card (%1): only JPEG "
+                                              "pictures are downloaded.")
+                                   .arg(kindsText)
+                             : QStringLiteral("%1 other files stayed on the card (%2): only JPEG "
+                                              "pictures are downloaded.")
+                                   .arg(count)
+                                   .arg(kindsText));
+    }
+    if (!skipped.isEmpty())
+        parts << skipped;
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -45,6 +45,33 @@ struct DownloadOutcome {
     bool ok() const { return failure == Failure::None; }
 };
 
+// A picture folder of today's cards: three digits from 100 to 999 and five
+// letters, digits or underscores ("100CANON", "101_FUJI"), in either case.
+bool isDcfFolderName(const QString &name);
+
+// What a download takes from the card folder.
+struct CardPictures {
+    // Relative to the card folder, in the order they are copied:
+    // "PIC00001.JPG", or "100CANON/IMG_0001.JPG".
+    QStringList names;
+    // The DCF folders the names come from, in order; empty when the pictures
+    // lie in the card folder itself.
+    QStringList dcfFolders;
+    // Files of those DCF folders that are no JPEG pictures (raw files,
+    // videos, sound notes); they stay on the card.
+    QStringList otherFiles;
+
+    bool inDcfFolders() const { return !dcfFolders.isEmpty(); }
+};
+
+// The card folder's pictures. `jpegNames` are its own JPEG files as the file
+// list lists them; when there are any, they are the pictures, as a camera
+// that writes PIC names lays its card out. Otherwise the pictures are the
+// JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
+// folder after folder in name order and by name within each. Folders that
+// are links and hidden entries are left out.
+CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegNames);
+
 // Copies the card files `cardNames` (in list order) of `cardFolder` into
 // `targetFolder`, each under the name newPictureName(lastPictureNumber + its
 // picture number). No file is ever replaced: a card file whose new name is
@@ -56,9 +83,26 @@ struct DownloadOutcome {
 DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &cardNames,
                                  const QString &targetFolder, int lastPictureNumber);
 
+// Copies `pictures` of `cardFolder` as the list of names above when they lie
+// in the card folder. Pictures of DCF folders, whose names carry the camera's
+// own numbers (IMG_0001.JPG reads as 0), are numbered 1, 2, 3 ... in their
+// order instead: each picture copied takes the next number after
+// `lastPictureNumber` whose name is free in the target folder, so that the
+// copies carry on the folder's numbering without a gap and replace nothing.
+// An entry that is no regular file, or is a link, is skipped without using a
+// number.
+DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &pictures,
+                                 const QString &targetFolder, int lastPictureNumber);
+
 // The one message that lists the skipped pictures and why; empty when none
 // was skipped.
 QString skippedMessage(const DownloadOutcome &outcome);
+
+// The message at the end of a download from DCF folders that left something
+// on the card: how many pictures came from which folders, how many other
+// files stayed (by kind), and the skipped pictures. Empty when every file of
+// the DCF folders was copied.
+QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictures);
 
 // Why nothing was downloaded when LastPictureNumber does not fit.
 QString lastNumberTooLargeMessage(const LastNumber &last);

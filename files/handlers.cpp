@@ -138,8 +138,11 @@ void Roriruv1::DownloadFromCard()
         return;
     }
 
+    // A card folder without pictures of its own may hold today's DCF folders
+    // (DCIM/100CANON): then their pictures are copied, numbered in order.
+    const files::CardPictures pictures = files::cardPictures(Dir1->path(), File1->entries());
     const files::DownloadOutcome outcome = files::downloadPictures(
-        Dir1->path(), File1->entries(), S.SavedFilePath, S.LastPictureNumber);
+        Dir1->path(), pictures, S.SavedFilePath, S.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
         fail();
@@ -168,8 +171,10 @@ void Roriruv1::DownloadFromCard()
     if (File1->path() == S.SavedFilePath)
         File1->refresh();
 
-    if (!skipped.isEmpty())
-        P.messageBox(this, skipped, platform::AppTitle, platform::MsgIcon::Information,
+    const QString end =
+        pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
+    if (!end.isEmpty())
+        P.messageBox(this, end, platform::AppTitle, platform::MsgIcon::Information,
                      platform::MsgButtons::Ok);
 }
 

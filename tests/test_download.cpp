@@ -99,6 +99,42 @@ struct Folders {
     }
 };
 
+// A card folder laid out from paths below it: "100CANON/IMG_0001.JPG" is a
+// file, "102CANON=>100CANON" a link (to a folder or file, relative to the
+// link's own folder).
+bool makeCardFolder(const QString &card, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QString link = path.section(QStringLiteral("=>"), 0, 0);
+        const QString full = QDir(card).filePath(link);
+        if (!QDir().mkpath(QFileInfo(full).path()))
+            return false;
+        if (path.contains(QStringLiteral("=>"))) {
+            if (!QFile::link(path.section(QStringLiteral("=>"), 1), full))
+                return false;
+        } else if (!testing::writeBytes(full, contentFor("card", path))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every file below `folder` by its path, links by their target; links to
+// folders are not followed.
+QMap<QString, QByteArray> treeSnapshot(const QString &folder, const QString &prefix = QString())
+{
+    QMap<QString, QByteArray> files;
+    const auto here = snapshot(folder);
+    for (auto it = here.cbegin(); it != here.cend(); ++it) {
+        const QFileInfo info(QDir(folder).filePath(it.key()));
+        if (info.isDir() && !info.isSymLink())
+            files.insert(treeSnapshot(info.filePath(), prefix + it.key() + '/'));
+        else
+            files.insert(prefix + it.key(), it.value());
+    }
+    return files;
+}
+
 QStringList numbered(int from, int to)
 {
     QStringList names;
@@ -126,6 +162,10 @@ class TestDownload : public QObject
     void readOnlyTargetFolder();
     void skippedMessage_data();
     void skippedMessage();
+    void dcfFolderNames_data();
+    void dcfFolderNames();
+    void dcfCard_data();
+    void dcfCard();
 };
 
 void TestDownload::download_data()
@@ -473,6 +513,156 @@ void TestDownload::skippedMessage()
         QVERIFY2(text.contains(m), qPrintable(text));
     for (const QString &m : notMentioned)
         QVERIFY2(!text.contains(m), qPrintable(text));
+}
+
+void TestDownload::dcfFolderNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dcf");
+    QTest::newRow("Canon") << "100CANON" << true;
+    QTest::newRow("underscores") << "101_FUJI" << true;
+    QTest::newRow("digits after the number") << "100NCD90" << true;
+    QTest::newRow("last number") << "999OLYMP" << true;
+    QTest::newRow("lower case") << "100canon" << true;
+    QTest::newRow("number below 100") << "099CANON" << false;
+    QTest::newRow("two digits") << "10CANON" << false;
+    QTest::newRow("four digits") << "1000CANON" << false;
+    QTest::newRow("nine characters") << "100CANONS" << false;
+    QTest::newRow("seven characters") << "100CANO" << false;
+    QTest::newRow("dash") << "100CAN-N" << false;
+    QTest::newRow("blank") << "100 CANO" << false;
+    QTest::newRow("not ASCII") << QString::fromUtf8("100CAN\u00d6N") << false;
+    QTest::newRow("DCIM") << "DCIM" << false;
+    QTest::newRow("MISC") << "MISC" << false;
+}
+
+void TestDownload::dcfFolderNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dcf);
+    QCOMPARE(isDcfFolderName(name), dcf);
+}
+
+void TestDownload::dcfCard_data()
+{
+    // card: paths below the card folder (DCIM); copies: "card path>new name";
+    // skipped: card paths; others: what stays on the card; message: the end
+    // message, "-" when the pictures lie in the card folder itself.
+    QTest::addColumn<QStringList>("target");
+    QTest::addColumn<QStringList>("card");
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("two DCF folders, a raw file and MISC beside them")
+        << numbered(1, 12)
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2", "100CANON/IMG_0002.JPG",
+                       "101CANON/IMG_0001.JPG", "MISC/AUTPRINT.MRK", "MISC/IMG_9999.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00013.JPG", "100CANON/IMG_0002.JPG>PIC00014.JPG",
+                       "101CANON/IMG_0001.JPG>PIC00015.JPG"}
+        << QStringList() << QStringList{"100CANON/IMG_0001.CR2"} <<
+         "3 pictures were downloaded from the card's folders 100CANON and 101CANON.\n\n"
+           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
+    QTest::newRow("folder order, then name order, letter case ignored")
+        << QStringList() << QStringList{"101_FUJI/DSCF0002.JPG", "100_fuji/dscf0009.jpg",
+                                        "100_fuji/DSCF0010.JPG", "100_fuji/DSCF0010.MOV",
+                                        "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
+        << QStringList{"100_fuji/dscf0009.jpg>PIC00001.JPG", "100_fuji/DSCF0010.JPG>PIC00002.JPG",
+                       "101_FUJI/DSCF0002.JPG>PIC00003.JPG"}
+        << QStringList()
+        << QStringList{"100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
+        <<
+         "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
+           "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG pictures are downloaded.";
+    QTest::newRow("pictures in the card folder: copied as they always were")
+        << QStringList{"PIC00005.JPG"}
+        << QStringList{"PIC00001.JPG", "IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
+        << QStringList{"PIC00001.JPG>PIC00006.JPG"} << QStringList{"IMG_0001.JPG"}
+        << QStringList() << "-";
+    QTest::newRow("only DCF folders are read")
+        << QStringList()
+        << QStringList{"10CANON/A.JPG", "1000CANON/B.JPG", "099CANON/C.JPG", "100CAN-N/D.JPG",
+                       "100CANON/E.JPG", "100CANON/SUB/F.JPG", "100CANON/.G.JPG"}
+        << QStringList{"100CANON/E.JPG>PIC00001.JPG"} << QStringList() << QStringList() <<
+         "";
+    QTest::newRow("numbers taken in the folder are passed over")
+        << QStringList{"PIC00011.JPG", "pic00012.jpg", "PIC9.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0002.JPG", "100CANON/IMG_0003.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00010.JPG", "100CANON/IMG_0002.JPG>PIC00013.JPG",
+                       "100CANON/IMG_0003.JPG>PIC00014.JPG"}
+        << QStringList() << QStringList() << "";
+    QTest::newRow("links are skipped and use no number")
+        << QStringList{"PIC00001.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0002.JPG=>../../secret",
+                       "100CANON/IMG_0003.JPG", "101CANON=>elsewhere", "elsewhere/IMG_0009.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00002.JPG", "100CANON/IMG_0003.JPG>PIC00003.JPG"}
+        << QStringList{"100CANON/IMG_0002.JPG"} << QStringList() <<
+         "2 pictures were downloaded from the card's folder 100CANON.\n\n"
+           "1 card entry was not downloaded, because it is not a picture file:\n"
+           "100CANON/IMG_0002.JPG is a link";
+    QTest::newRow("DCF folders with videos only")
+        << QStringList{"PIC00004.JPG"}
+        << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
+        << QStringList() << QStringList()
+        << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
+        <<
+         "0 pictures were downloaded from the card's folder 100CANON.\n\n"
+           "3 other files stayed on the card (1 MOV, 1 THM, 1 without extension): only JPEG "
+           "pictures are downloaded.";
+    QTest::newRow("largest last number that fits")
+        << QStringList{"PIC32767.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC32768.JPG", "100CANON/IMG_0002.JPG>PIC32769.JPG"}
+        << QStringList() << QStringList() << "";
+    QTest::newRow("empty card folder") << QStringList{"PIC00001.JPG"} << QStringList()
+                                       << QStringList() << QStringList() << QStringList()
+                                       << "-";
+}
+
+void TestDownload::dcfCard()
+{
+    QFETCH(QStringList, target);
+    QFETCH(QStringList, card);
+    QFETCH(QStringList, copies);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, others);
+    QFETCH(QString, message);
+
+    Folders f;
+    QVERIFY(f.make(target, {}));
+    QVERIFY(testing::writeBytes(f.tmp.filePath("secret"), "secret"));
+    QVERIFY(makeCardFolder(f.card(), card));
+    const auto targetBefore = snapshot(f.target());
+    const auto cardBefore = treeSnapshot(f.card());
+
+    // What the window does: the card folder's own JPEG files as the file
+    // list lists them, else its DCF folders.
+    const CardPictures pictures = cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern));
+    QCOMPARE(pictures.inDcfFolders(), message != "-");
+    QCOMPARE(pictures.otherFiles, others);
+    const DownloadOutcome outcome =
+        downloadPictures(f.card(), pictures, f.target(), lastPictureNumberOf(f.target()).number);
+
+    QStringList newNames;
+    for (const QString &copy : copies)
+        newNames << copy.section('>', 1);
+    QCOMPARE(outcome.copiedNames, newNames);
+    QStringList gotSkipped;
+    for (const SkippedPicture &s : outcome.skipped)
+        gotSkipped << s.cardName;
+    QCOMPARE(gotSkipped, skipped);
+    QVERIFY(outcome.ok());
+    if (message != "-")
+        QCOMPARE(dcfEndMessage(outcome, pictures), message);
+
+    // Every copy is byte for byte its card file, nothing else appeared, and
+    // the card is as it was.
+    auto expected = targetBefore;
+    for (const QString &copy : copies)
+        expected.insert(copy.section('>', 1), cardBefore.value(copy.section('>', 0, 0)));
+    QCOMPARE(snapshot(f.target()), expected);
+    QCOMPARE(treeSnapshot(f.card()), cardBefore);
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

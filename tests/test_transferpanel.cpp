@@ -421,6 +421,38 @@ private slots:
         QCOMPARE(folderContents(c.folder).size(), 4);
     }
 
+    void dcfCardIsReadFolderByFolder()
+    {
+        // A card of today's cameras: DCIM holds no picture itself, but two
+        // DCF folders; MISC beside DCIM is never read.
+        Harness h;
+        fillTarget(h, {QStringLiteral("PIC00001.JPG"), QStringLiteral("PIC00002.JPG")});
+        const Card c = makeCard(h, {});
+        const QStringList onCard{"100CANON/IMG_0007.JPG", "100CANON/IMG_0007.CR2",
+                                 "101CANON/IMG_0001.JPG", "101CANON/MVI_0002.MOV"};
+        for (const QString &path : onCard) {
+            QVERIFY(QDir(c.folder).mkpath(path.section('/', 0, 0)));
+            QVERIFY(writeBytes(QDir(c.folder).filePath(path), cardBytes(path)));
+        }
+        const Contents dcim = folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON")));
+        Contents expected = folderContents(h.pictures());
+        expected.insert(QStringLiteral("PIC00003.JPG"), cardBytes(onCard[0]));
+        expected.insert(QStringLiteral("PIC00004.JPG"), cardBytes(onCard[2]));
+        Roriruv1 &w = h.start();
+
+        startDownload(w);
+
+        QCOMPARE(folderContents(h.pictures()), expected);
+        QCOMPARE(h.P.messageTexts(),
+                 QStringList{"2 pictures were downloaded from the card's folders 100CANON and "
+                             "101CANON.\n\n2 other files stayed on the card (1 CR2, 1 MOV): only "
+                             "JPEG pictures are downloaded."});
+        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Information);
+        QCOMPARE(w.Text1->text(), Done);
+        listsOnTarget(h, w);
+        QCOMPARE(folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON"))), dcim);
+    }
+
     void copyThatFailsSaysWhy()
     {
         Harness h;
