@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace app {
 
 QPalette classicPalette()
@@ -255,6 +257,25 @@ void ImageBox::setArtwork(const Artwork &artwork)
     m_doubled = artwork.doubled;
 }
 
+QRect pictureArea(QSize box, const platform::Picture &picture)
+{
+    const QRect whole(QPoint(0, 0), box);
+    qreal w = picture.widthHmm, h = picture.heightHmm;
+    if (w <= 0 || h <= 0) {
+        w = picture.image.width();
+        h = picture.image.height();
+    }
+    if (box.isEmpty() || w <= 0 || h <= 0)
+        return whole;
+    const qreal shape = (w / h) / (qreal(box.width()) / box.height());
+    if (std::max(shape, 1 / shape) <= StretchTolerance)
+        return whole;
+    const QSize fitted = shape > 1 ? QSize(box.width(), std::max(1, qRound(box.width() * h / w)))
+                                   : QSize(std::max(1, qRound(box.height() * w / h)), box.height());
+    return QRect(QPoint((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2),
+                 fitted);
+}
+
 void ImageBox::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
@@ -264,12 +285,14 @@ void ImageBox::paintEvent(QPaintEvent *)
     const QImage &image = dpr > 1 && !m_doubled.isNull() ? m_doubled : m_picture.image;
     const QSizeF natural = m_picture.image.deviceIndependentSize();
     const QSize target = ((m_fit == Fit::NaturalSize ? natural : QSizeF(size())) * dpr).toSize();
-    if (m_scaled.isNull() || m_scaled.size() != target) {
+    const QRect area = m_fit == Fit::KeepShape ? pictureArea(target, m_picture)
+                                               : QRect(QPoint(0, 0), target);
+    if (m_scaled.isNull() || m_scaled.size() != area.size()) {
         m_scaled = QPixmap::fromImage(
-            image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            image.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_scaled.setDevicePixelRatio(dpr);
     }
-    p.drawPixmap(QPoint(0, 0), m_scaled);
+    p.drawPixmap(QPointF(area.topLeft()) / dpr, m_scaled);
 }
 
 void ImageBox::mousePressEvent(QMouseEvent *event)

@@ -2,7 +2,7 @@
 // The kinds of control the camera back is built from: command buttons that
 // report every mouse button going down, labels with the events the window
 // needs, shapes and lines that take no mouse events, and image boxes that
-// stretch their picture or show it at its natural size.
+// stretch their picture, keep its shape, or show it at its natural size.
 
 #include <QColor>
 #include <QImage>
@@ -152,11 +152,28 @@ struct Artwork {
 // Loads ":/resources/NAME" and its "NAME@2x" copy.
 Artwork loadArtwork(const QString &name);
 
+// How much a picture's proportions may differ from its box's and still be
+// stretched to the box: the camera's own 4:3 and 3:4 pictures fill their
+// frames, which are a little off those proportions (the zoom's 419 x 310
+// pixels by 1.4%).
+inline constexpr qreal StretchTolerance = 1.02;
+
+// The part of a box of `box` pixels that `picture` is drawn into: the whole
+// box when the picture's width to height is within StretchTolerance of the
+// box's (either way), else the largest rectangle of the picture's own
+// proportions, centred. The proportions are those of the full-size upright
+// picture, whatever size it was decoded or shrunk to.
+QRect pictureArea(QSize box, const platform::Picture &picture);
+
 class ImageBox : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Fit { Stretch, NaturalSize };
+    // Stretch: the picture fills the box. KeepShape: as pictureArea() says;
+    // around the picture the box paints nothing, so what lies behind it (the
+    // camera screen, the window's background) shows. NaturalSize: the
+    // picture at its own size from the top-left corner.
+    enum class Fit { Stretch, KeepShape, NaturalSize };
     ImageBox(Fit fit, QWidget *parent);
 
     // The box shares the picture (QImage is implicitly shared); an empty

@@ -137,8 +137,8 @@ void Roriruv1::buildControls()
     Shape1 = shape(ShapeBox::Kind::Rectangle, "Shape1");
     Shape1->setFillColour(QColor(128, 128, 128));
     Shape1->setBorder(windowText, 1);
-    Image1 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image1");
-    Image2 = placed(new ImageBox(ImageBox::Fit::Stretch, this), "Image2");
+    Image1 = placed(new ImageBox(ImageBox::Fit::KeepShape, this), "Image1");
+    Image2 = placed(new ImageBox(ImageBox::Fit::KeepShape, this), "Image2");
 
     Label3 = placed(new CaptionLabel(this), "Label3");
     Label3->setAlignment(Qt::AlignCenter);

@@ -47,8 +47,7 @@ bool servesThumbnail(const platform::Picture &p, qreal dpr)
 
 // A cell keeps no more than it shows: a picture more than twice its slot's
 // size (a GIF, which is decoded whole, or a JPEG that could not be reduced
-// far enough) is smoothed down to the slot's pixels, as the slot itself
-// would paint it.
+// far enough) is smoothed down to the pixels the slot paints it at.
 platform::Picture shrunkToSlot(platform::Picture p, QSize slot)
 {
     if (p.isNull() || slot.isEmpty())
@@ -56,7 +55,8 @@ platform::Picture shrunkToSlot(platform::Picture p, QSize slot)
     if (p.image.width() <= 2 * slot.width() && p.image.height() <= 2 * slot.height())
         return p;
     const qreal dpr = p.image.devicePixelRatio();
-    p.image = p.image.scaled(slot, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    p.image = p.image.scaled(pictureArea(slot, p).size(), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
     p.image.setDevicePixelRatio(dpr);
     return p;
 }

@@ -45,7 +45,7 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
     setHeightTwips(6135);
 
     QWidget *client = clientArea();
-    Image1 = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+    Image1 = new app::ImageBox(app::ImageBox::Fit::KeepShape, client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("Zoomed picture"));
     Image1->setAccessibleDescription(

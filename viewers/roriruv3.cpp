@@ -54,7 +54,7 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
 
     // Created back to front: landscape slots, portrait slots, name labels.
     for (int k = 0; k < Cells; ++k) {
-        Image1[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+        Image1[k] = new app::ImageBox(app::ImageBox::Fit::KeepShape, client);
         Image1[k]->setObjectName(QStringLiteral("Image1(%1)").arg(k));
         Image1[k]->setAccessibleName(QStringLiteral("Landscape slot %1").arg(k + 1));
         Image1[k]->setAccessibleDescription(SlotDoes);
@@ -63,7 +63,7 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
                 [this, k](Qt::MouseButton b) { Image1_MouseDown(k, b); });
     }
     for (int k = 0; k < Cells; ++k) {
-        Image2[k] = new app::ImageBox(app::ImageBox::Fit::Stretch, client);
+        Image2[k] = new app::ImageBox(app::ImageBox::Fit::KeepShape, client);
         Image2[k]->setObjectName(QStringLiteral("Image2(%1)").arg(k));
         Image2[k]->setAccessibleName(QStringLiteral("Portrait slot %1").arg(k + 1));
         Image2[k]->setAccessibleDescription(SlotDoes);
