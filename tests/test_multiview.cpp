@@ -265,32 +265,29 @@ private slots:
         QCOMPARE(m.Image2[1]->picture().heightHmm, platform::pixelsToHmm(2400));
     }
 
-    void secondViewRefillsOnlyItsCells()
+    // Pressed again while open, the window is refilled as a fresh one: the
+    // cells past the folder's end are empty, and no picture of the earlier
+    // view stays beside or under a new one of the other orientation.
+    void secondViewRefillsTheWholeWindow()
     {
         Harness h;
         makePictures(h, 20);
         Roriruv1 &w = h.start();
         w.Command8_Click(); // entries 0 to 8
         QPointer<Roriruv3> m = w.MultiView;
-        const qint64 landscape0 = m->Image1[0]->picture().image.cacheKey();
-        const qint64 portrait1 = m->Image2[1]->picture().image.cacheKey();
-        const qint64 cell7 = m->Image2[7]->picture().image.cacheKey();
 
         showEntry(w, 15); // entries 15 to 19 go into cells 0 to 4
         w.Command8_Click();
         QCOMPARE(w.MultiView.data(), m.data());
         QVERIFY(m->isVisible());
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 5; ++k) {
             QCOMPARE(m->Label1[k]->caption(), nameOf(15 + k).left(8));
+            const bool landscape = kindOf(15 + k) == Kind::Landscape;
+            QCOMPARE(m->Image1[k]->isEmpty(), !landscape);
+            QCOMPARE(m->Image2[k]->isEmpty(), landscape);
+        }
         for (int k = 5; k < 9; ++k)
-            QCOMPARE(m->Label1[k]->caption(), nameOf(k).left(8));
-        QCOMPARE(m->Image2[7]->picture().image.cacheKey(), cell7);
-        // Cell 0: the new portrait picture over the middle of the earlier landscape one.
-        QVERIFY(!m->Image2[0]->isEmpty());
-        QCOMPARE(m->Image1[0]->picture().image.cacheKey(), landscape0);
-        // Cell 1: the new landscape picture under the earlier portrait one.
-        QVERIFY(!m->Image1[1]->isEmpty());
-        QCOMPARE(m->Image2[1]->picture().image.cacheKey(), portrait1);
+            QVERIFY2(cellEmpty(*m, k), qPrintable(QString::number(k)));
     }
 
     void accessLampAlternatesAndEndsDark_data()

@@ -169,22 +169,22 @@ void Roriruv1::Command8_Click()
         return shrunkToSlot(std::move(p), slot);
     });
 
+    // Pressed again while it is open, the window is refilled as a fresh one:
+    // no earlier picture or name stays in a cell.
+    for (int k = 0; k < viewers::Roriruv3::Cells; ++k) {
+        m.Image1[k]->setPicture({});
+        m.Image2[k]->setPicture({});
+        m.Label1[k]->setCaption(QString());
+    }
     for (int i = start; i <= end; ++i) {
         setAccessLamp(i % 2 == 0 ? LampBright : LampDark);
         S.CurrentPicturePath = fullPathOf(i);
         S.CurrentPicture = batch.take(i - start);
         S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
         const int k = i - start;
-        if (S.CurrentPicture.isNull()) {
-            // A file that is not a picture (any more) leaves its cell empty
-            // rather than under an earlier view's picture.
-            m.Image1[k]->setPicture({});
-            m.Image2[k]->setPicture({});
-        } else if (S.ThumbOrientation > 0) {
-            m.Image1[k]->setPicture(S.CurrentPicture);
-        } else {
-            m.Image2[k]->setPicture(S.CurrentPicture);
-        }
+        // A file that is not a picture (any more) leaves its cell empty.
+        if (!S.CurrentPicture.isNull())
+            (S.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])->setPicture(S.CurrentPicture);
         m.Label1[k]->setCaption(firstCharacters(File1->entry(i), 8));
         S.CurrentPicture = {};
     }
