@@ -1,6 +1,7 @@
 #include "platform/desktopplatform.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -124,7 +125,7 @@ bool DesktopPlatform::printWindow(QWidget *window, QString *error)
 void DesktopPlatform::showHelp(QWidget *owner, const QString &fileName)
 {
     if (!m_help)
-        m_help = new HelpWindow(owner);
+        m_help = new HelpWindow(owner, [](const QUrl &url) { QDesktopServices::openUrl(url); });
     m_help->open(fileName);
 }
 

@@ -5,8 +5,10 @@
 // then reported missing. Only a regular file of sane size is read, and the
 // read never blocks (a FIFO or a device named like the help file is refused).
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace platform {
 
@@ -30,6 +32,27 @@ QStringList helpFolders();
 // Reads one file: a regular file (links followed), opened non-blocking, of at
 // most MaxHelpFileBytes.
 HelpFile readHelpFile(const QString &path);
+
+// What the help file names (pictures, style sheets) is read only from inside
+// its own folder: a relative name, or a path or file: URL, whose real path
+// (links and ".." resolved) lies in that folder or below it. Anything else,
+// a device, a pipe or a file elsewhere, is refused without being opened.
+inline constexpr qint64 MaxHelpResourceBytes = MaxHelpFileBytes;
+// Larger pictures are refused before they are decoded (64 MB at 4 bytes a pixel).
+inline constexpr qint64 MaxHelpImagePixels = 16 * 1024 * 1024;
+
+// The real path of the entry `url` names, when it lies inside `folder`;
+// empty otherwise (also for other schemes and entries that do not exist).
+QString helpResourcePath(const QString &folder, const QUrl &url);
+
+// The bytes of a resource the help file in `folder` names: a regular file
+// inside the folder of at most MaxHelpResourceBytes, read without blocking.
+// A data: URL gives its own bytes. Empty, with `problem` set, when refused.
+QByteArray readHelpResource(const QString &folder, const QUrl &url, QString *problem = nullptr);
+
+// A picture from those bytes, refused (null) when it has more than
+// MaxHelpImagePixels or does not decode.
+QImage decodeHelpImage(const QByteArray &bytes);
 
 // A name without a folder is the first entry of that name in `folders`; a
 // path with a folder is taken as it is.

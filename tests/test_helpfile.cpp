@@ -1,11 +1,16 @@
 // The help file: found in the current folder, then in the program's data
 // folder; read only when it is a regular file of sane size, without ever
-// blocking, and otherwise the help window says why.
+// blocking, and otherwise the help window says why. What it names, pictures,
+// style sheets and links, is read only from inside its own folder.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <sys/stat.h>
 
@@ -42,6 +47,42 @@ bool makeEntry(const QString &kind, const QString &path)
     }
     return kind == "missing";
 }
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A help folder "help" with a picture, a style sheet and a subfolder, a
+// pipe and links in it, beside a folder "elsewhere" with a file of its own.
+struct HelpFolders {
+    QTemporaryDir root;
+    QString help = root.filePath(QStringLiteral("help"));
+    QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+
+    HelpFolders()
+    {
+        QDir().mkpath(help + QStringLiteral("/sub"));
+        QDir().mkpath(elsewhere);
+        writeFile(help + QStringLiteral("/pic.png"), png(20, 10));
+        writeFile(help + QStringLiteral("/sub/pic.png"), png(20, 10));
+        writeFile(help + QStringLiteral("/look.css"), "h1 { color: red }");
+        writeFile(elsewhere + QStringLiteral("/secret.html"), "<p>SECRET TEXT</p>");
+        ::mkfifo(QFile::encodeName(help + QStringLiteral("/pipe")).constData(), 0600);
+        QFile::link(help + QStringLiteral("/pic.png"), help + QStringLiteral("/inside-link.png"));
+        QFile::link(elsewhere + QStringLiteral("/secret.html"), help + QStringLiteral("/outside-link"));
+        QFile::link(QStringLiteral("/dev/zero"), help + QStringLiteral("/zero-link"));
+        QFile f(help + QStringLiteral("/huge.png"));
+        f.open(QIODevice::WriteOnly);
+        f.resize(platform::MaxHelpResourceBytes + 1);
+    }
+};
 
 } // namespace
 
@@ -142,6 +183,108 @@ private slots:
         QVERIFY(writeFile(data.filePath(Name), "<p>from data</p>"));
         const platform::HelpFile help = platform::loadHelpFile(Name, {current.path(), data.path()});
         QVERIFY(help.problem.contains("is a pipe"));
+    }
+
+    void namedFilesComeOnlyFromTheHelpFolder_data()
+    {
+        QTest::addColumn<QString>("url"); // "HELP" and "ELSEWHERE" stand for the folders
+        QTest::addColumn<int>("size");    // bytes read; 0: refused
+        const int pic = int(png(20, 10).size());
+        QTest::newRow("relative name") << "pic.png" << pic;
+        QTest::newRow("in a subfolder") << "sub/pic.png" << pic;
+        QTest::newRow("out and back in") << "sub/../pic.png" << pic;
+        QTest::newRow("absolute path inside") << "HELP/pic.png" << pic;
+        QTest::newRow("file URL inside") << "file://HELP/pic.png" << pic;
+        QTest::newRow("link to a file inside") << "inside-link.png" << pic;
+        QTest::newRow("style sheet") << "look.css" << 17;
+        QTest::newRow("data URL") << "data:text/css;base64,aDEge30=" << 5;
+        QTest::newRow("up and out") << "../elsewhere/secret.html" << 0;
+        QTest::newRow("absolute path elsewhere") << "ELSEWHERE/secret.html" << 0;
+        QTest::newRow("link to a file elsewhere") << "outside-link" << 0;
+        QTest::newRow("/dev/zero") << "/dev/zero" << 0;
+        QTest::newRow("file URL of /dev/zero") << "file:///dev/zero" << 0;
+        QTest::newRow("link to /dev/zero") << "zero-link" << 0;
+        QTest::newRow("pipe") << "pipe" << 0;
+        QTest::newRow("/etc/shadow") << "file:///etc/shadow" << 0;
+        QTest::newRow("folder") << "sub" << 0;
+        QTest::newRow("too large") << "huge.png" << 0;
+        QTest::newRow("missing") << "nothing.png" << 0;
+        QTest::newRow("web") << "https://example.org/pic.png" << 0;
+        QTest::newRow("file URL on a host") << "file://server/HELP/pic.png" << 0;
+    }
+
+    void namedFilesComeOnlyFromTheHelpFolder()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, size);
+        HelpFolders f;
+        url.replace(QLatin1String("HELP"), f.help).replace(QLatin1String("ELSEWHERE"), f.elsewhere);
+        QString problem;
+        const QByteArray bytes = platform::readHelpResource(f.help, QUrl(url), &problem);
+        QCOMPARE(bytes.size(), size);
+        QCOMPARE(problem.isEmpty(), size > 0);
+    }
+
+    void picturesOfSaneSizeOnly()
+    {
+        QCOMPARE(platform::decodeHelpImage(png(20, 10)).size(), QSize(20, 10));
+        QVERIFY(platform::decodeHelpImage(png(5000, 4000)).isNull()); // 20 million pixels
+        QVERIFY(platform::decodeHelpImage("not a picture").isNull());
+    }
+
+    // A help file that names devices, pipes and files elsewhere opens at
+    // once, shows its own picture and text, and keeps its page when its
+    // links are followed (with the keyboard, as a click does): only a link
+    // within the page moves it, and web links go to the desktop's browser.
+    void hostileHelpFileOpensAndKeepsItsPage_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("/dev/zero") << "/dev/zero";
+        QTest::newRow("file URL of /dev/zero") << "file:///dev/zero";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("/etc/shadow") << "file:///etc/shadow";
+        QTest::newRow("file elsewhere") << "ELSEWHERE/secret.html";
+        QTest::newRow("file elsewhere by a link") << "outside-link";
+        QTest::newRow("another file of the folder") << "look.css";
+        QTest::newRow("web") << "https://example.org/";
+        QTest::newRow("within the page") << "#end";
+    }
+
+    void hostileHelpFileOpensAndKeepsItsPage()
+    {
+        QFETCH(QString, link);
+        HelpFolders f;
+        link.replace(QLatin1String("ELSEWHERE"), f.elsewhere);
+        const QString filler = QStringLiteral("<p>filler</p>").repeated(200);
+        QVERIFY(writeFile(f.help + QStringLiteral("/") + Name,
+                          QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"pipe\">"
+                                         "<link rel=\"stylesheet\" href=\"/dev/zero\"></head>"
+                                         "<body><h1>Own help</h1><p><a href=\"%1\">the link</a></p>"
+                                         "<img src=\"/dev/zero\"><img src=\"pipe\">"
+                                         "<img src=\"zero-link\"><img src=\"pic.png\">%2"
+                                         "<a name=\"end\"></a><p>The end</p></body></html>")
+                              .arg(link, filler)
+                              .toUtf8()));
+        QList<QUrl> webLinks;
+        QWidget owner;
+        platform::HelpWindow window(&owner, [&](const QUrl &url) { webLinks << url; });
+        window.open(f.help + QStringLiteral("/") + Name);
+        QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString page = window.shownText();
+        QVERIFY2(page.contains("Own help"), qPrintable(page));
+        auto *browser = window.findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        const QVariant picture =
+            browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")));
+        QCOMPARE(picture.value<QImage>().size(), QSize(20, 10));
+
+        QTest::keyClick(browser, Qt::Key_Tab); // to the link
+        QTest::keyClick(browser, Qt::Key_Return);
+        QCOMPARE(window.shownText(), page);
+        QVERIFY(!window.shownText().contains("SECRET"));
+        QCOMPARE(webLinks, link.startsWith("https:") ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+        QCOMPARE(browser->verticalScrollBar()->value() > 0, link == "#end");
     }
 
     // From an empty folder the build's own copy beside the program is found.
