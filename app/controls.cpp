@@ -79,9 +79,13 @@ void CommandButton::setFaceColour(const QColor &colour)
     pal.setColor(QPalette::Button, colour);
     setPalette(pal);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; }"
+    // The caption's colour too: a style-sheeted button takes its text from
+    // the desktop's palette, light under a dark theme.
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; "
+                                 "color: %3; }"
                                  "QPushButton:pressed { border-style: inset; }")
-                      .arg(colour.name(), colour.darker(130).name()));
+                      .arg(colour.name(), colour.darker(130).name(),
+                           system_colour::ButtonText.name()));
 }
 
 void CommandButton::mousePressEvent(QMouseEvent *event)

@@ -16,6 +16,7 @@
 #include "platform/desktopplatform.h"
 #include "platform/helpwindow.h"
 #include "platform/stamp.h"
+#include "support/contrast.h"
 #include "support/harness.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -307,6 +308,14 @@ void TestLooks::classicColoursUnderADarkTheme()
         for (int x = 0; x < panel.width(); ++x)
             blackInk |= panel.pixelColor(x, y).lightness() < 60;
     QVERIFY(blackInk);
+
+    // The transfer button's caption: black on its yellow face.
+    w.Label3_DblClick();
+    QVERIFY(!w.Frame1->isHidden());
+    const QImage face = w.Command3->grab().toImage();
+    const QList<TextLine> caption = textLines(face.copy(face.rect().adjusted(4, 4, -4, -4)));
+    QCOMPARE(caption.size(), 1);
+    QVERIFY2(caption[0].contrast >= 4.5, qPrintable(QString::number(caption[0].contrast)));
 }
 
 void TestLooks::enterAndSpaceClickTheFocusedButton_data()
