@@ -7,12 +7,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/fileio.h"
 
 #ifndef TARVO_DATA_FROM_BIN
 #define TARVO_DATA_FROM_BIN "../share/tarvo"
@@ -21,21 +20,6 @@
 namespace platform {
 
 namespace {
-
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("it is a folder, not a file");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("it is a pipe, not a file");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("it is a device, not a file");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("it is a socket, not a file");
-    return QStringLiteral("it is not a regular file");
-}
 
 QString megabytes(qint64 bytes)
 {
@@ -65,52 +49,32 @@ QStringList helpFolders()
 
 namespace {
 
-// Reads the regular file `path` opened with `flags` (besides read-only,
-// non-blocking and close-on-exec), of at most `maxBytes`. Non-blocking, so
-// that opening a FIFO returns at once; the type is then judged on what was
-// opened, not on a name that may change meanwhile.
-QByteArray readRegular(const QString &path, int flags, qint64 maxBytes, QString *problem)
+// Reads the regular file `path`, of at most `maxBytes`, through the file
+// layer: a pipe or a device is never opened, and the type of what was opened
+// settles it.
+QByteArray readRegular(const QString &path, Links links, qint64 maxBytes, QString *problem)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
-    if (fd < 0) {
-        *problem = systemError(errno);
+    const OpenedFile file = openRegular(path, O_RDONLY, links);
+    if (!file.ok()) {
+        *problem = file.error;
         return {};
     }
-    struct stat st;
-    QByteArray bytes;
-    if (::fstat(fd, &st) != 0) {
-        *problem = systemError(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        *problem = kindOf(st.st_mode);
-    } else if (st.st_size > maxBytes) {
+    if (file.info.st_size > maxBytes) {
         *problem = QStringLiteral("it is too large (%1; files of up to %2 are shown)")
-                       .arg(megabytes(st.st_size), megabytes(maxBytes));
-    } else {
-        // One byte more than allowed tells a file that grew after fstat.
-        bytes.resize(maxBytes + 1);
-        qint64 got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                *problem = systemError(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        if (problem->isEmpty() && got > maxBytes)
-            *problem = QStringLiteral("it is too large (files of up to %1 are shown)")
-                           .arg(megabytes(maxBytes));
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    if (!problem->isEmpty())
+                       .arg(megabytes(file.info.st_size), megabytes(maxBytes));
         return {};
-    return bytes;
+    }
+    // One byte more than allowed tells a file that grew after it was opened.
+    const ReadResult read = platform::readAll(file.fd.get(), maxBytes + 1);
+    if (!read.ok) {
+        *problem = read.error;
+        return {};
+    }
+    if (read.data.size() > maxBytes) {
+        *problem = QStringLiteral("it is too large (files of up to %1 are shown)").arg(megabytes(maxBytes));
+        return {};
+    }
+    return read.data;
 }
 
 QString realPath(const QString &path)
@@ -142,7 +106,7 @@ HelpFile readHelpFile(const QString &path)
     HelpFile h;
     h.path = path;
     h.folder = QFileInfo(path).absolutePath();
-    const QByteArray bytes = readRegular(path, 0, MaxHelpFileBytes, &h.problem);
+    const QByteArray bytes = readRegular(path, Links::Follow, MaxHelpFileBytes, &h.problem);
     if (h.ok())
         h.html = QString::fromUtf8(bytes);
     return h;
@@ -178,7 +142,7 @@ QByteArray readHelpResource(const QString &folder, const QUrl &url, QString *pro
     } else {
         // The real path has no links left; one put in its place meanwhile is
         // not followed.
-        bytes = readRegular(path, O_NOFOLLOW, MaxHelpResourceBytes, &why);
+        bytes = readRegular(path, Links::Refuse, MaxHelpResourceBytes, &why);
     }
     if (problem)
         *problem = why;
