@@ -55,6 +55,22 @@ constexpr Place kPlaces[] = {
     {"Image3", 10785, 225, 825, 765, "Help", "Opens the help"},
 };
 
+// Tooltips say what a control does, in the words of its description; the
+// two labels whose double click does the work say so instead.
+constexpr const char *kDoubleClickTips[][2] = {
+    {"Label2", "Double-click: memorize or recall the details"},
+    {"Label3", "Double-click: rename or download"},
+};
+
+const char *toolTipOf(const Place &p)
+{
+    for (const auto &tip : kDoubleClickTips) {
+        if (qstrcmp(tip[0], p.name) == 0)
+            return tip[1];
+    }
+    return p.does;
+}
+
 // The six strokes of the card drawing: x, top, bottom (twips in Frame1).
 constexpr int kLines[6][3] = {{165, 60, 930}, {315, 90, 930}, {465, 90, 930},
                               {615, 90, 930}, {765, 90, 960}, {915, 60, 930}};
@@ -67,6 +83,7 @@ template <typename W> W *placed(W *widget, const char *name)
             widget->setObjectName(QString::fromLatin1(name));
             widget->setAccessibleName(QString::fromLatin1(p.role));
             widget->setAccessibleDescription(QString::fromLatin1(p.does));
+            widget->setToolTip(QString::fromLatin1(toolTipOf(p)));
             return widget;
         }
     }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/keys.h"
 #include "browse/lists.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -36,6 +37,8 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
 
     buildControls();
     connectHandlers();
+    new KeyFilter(*this);
+    setAcceptDrops(true);
     startPreloading();
 
     // The lists start on the current directory and its drive.

@@ -113,6 +113,13 @@ public:
     void Command7_Click();
     QString fullPathOf(int index) const; // folder of File1 joined with entry `index`
     void pressPlus() { Command2_Click(0); }
+    // browse/opening.cpp: a folder or a picture from outside (dropped on the
+    // window, or named on the command line). The lists move to the folder;
+    // a picture is then shown as if chosen in the file list. False (and
+    // nothing shown) when the folder cannot be read or the file list does
+    // not list the picture.
+    bool openFolder(const QString &folder);
+    bool showPictureFile(const QString &path);
     void setAccessLamp(const QColor &colour); // sets and repaints at once
     // browse/preload.cpp: decoded pictures kept for the camera screen and the
     // multi view, and the ones decoded ahead of the next step.
@@ -149,6 +156,10 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void closeEvent(QCloseEvent *) override;
+    // The wheel over the camera screen steps like plus and minus.
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControls(); // app/layout.cpp
@@ -157,6 +168,7 @@ private:
     Artwork m_background;
     QImage m_backgroundShown; // at the screen's device pixel ratio
     bool m_ended = false;
+    int m_wheelTurned = 0; // eighths of a degree not yet stepped
     // Each drive's current folder: the folder the lists last showed on it.
     QHash<QString, QString> m_driveFolders;
     friend class browse::DriveList;

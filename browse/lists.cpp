@@ -76,6 +76,12 @@ bool FolderList::setPath(const QString &folder)
     return true;
 }
 
+void FolderList::openCurrent()
+{
+    if (QListWidgetItem *item = currentItem())
+        setPath(item->data(Qt::UserRole).toString());
+}
+
 void FolderList::fill()
 {
     clear();

@@ -52,6 +52,8 @@ public:
     bool setPath(const QString &folder);
     // Subfolders shown, in their order.
     QStringList subfolders() const { return m_subfolders; }
+    // Opens the highlighted folder, as a double click on it does.
+    void openCurrent();
 
 signals:
     void changed();

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QWheelEvent>
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
@@ -76,6 +77,30 @@ void Roriruv1::File1_Click()
     }
     if (Frame1->isHidden())
         showPanel(*this, false);
+}
+
+// --- the wheel
+
+void Roriruv1::wheelEvent(QWheelEvent *event)
+{
+    // Over the camera screen only (its picture frames pass the wheel on to
+    // the window); one step per notch, a fine wheel's turns added up.
+    // Turning down, towards the user, is the next picture.
+    if (!Shape1->geometry().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    constexpr int notch = 120;
+    m_wheelTurned += event->angleDelta().y();
+    while (m_wheelTurned <= -notch) {
+        m_wheelTurned += notch;
+        Command2[0]->click();
+    }
+    while (m_wheelTurned >= notch) {
+        m_wheelTurned -= notch;
+        Command2[1]->click();
+    }
 }
 
 // --- display

@@ -129,6 +129,12 @@ void DesktopPlatform::showHelp(QWidget *owner, const QString &fileName)
     m_help->open(fileName);
 }
 
+void DesktopPlatform::closeHelp()
+{
+    if (m_help)
+        m_help->close();
+}
+
 void DesktopPlatform::quit()
 {
     // Ends at once, also from inside a waiting loop; no file is open while

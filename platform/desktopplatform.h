@@ -27,6 +27,7 @@ public:
     TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *owner, const QString &fileName) override;
+    void closeHelp() override;
     void quit() override;
 
 private:

@@ -55,6 +55,8 @@ public:
     virtual bool printWindow(QWidget *window, QString *error) = 0;
     // Opens the help window of `owner` on the contents of the named file.
     virtual void showHelp(QWidget *owner, const QString &fileName) = 0;
+    // Closes the help window, if it is open.
+    virtual void closeHelp() = 0;
 
     // Ends the program at once (the power label).
     virtual void quit() = 0;

@@ -57,6 +57,7 @@ public:
 
     // --- help and quit
     QStringList helpOpened;
+    int helpClosed = 0;
     bool quitCalled = false;
 
     void beep() override { ++beeps; }
@@ -70,6 +71,7 @@ public:
                                       QString *error) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *, const QString &fileName) override { helpOpened << fileName; }
+    void closeHelp() override { ++helpClosed; }
     void quit() override { quitCalled = true; }
 
     // Texts of the message boxes shown so far.
