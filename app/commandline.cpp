@@ -1,6 +1,12 @@
 #include "app/commandline.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "0"
@@ -10,21 +16,33 @@ namespace app {
 
 namespace {
 
-const char *const Usage = "Usage: tarvo [--help | --version]\n";
+const char *const Usage = "Usage: tarvo [FOLDER | PICTURE]\n"
+                          "       tarvo --help | --version\n";
 
 const char *const Help =
-    "Usage: tarvo [--help | --version]\n"
+    "Usage: tarvo [FOLDER | PICTURE]\n"
+    "       tarvo --help | --version\n"
     "\n"
     "Tarvo shows and organises the JPEG pictures of a digital camera in a\n"
-    "window drawn as the back of the camera. It opens on the folder it is\n"
-    "started in; change into your picture folder first, or use tarvo-open\n"
-    "FOLDER. Its memo file Tarvo.det lies in that folder; its help file\n"
-    "Tarvo.hlp is looked for there, then in the program's data folder.\n"
+    "window drawn as the back of the camera. It opens on FOLDER, or on the\n"
+    "folder of PICTURE and shows that picture; without either, on the folder\n"
+    "it is started in. Its memo file Tarvo.det lies in that folder; its help\n"
+    "file Tarvo.hlp is looked for there, then in the program's data folder.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
+    "  --         end of options: the next argument is a folder or picture\n"
     "\n"
     "See tarvo(1) for the keys and the environment.\n";
+
+CommandLineResult usageError(const QString &why)
+{
+    CommandLineResult r;
+    r.run = false;
+    r.exitCode = 2;
+    r.err = QStringLiteral("tarvo: %1\n").arg(why) + QString::fromLatin1(Usage);
+    return r;
+}
 
 } // namespace
 
@@ -33,25 +51,56 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
     CommandLineResult r;
     if (args.isEmpty())
         return r;
-    r.run = false;
-    if (args.size() == 1 && args[0] == QLatin1String("--help")) {
+    const QString &first = args[0];
+    if (args.size() == 1 && first == QLatin1String("--help")) {
+        r.run = false;
         r.out = QString::fromLatin1(Help);
-    } else if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+    } else if (args.size() == 1 && first == QLatin1String("--version")) {
+        r.run = false;
         r.out = QStringLiteral("tarvo %1\n").arg(version);
+    } else if (first == QLatin1String("--") && args.size() == 2 && !args[1].isEmpty()) {
+        r.place = args[1];
+    } else if (first.startsWith(QLatin1Char('-')) || first.isEmpty()) {
+        return usageError(QStringLiteral("unexpected argument \u2018%1\u2019").arg(first));
+    } else if (args.size() > 1) {
+        return usageError(
+            QStringLiteral("unexpected argument \u2018%1\u2019 after \u2018%2\u2019").arg(args[1], first));
     } else {
-        r.exitCode = 2;
-        r.err = QStringLiteral("tarvo: unexpected argument \u2018%1\u2019\n").arg(args[0]) +
-                QString::fromLatin1(Usage);
+        r.place = first;
     }
     return r;
 }
 
-int handleCommandLine(int argc, char **argv)
+bool enterPlace(const QString &place, QString *picture, QString *error)
+{
+    const QFileInfo info(place);
+    if (!info.exists()) {
+        *error = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return false;
+    }
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (::chdir(QFile::encodeName(folder).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    *picture = info.isDir() ? QString() : info.absoluteFilePath();
+    return true;
+}
+
+int handleCommandLine(int argc, char **argv, QString *picture)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
+        args << QFile::decodeName(argv[i]);
+    CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
+    if (r.run && !r.place.isEmpty()) {
+        QString why;
+        if (!enterPlace(r.place, picture, &why)) {
+            r.run = false;
+            r.exitCode = 1;
+            r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n").arg(r.place, why);
+        }
+    }
     if (r.run)
         return -1;
     std::fputs(r.out.toLocal8Bit().constData(), stdout);

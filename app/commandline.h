@@ -1,6 +1,8 @@
 #pragma once
-// The command line: the program opens on the folder it is started in and
-// takes no arguments; --help and --version answer without a window.
+// The command line: `tarvo [FOLDER | PICTURE]`. The program runs in the
+// folder named (a picture's own folder), as if started there: its lists open
+// on it, and its memo file and help file are that folder's. A picture named
+// is shown at once. --help and --version answer without a window.
 
 #include <QString>
 #include <QStringList>
@@ -12,13 +14,19 @@ struct CommandLineResult {
     int exitCode = 0; // when not run
     QString out;      // text for standard output
     QString err;      // text for standard error
+    QString place;    // the folder or picture named, empty for none
 };
 
 // `args` without the program name.
 CommandLineResult parseCommandLine(const QStringList &args, const QString &version);
 
-// Parses argv before any window or display is touched. Returns -1 to go on,
-// else the exit code after printing.
-int handleCommandLine(int argc, char **argv);
+// Changes into the folder of `place` (itself when it is a folder). Returns
+// the picture to show (empty for a folder), or false with the system's reason.
+bool enterPlace(const QString &place, QString *picture, QString *error);
+
+// Parses argv and enters the place named, before any window or display is
+// touched. Returns -1 to go on (with the picture to show, if any), else the
+// exit code after printing.
+int handleCommandLine(int argc, char **argv, QString *picture);
 
 } // namespace app

@@ -9,10 +9,12 @@
 
 int main(int argc, char *argv[])
 {
-    if (const int code = app::handleCommandLine(argc, argv); code >= 0)
+    QString picture; // named on the command line; its folder is now the current one
+    if (const int code = app::handleCommandLine(argc, argv, &picture); code >= 0)
         return code;
     app::applyPlatformChoice();
-    QApplication application(argc, argv);
+    int qtArgc = 1; // the arguments are all ours: a folder named "-style" is no Qt option
+    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
 
@@ -26,5 +28,7 @@ int main(int argc, char *argv[])
     app::Roriruv1 window(desktop);
     window.move(0, 0);
     window.show();
+    if (!picture.isEmpty())
+        window.showPictureFile(picture);
     return application.exec();
 }

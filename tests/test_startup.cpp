@@ -1,7 +1,11 @@
 // What the program does before its window: the command line and the choice
 // of the Qt platform.
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "app/commandline.h"
 #include "app/platformchoice.h"
@@ -18,17 +22,25 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("place");
 
-        QTest::newRow("none opens the window") << QStringList() << true << 0 << "" << "";
-        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "tarvo 9.8\n" << "";
-        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: tarvo" << "";
-        QTest::newRow("a folder") << QStringList{"/home/me/Pictures"} << false << 2 << ""
-                                  << "Usage: tarvo";
-        QTest::newRow("unknown option") << QStringList{"-x"} << false << 2 << "" << "Usage: tarvo";
+        QTest::newRow("none opens the window") << QStringList() << true << 0 << "" << "" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "tarvo 9.8\n" << "" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: tarvo" << "" << "";
+        QTest::newRow("a folder") << QStringList{"/home/me/Pictures"} << true << 0 << "" << ""
+                                  << "/home/me/Pictures";
+        QTest::newRow("a picture") << QStringList{"P1.jpg"} << true << 0 << "" << "" << "P1.jpg";
+        QTest::newRow("-- before a name with a dash") << QStringList{"--", "-x.jpg"} << true << 0
+                                                      << "" << "" << "-x.jpg";
+        QTest::newRow("unknown option") << QStringList{"-x"} << false << 2 << "" << "Usage: tarvo" << "";
         QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"} << false << 2 << ""
-                                         << "Usage: tarvo";
+                                         << "Usage: tarvo" << "";
         QTest::newRow("--help and more") << QStringList{"--help", "x"} << false << 2 << ""
-                                         << "Usage: tarvo";
+                                         << "Usage: tarvo" << "";
+        QTest::newRow("two folders") << QStringList{"/a", "/b"} << false << 2 << "" << "\u2018/b\u2019"
+                                     << "";
+        QTest::newRow("-- alone") << QStringList{"--"} << false << 2 << "" << "Usage: tarvo" << "";
+        QTest::newRow("an empty name") << QStringList{""} << false << 2 << "" << "Usage: tarvo" << "";
     }
 
     void commandLine()
@@ -38,13 +50,66 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        QFETCH(QString, place);
         const app::CommandLineResult r = app::parseCommandLine(args, QStringLiteral("9.8"));
         QCOMPARE(r.run, run);
+        QCOMPARE(r.place, place);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.contains(err), qPrintable(r.err));
         if (!args.isEmpty() && exitCode == 2)
             QVERIFY(r.err.contains(args.first()));
+    }
+
+    // The program runs in the folder named, or in the picture's folder.
+    void enteringThePlaceNamed_data()
+    {
+        QTest::addColumn<QString>("place"); // below a fresh folder
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("a folder") << "pics" << true << "pics" << "";
+        QTest::newRow("a picture") << "pics/P1.jpg" << true << "pics" << "pics/P1.jpg";
+        QTest::newRow("a picture named from its folder") << "./P1.jpg" << true << "" << "P1.jpg";
+        QTest::newRow("missing") << "gone" << false << "" << "";
+        QTest::newRow("a folder without entry") << "locked" << false << "" << "";
+    }
+
+    void enteringThePlaceNamed()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, ok);
+        QFETCH(QString, folder);
+        QFETCH(QString, picture);
+        QTemporaryDir tmp;
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics")));
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("locked")));
+        QFile(tmp.filePath(QStringLiteral("pics/P1.jpg"))).open(QIODevice::WriteOnly);
+        QFile(tmp.filePath(QStringLiteral("P1.jpg"))).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner));
+        const bool root = ::geteuid() == 0;
+        if (place == QLatin1String("locked") && root)
+            QSKIP("root enters any folder");
+        QVERIFY(QDir::setCurrent(tmp.path()));
+
+        QString shown, error;
+        const bool entered = app::enterPlace(place, &shown, &error);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(oldCwd));
+        QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner |
+                                  QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(entered, ok);
+        if (!ok) {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(QDir(cwd).canonicalPath(), QDir(tmp.path()).canonicalPath()); // stays
+            return;
+        }
+        QCOMPARE(QDir(cwd).canonicalPath(), QDir(tmp.filePath(folder)).canonicalPath());
+        QCOMPARE(shown.isEmpty(), picture.isEmpty());
+        if (!picture.isEmpty())
+            QCOMPARE(QFileInfo(shown).canonicalFilePath(),
+                     QFileInfo(tmp.filePath(picture)).canonicalFilePath());
     }
 
     void platform_data()

@@ -1,0 +1,151 @@
+// The real program started on a picture and on a folder named on its command
+// line, then driven by real keys (XTEST through xdotool) and the mouse wheel;
+// Escape closes the zoom and help windows.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "xprogram.h"
+
+namespace {
+
+const QColor Green(0, 200, 0), Blue(0, 0, 200), Yellow(200, 200, 0);
+
+// A.jpg green, B.jpg blue, C.jpg yellow, all landscape.
+bool writePictures(const QString &folder)
+{
+    const std::pair<const char *, QColor> pictures[] = {{"A.jpg", Green}, {"B.jpg", Blue},
+                                                        {"C.jpg", Yellow}};
+    for (const auto &[name, colour] : pictures) {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(colour);
+        if (!picture.save(QDir(folder).filePath(QString::fromLatin1(name)), "JPEG", 95))
+            return false;
+    }
+    return true;
+}
+
+bool start(QProcess &program, const QString &cwd, const QStringList &args)
+{
+    program.setWorkingDirectory(cwd);
+    program.start(xtest::programPath(), args);
+    return program.waitForStarted();
+}
+
+QString cwdOf(const QProcess &program)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).canonicalFilePath();
+}
+
+QStringList visibleWindowsOf(const QProcess &program)
+{
+    return xtest::run({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class XTestDesktop : public QObject
+{
+    Q_OBJECT
+
+    QPoint origin;
+    QString id;
+
+    bool frameShows(const QColor &colour)
+    {
+        return xtest::waitUntil([&] {
+            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), colour);
+        });
+    }
+
+    void key(const QString &name)
+    {
+        xtest::run({"windowfocus", "--sync", id});
+        xtest::run({"key", name});
+    }
+
+private slots:
+    void pictureOnTheCommandLineThenKeysAndWheel()
+    {
+        QTemporaryDir dir, elsewhere;
+        QVERIFY(writePictures(dir.path()));
+        QProcess program;
+        QVERIFY(start(program, elsewhere.path(), {dir.filePath("B.jpg")}));
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
+        QVERIFY2(frameShows(Blue), "the picture named is not shown");
+        // It runs in the picture's folder: memo file and help file are there.
+        QCOMPARE(cwdOf(program), QDir(dir.path()).canonicalPath());
+
+        const std::pair<const char *, QColor> steps[] = {
+            {"Right", Yellow}, {"Left", Blue}, {"Home", Green}, {"End", Yellow},
+            {"Prior", Blue},   {"Next", Yellow}, {"minus", Blue},
+        };
+        for (const auto &[name, colour] : steps) {
+            key(QString::fromLatin1(name));
+            QVERIFY2(frameShows(colour), name);
+        }
+
+        // The wheel over the camera screen: down is the next picture.
+        xtest::run({"mousemove", "--sync", QString::number(origin.x() + xtest::LandscapeFrame.x()),
+                    QString::number(origin.y() + xtest::LandscapeFrame.y())});
+        xtest::run({"click", "5"});
+        QVERIFY2(frameShows(Yellow), "wheel down");
+        xtest::run({"click", "4"});
+        QVERIFY2(frameShows(Blue), "wheel up");
+
+        // Z opens the zoom window; Escape pressed in it closes it.
+        QCOMPARE(visibleWindowsOf(program).size(), 1);
+        key("z");
+        QVERIFY2(xtest::waitUntil([&] { return visibleWindowsOf(program).size() == 2; }),
+                 "Z did not open the zoom window");
+        QString zoom;
+        for (const QString &w : visibleWindowsOf(program))
+            if (w != id)
+                zoom = w;
+        xtest::run({"windowfocus", "--sync", zoom});
+        xtest::run({"key", "Escape"});
+        QVERIFY2(xtest::waitUntil([&] { return visibleWindowsOf(program).size() == 1; }),
+                 "Escape did not close the zoom window");
+
+        // F1 opens the help; Escape in it closes it.
+        key("F1");
+        QPoint helpAt;
+        QString help;
+        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
+                 "F1 did not open the help");
+        xtest::run({"windowfocus", "--sync", help});
+        xtest::run({"key", "Escape"});
+        QVERIFY2(xtest::waitUntil([&] { return !xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
+                 "Escape did not close the help");
+
+        program.kill();
+        program.waitForFinished();
+    }
+
+    void folderOnTheCommandLine()
+    {
+        QTemporaryDir dir, elsewhere;
+        QVERIFY(writePictures(dir.path()));
+        QProcess program;
+        QVERIFY(start(program, elsewhere.path(), {dir.path()}));
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY(xtest::waitForCameraBack(origin));
+        QCOMPARE(cwdOf(program), QDir(dir.path()).canonicalPath());
+        // Nothing shown until a step; Right on the focused menu button steps
+        // to the first picture instead of moving the focus.
+        QVERIFY(xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
+                            QColor(128, 128, 128), 8));
+        key("Right");
+        QVERIFY2(frameShows(Green), "Right did not show the folder's first picture");
+        program.kill();
+        program.waitForFinished();
+    }
+};
+
+XTEST_MAIN(XTestDesktop)
+
+#include "xtest_desktop.moc"
