@@ -5,17 +5,28 @@
 set(TARVO_RELEASE_DATE 2026-12-13)
 set(gen ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/app.desktop.in ${gen}/${TARVO_APP_ID}.desktop @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/folder.desktop.in ${gen}/${TARVO_APP_ID}.Folder.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/app.metainfo.xml.in ${gen}/${TARVO_APP_ID}.metainfo.xml @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarvo.1.in ${gen}/tarvo.1 @ONLY)
+# The manual page and the package's changelog go in compressed, as Debian
+# has them (-n: no name or time inside, the same bytes at every build).
+foreach(pair "${gen}/tarvo.1|${gen}/tarvo.1.gz"
+             "${CMAKE_CURRENT_LIST_DIR}/changelog|${gen}/changelog.Debian.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    execute_process(COMMAND gzip -9nc ${from} OUTPUT_FILE ${to} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 
 install(TARGETS tarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/tarvo-open DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Tarvo.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)
-install(FILES ${gen}/${TARVO_APP_ID}.desktop ${gen}/${TARVO_APP_ID}.Folder.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${gen}/${TARVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${gen}/${TARVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${gen}/tarvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${gen}/tarvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence and the changelog, where Debian looks for them.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${gen}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARVO_APP_ID}.svg)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/window_icon.png
@@ -24,7 +35,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/window_icon.png
 set(CPACK_PACKAGE_NAME tarvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tarvo developers")
-set(CPACK_PACKAGE_CONTACT "Tarvo developers <tarvo@localhost>")
+# The project's own address, in the domain of its application id.
+set(CPACK_PACKAGE_CONTACT "Tarvo developers <tarvo@tarvo.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and organiser for the JPEG pictures of a digital camera")
 set(CPACK_PACKAGE_DESCRIPTION
     "Tarvo shows a folder's camera pictures in a window drawn as the back of a
@@ -34,6 +46,13 @@ card with continuing picture numbers, rename, delete to the trash and print.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_NAME tarvo)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first packaging of this version (packaging/changelog).
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The desktop's database of which program opens which files is refreshed
+# (update-desktop-database) when the launcher comes or goes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/triggers ${gen}/control/triggers COPYONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${gen}/control/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdotool
           libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
-          desktop-file-utils appstream man-db dpkg-dev file
+          desktop-file-utils appstream man-db dpkg-dev file lintian
           cups-daemon cups-client cups-filters poppler-utils)
 
 missing=()

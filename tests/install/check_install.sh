@@ -2,7 +2,8 @@
 # Installs the build into a fresh prefix and checks the tree: every file in
 # its place and nothing else, the launchers and the AppStream file valid, the
 # manual page rendering, and the installed program answering --version,
-# --help and a wrong argument without a display.
+# --help and a wrong argument without a display. Then the Debian package is
+# made from the build and must pass lintian without errors.
 #   check_install.sh BUILD_DIR PREFIX APP_ID VERSION
 set -euo pipefail
 build=$1 prefix=$2 id=$3 version=$4
@@ -16,9 +17,10 @@ expected=(
     bin/tarvo-open
     share/tarvo/Tarvo.hlp
     "share/applications/$id.desktop"
-    "share/applications/$id.Folder.desktop"
     "share/metainfo/$id.metainfo.xml"
-    share/man/man1/tarvo.1
+    share/man/man1/tarvo.1.gz
+    share/doc/tarvo/copyright
+    share/doc/tarvo/changelog.Debian.gz
     "share/icons/hicolor/scalable/apps/$id.svg"
     "share/icons/hicolor/32x32/apps/$id.png"
 )
@@ -32,16 +34,20 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$found" = "$wanted" ] || fail "installed tree differs:"$'\n'"$(diff <(echo "$wanted") <(echo "$found"))"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
-desktop-file-validate "$prefix/share/applications/$id.Folder.desktop"
-grep -q '^MimeType=inode/directory;$' "$prefix/share/applications/$id.Folder.desktop" \
-    || fail "the folder entry does not take folders"
+grep -q '^MimeType=inode/directory;image/jpeg;$' "$prefix/share/applications/$id.desktop" \
+    || fail "the launcher does not take folders and JPEG pictures"
+grep -q '^Exec=tarvo-open %f$' "$prefix/share/applications/$id.desktop" \
+    || fail "the launcher does not pass the file"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/$id.metainfo.xml" \
+    || fail "the AppStream file does not name the licence"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # The manual page renders without a warning and tells the essentials.
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarvo.1" 2>&1 >/dev/null)
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarvo.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/tarvo.1" 2>/dev/null | sed "s/.\x08//g")
-for word in Tarvo.det Tarvo.hlp QT_QPA_PLATFORM WAYLAND_DISPLAY KEYS ENVIRONMENT FILES "--version"; do
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/tarvo.1.gz" 2>/dev/null | sed "s/.\x08//g")
+for word in Tarvo.det Tarvo.hlp QT_QPA_PLATFORM WAYLAND_DISPLAY KEYS ENVIRONMENT FILES "--version" \
+            "REPORTING BUGS" "Page Down" Escape; do
     grep -qF -- "$word" <<<"$page" || fail "man page lacks $word"
 done
 
@@ -52,9 +58,25 @@ out=$("${noenv[@]}" "$prefix/bin/tarvo" --version) || fail "--version exit $?"
 out=$("${noenv[@]}" "$prefix/bin/tarvo" --help) || fail "--help exit $?"
 grep -q "^Usage: tarvo" <<<"$out" || fail "--help printed '$out'"
 set +e
-err=$("${noenv[@]}" "$prefix/bin/tarvo" /tmp 2>&1 >/dev/null); rc=$?
+err=$("${noenv[@]}" "$prefix/bin/tarvo" -x 2>&1 >/dev/null); rc=$?
 set -e
-[ $rc -eq 2 ] || fail "a folder argument gave exit $rc"
-grep -q "Usage: tarvo" <<<"$err" || fail "a folder argument printed '$err'"
+[ $rc -eq 2 ] || fail "an unknown option gave exit $rc"
+grep -q "Usage: tarvo" <<<"$err" || fail "an unknown option printed '$err'"
+set +e
+err=$("${noenv[@]}" "$prefix/bin/tarvo" "$prefix/no such folder" 2>&1 >/dev/null); rc=$?
+set -e
+[ $rc -eq 1 ] || fail "a missing folder gave exit $rc"
+grep -q "cannot open" <<<"$err" || fail "a missing folder printed '$err'"
 out=$("$prefix/bin/tarvo-open" --help) || fail "tarvo-open --help exit $?"
 echo "installed tree in $prefix is complete"
+
+# The Debian package, made in a folder of its own, and lintian on it.
+debdir="$prefix-deb"
+rm -rf "$debdir"
+mkdir -p "$debdir"
+(cd "$debdir" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack failed"
+deb=$(ls "$debdir"/tarvo_*.deb)
+dpkg-deb --info "$deb" | grep -q "Maintainer: Tarvo developers <tarvo@tarvo.org>" || fail "maintainer"
+dpkg-deb --contents "$deb" | grep -q "usr/share/doc/tarvo/copyright" || fail "no copyright file"
+lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors on $deb"
+echo "the package $deb passes lintian"
