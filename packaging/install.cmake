@@ -24,6 +24,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/Tarvo.hlp DESTINATION ${CMAKE_INSTAL
 install(FILES ${gen}/${TARVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${gen}/${TARVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${gen}/tarvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The one page tells of both programs.
+install(FILES ${gen}/tarvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME tarvo-open.1.gz)
 # The licence and the changelog, where Debian looks for them.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${gen}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvo)

@@ -19,6 +19,7 @@ expected=(
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
     share/man/man1/tarvo.1.gz
+    share/man/man1/tarvo-open.1.gz
     share/doc/tarvo/copyright
     share/doc/tarvo/changelog.Debian.gz
     "share/icons/hicolor/scalable/apps/$id.svg"
@@ -76,7 +77,9 @@ rm -rf "$debdir"
 mkdir -p "$debdir"
 (cd "$debdir" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack failed"
 deb=$(ls "$debdir"/tarvo_*.deb)
-dpkg-deb --info "$deb" | grep -q "Maintainer: Tarvo developers <tarvo@tarvo.org>" || fail "maintainer"
-dpkg-deb --contents "$deb" | grep -q "usr/share/doc/tarvo/copyright" || fail "no copyright file"
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors on $deb"
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+[ "$maintainer" = "Tarvo developers <tarvo@tarvo.org>" ] || fail "maintainer '$maintainer'"
+contents=$(dpkg-deb --contents "$deb")
+grep -q "usr/share/doc/tarvo/copyright$" <<<"$contents" || fail "no copyright file in the package"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors on $deb"
 echo "the package $deb passes lintian"
