@@ -8,6 +8,7 @@
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
+#include "details/exif.h"
 #include "platform/picture.h"
 #include "platform/stamp.h"
 
@@ -164,9 +165,12 @@ void Roriruv1::Command2_Click(int Index)
     else
         Image2->setPicture(S.CurrentPicture);
     setAccessLamp(LampResting);
-    const QFileInfo info(S.CurrentPicturePath);
-    Label3->setCaption(platform::titleLineText(File1->entry(S.CurrentIndex), info.lastModified(),
-                                               QLocale::system()));
+    // When the picture was taken, by the camera's clock; else its file's last change.
+    QDateTime stamp = details::dateTaken(S.CurrentPicturePath);
+    if (!stamp.isValid())
+        stamp = QFileInfo(S.CurrentPicturePath).lastModified();
+    Label3->setCaption(
+        platform::titleLineText(File1->entry(S.CurrentIndex), stamp, QLocale::system()));
     S.ShownPicturePath = S.CurrentPicturePath;
     S.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;

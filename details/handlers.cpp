@@ -7,6 +7,7 @@
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
+#include "details/exif.h"
 #include "details/infoblock.h"
 #include "details/memofile.h"
 #include "details/summary.h"
@@ -20,6 +21,13 @@ namespace {
 bool samePath(const QString &a, const QString &b)
 {
     return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// The names a recalled Exif memo line may begin with: the one looked for and
+// the one memorized.
+QList<QByteArray> memoNamesOf(const QString &listedName)
+{
+    return {details::recallKey(listedName), listedName.toUtf8()};
 }
 } // namespace
 
@@ -42,11 +50,20 @@ void Roriruv1::Command4_Click()
     const details::InfoBlock block = details::readInfoBlock(S.InfoPicturePath);
     S.InfoOffset = block.infoOffset;
     S.List1 = block.entries;
-    if (details::hasDetails(S.List1))
+    if (details::hasDetails(S.List1)) {
         ShowDetailsSummary();
-    else
-        ShowNoDetails();
+        return;
+    }
+    // No block: the exposure the camera wrote in the picture's Exif.
+    const details::ExifFacts exif = details::readExifFacts(S.InfoPicturePath);
+    if (exif.hasExposure()) {
+        S.List1 = details::exifEntries(exif);
+        ShowDetailsSummary();
+        return;
+    }
+    ShowNoDetails();
 }
+
 
 void Roriruv1::ShowDetailsSummary()
 {
@@ -54,6 +71,11 @@ void Roriruv1::ShowDetailsSummary()
     const QFileInfo info(S.InfoPicturePath);
     if (info.isFile())
         length = info.size();
+    if (details::isExifDetails(S.List1, memoNamesOf(File1->entry(S.CurrentIndex)))) {
+        Label2->setCaption(details::buildExifSummary(details::factsFromEntries(S.List1), length,
+                                                     QLocale::system()));
+        return;
+    }
     Label2->setCaption(details::buildSummary(S.List1, length, QLocale::system()));
 }
 
@@ -90,8 +112,9 @@ void Roriruv1::RecallDetails()
     const QString name = File1->entry(S.CurrentIndex);
     if (!QFileInfo::exists(MemoFileName))
         return;
-    const details::RecallResult found =
-        details::recallDetails(MemoFileName, details::recallKey(name));
+    details::RecallResult found = details::recallDetails(MemoFileName, details::recallKey(name));
+    if (found.matchedLines == 0)
+        found = details::recallExifLines(MemoFileName, name.toUtf8());
     if (found.matchedLines == 0)
         return;
     S.List1 = found.entries;

@@ -629,6 +629,31 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
     return result;
 }
 
+RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName)
+{
+    RecallResult result;
+    if (fileName.isEmpty() || fileName.contains('\n') || fileName.contains('\r'))
+        return result;
+    const QByteArray start = fileName + "|Exif|";
+    int err = 0;
+    Fd fd(openRegularForReading(memoPath, &err));
+    if (!fd.valid())
+        return result;
+    const bool ok = scanLines(
+        fd.get(),
+        [&](const char *text, const char *textEnd, const char *) {
+            const QByteArray line = QByteArray::fromRawData(text, textEnd - text);
+            if (!line.startsWith(start))
+                return;
+            splitAtBars(QByteArray(text, textEnd - text), &result.entries);
+            ++result.matchedLines;
+        },
+        &err);
+    if (!ok)
+        return {};
+    return result;
+}
+
 QByteArray recallKey(const QString &fileName)
 {
     return fileName.toUpper().toUtf8();

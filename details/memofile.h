@@ -80,6 +80,13 @@ struct RecallResult {
 // in the line) at '|'. A trailing '|' gives no empty entry.
 RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor);
 
+// The lines that begin with `fileName`, '|' and "Exif|": the memo lines of
+// Exif summaries, found by the picture's name as listed. A recall looks for
+// them when no line holds the name in upper case, so that pictures named in
+// lower case (as phones name them) get their summary back. A block's line
+// has its "p" right after the name and is never one of them.
+RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName);
+
 // The name a recall looks for: the listed name in upper case, as UTF-8.
 QByteArray recallKey(const QString &fileName);
 

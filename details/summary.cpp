@@ -73,6 +73,8 @@ QString zoomLine(const QByteArray &row12, const QByteArray &row26, const QLocale
     return QStringLiteral("Zoom= ") + focal + QStringLiteral("mm-") + factor + QLatin1Char('x');
 }
 
+} // namespace
+
 QString sizeText(std::optional<qint64> fileLength)
 {
     if (!fileLength)
@@ -80,8 +82,6 @@ QString sizeText(std::optional<qint64> fileLength)
     const std::optional<qint16> s = roundToInt16(double(*fileLength) / 1024);
     return s ? QString::number(*s) : UnknownValue;
 }
-
-} // namespace
 
 QByteArray rowValue(const QByteArray &row)
 {

@@ -32,6 +32,9 @@ std::optional<qint16> roundToInt16(double value);
 // the locale's decimal separator.
 QString decimalText(double value, const QLocale &locale);
 
+// The file size of line 4: the length in KiB, rounded, or UnknownValue.
+QString sizeText(std::optional<qint64> fileLength);
+
 // The summary lines joined by CR LF. `rows` is the details list (Latin-1
 // bytes); `fileLength` is the length of the picture file, none when unknown.
 QString buildSummary(const QList<QByteArray> &rows, std::optional<qint64> fileLength,

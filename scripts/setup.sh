@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdotool
           libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file lintian
-          cups-daemon cups-client cups-filters poppler-utils)
+          cups-daemon cups-client cups-filters poppler-utils
+          pkg-config libexif-dev libimage-exiftool-perl)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,370 @@
+#include "details/exif.h"
+
+#include <QFile>
+
+#include <libexif/exif-data.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "details/summary.h"
+
+namespace details {
+
+namespace {
+
+// Segments looked at before giving up: a JPEG has a handful before its
+// picture data, a damaged one could chain thousands of tiny ones.
+constexpr int MaxSegments = 64;
+constexpr char ExifHeader[] = {'E', 'x', 'i', 'f', '\0', '\0'};
+
+// pread() going on after short reads; the bytes read, -1 on an error.
+qint64 readAt(int fd, char *into, qint64 size, qint64 position, qint64 *counter)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(position + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    *counter += done;
+    return done;
+}
+
+using ExifDataPtr = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
+
+ExifEntry *entryOf(ExifData *data, ExifTag tag)
+{
+    // The Exif IFD is where these tags belong; some writers put them in IFD0.
+    if (ExifEntry *e = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], tag))
+        return e;
+    return exif_content_get_entry(data->ifd[EXIF_IFD_0], tag);
+}
+
+bool holds(const ExifEntry *e, unsigned index)
+{
+    if (!e || !e->data || e->components <= index)
+        return false;
+    const unsigned size = exif_format_get_size(e->format);
+    return size > 0 && e->size >= size * (index + 1);
+}
+
+// A usable rational from a RATIONAL, SRATIONAL, SHORT or LONG value.
+std::optional<Rational> rationalOf(const ExifEntry *e, ExifByteOrder order, unsigned index = 0)
+{
+    if (!holds(e, index))
+        return std::nullopt;
+    const unsigned char *p = e->data + exif_format_get_size(e->format) * index;
+    Rational r;
+    switch (e->format) {
+    case EXIF_FORMAT_RATIONAL: {
+        const ExifRational v = exif_get_rational(p, order);
+        r = {v.numerator, v.denominator};
+        break;
+    }
+    case EXIF_FORMAT_SRATIONAL: {
+        const ExifSRational v = exif_get_srational(p, order);
+        if (v.numerator < 0 || v.denominator < 0)
+            return std::nullopt;
+        r = {quint32(v.numerator), quint32(v.denominator)};
+        break;
+    }
+    case EXIF_FORMAT_SHORT:
+        r = {exif_get_short(p, order), 1};
+        break;
+    case EXIF_FORMAT_LONG:
+        r = {exif_get_long(p, order), 1};
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (r.num == 0 || r.den == 0)
+        return std::nullopt;
+    return r;
+}
+
+std::optional<quint32> wholeOf(const ExifEntry *e, ExifByteOrder order)
+{
+    const std::optional<Rational> r = rationalOf(e, order);
+    if (!r || r->den != 1)
+        return std::nullopt;
+    return r->num;
+}
+
+// "YYYY:MM:DD HH:MM:SS"; blanks or zeros for an unset clock give none.
+QDateTime dateTimeOf(const ExifEntry *e)
+{
+    if (!e || !e->data || e->format != EXIF_FORMAT_ASCII || e->size < 19)
+        return {};
+    const QByteArray text(reinterpret_cast<const char *>(e->data), 19);
+    auto number = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char c = text.at(i);
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid() || number(0, 4) < 1)
+        return {};
+    // The camera's clock has no time zone: shown as it reads.
+    return QDateTime(date, time);
+}
+
+QByteArray rationalText(const std::optional<Rational> &r)
+{
+    if (!r)
+        return {};
+    return QByteArray::number(r->num) + '/' + QByteArray::number(r->den);
+}
+
+std::optional<Rational> rationalFromText(const QByteArray &text)
+{
+    const qsizetype slash = text.indexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    bool okNum = false, okDen = false;
+    const qulonglong num = text.left(slash).toULongLong(&okNum);
+    const qulonglong den = text.mid(slash + 1).toULongLong(&okDen);
+    if (!okNum || !okDen || num == 0 || den == 0 || num > 0xffffffffULL || den > 0xffffffffULL)
+        return std::nullopt;
+    return Rational{quint32(num), quint32(den)};
+}
+
+// The value of `entry` when it is "label=value", else none.
+std::optional<QByteArray> labelled(const QList<QByteArray> &entries, int index,
+                                   const char *label)
+{
+    const QByteArray entry = entries.value(index);
+    const QByteArray prefix = QByteArray(label) + '=';
+    if (!entry.startsWith(prefix))
+        return std::nullopt;
+    return entry.mid(prefix.size());
+}
+
+// With at most one decimal, half to even, a trailing ".0" dropped.
+QString oneDecimal(double value)
+{
+    QString text = QString::number(std::nearbyint(value * 10) / 10, 'f', 1);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
+}
+
+QString wholeNumber(double value)
+{
+    return QString::number(std::nearbyint(value), 'f', 0);
+}
+
+} // namespace
+
+QByteArray readExifSegment(int fd, qint64 *bytesRead)
+{
+    qint64 counted = 0;
+    qint64 &count = bytesRead ? *bytesRead : counted;
+    count = 0;
+    unsigned char head[4];
+    if (readAt(fd, reinterpret_cast<char *>(head), 2, 0, &count) != 2 || head[0] != 0xFF ||
+        head[1] != 0xD8)
+        return {};
+    qint64 position = 2;
+    for (int segment = 0; segment < MaxSegments; ++segment) {
+        if (readAt(fd, reinterpret_cast<char *>(head), 4, position, &count) != 4 ||
+            head[0] != 0xFF)
+            return {};
+        if (head[1] == 0xFF) { // a fill byte before the marker
+            ++position;
+            continue;
+        }
+        // Start of scan or end of image: the Exif would have come before.
+        if (head[1] == 0xDA || head[1] == 0xD9)
+            return {};
+        const int length = (head[2] << 8) | head[3];
+        if (length < 2)
+            return {};
+        if (head[1] == 0xE1 && length - 2 >= int(sizeof ExifHeader)) {
+            QByteArray payload(length - 2, Qt::Uninitialized);
+            const qint64 got = readAt(fd, payload.data(), payload.size(), position + 4, &count);
+            if (got < qint64(sizeof ExifHeader))
+                return {};
+            payload.truncate(got); // a file cut short inside its Exif
+            if (std::memcmp(payload.constData(), ExifHeader, sizeof ExifHeader) == 0)
+                return payload;
+            // Another APP1 (XMP): the Exif may still follow.
+        }
+        position += 2 + length;
+    }
+    return {};
+}
+
+ExifFacts parseExif(const QByteArray &app1)
+{
+    ExifFacts facts;
+    if (app1.size() < qsizetype(sizeof ExifHeader))
+        return facts;
+    ExifDataPtr data(exif_data_new(), exif_data_unref);
+    if (!data)
+        return facts;
+    // Read what is there; "following the standard" would add default values
+    // for missing tags.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char *>(app1.constData()),
+                        unsigned(app1.size()));
+    ExifData *d = data.get();
+    const ExifByteOrder order = exif_data_get_byte_order(d);
+
+    facts.fNumber = rationalOf(entryOf(d, EXIF_TAG_FNUMBER), order);
+    facts.exposureTime = rationalOf(entryOf(d, EXIF_TAG_EXPOSURE_TIME), order);
+    facts.focalLength = rationalOf(entryOf(d, EXIF_TAG_FOCAL_LENGTH), order);
+    facts.shortestFocal = rationalOf(entryOf(d, EXIF_TAG_LENS_SPECIFICATION), order);
+
+    // Speeds beyond 65535 do not fit the old SHORT tag; it then holds 65535
+    // and the exact figure stands in a LONG tag of its own.
+    std::optional<quint32> iso = wholeOf(entryOf(d, EXIF_TAG_ISO_SPEED_RATINGS), order);
+    if (!iso || *iso == 65535) {
+        for (ExifTag tag : {EXIF_TAG_ISO_SPEED, EXIF_TAG_RECOMMENDED_EXPOSURE_INDEX,
+                            EXIF_TAG_STANDARD_OUTPUT_SENSITIVITY}) {
+            if (const std::optional<quint32> exact = wholeOf(entryOf(d, tag), order)) {
+                iso = exact;
+                break;
+            }
+        }
+    }
+    facts.iso = iso;
+
+    const ExifEntry *flash = entryOf(d, EXIF_TAG_FLASH);
+    if (holds(flash, 0) && (flash->format == EXIF_FORMAT_SHORT || flash->format == EXIF_FORMAT_LONG)) {
+        facts.flashRecorded = true;
+        const quint32 value = flash->format == EXIF_FORMAT_SHORT
+                                  ? exif_get_short(flash->data, order)
+                                  : exif_get_long(flash->data, order);
+        facts.flashFired = value & 1;
+    }
+    facts.dateTaken = dateTimeOf(entryOf(d, EXIF_TAG_DATE_TIME_ORIGINAL));
+    return facts;
+}
+
+ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    // Non-blocking open so that a FIFO dressed up as a picture cannot hang us.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat st;
+    ExifFacts facts;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        facts = parseExif(readExifSegment(fd, bytesRead));
+    ::close(fd);
+    return facts;
+}
+
+QDateTime dateTaken(const QString &path)
+{
+    return readExifFacts(path).dateTaken;
+}
+
+QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLength,
+                         const QLocale &locale)
+{
+    const QString crlf = QStringLiteral("\r\n");
+
+    QString line1;
+    if (facts.fNumber)
+        line1 = QLatin1Char('F') + oneDecimal(facts.fNumber->value());
+
+    QString line2 = QStringLiteral("Shutter= ");
+    if (const auto &t = facts.exposureTime) {
+        if (t->value() <= 0.25)
+            line2 += QStringLiteral("1/") + wholeNumber(double(t->den) / double(t->num));
+        else
+            line2 += oneDecimal(t->value()) + QLatin1Char('s');
+    }
+
+    QString line3 = QStringLiteral("Zoom= ");
+    if (const auto &f = facts.focalLength) {
+        line3 += wholeNumber(f->value()) + QStringLiteral("mm");
+        if (const auto &shortest = facts.shortestFocal) {
+            QString factor = decimalText(f->value() / shortest->value(), locale).left(3);
+            // "12.5" cut to "12." reads better without its separator.
+            if (factor.endsWith(locale.decimalPoint()))
+                factor.chop(locale.decimalPoint().size());
+            line3 += QLatin1Char('-') + factor + QLatin1Char('x');
+        }
+    }
+
+    QString line4;
+    if (facts.iso)
+        line4 = QStringLiteral("ISO ") + QString::number(*facts.iso) + QStringLiteral(" -");
+    line4 += QStringLiteral(" Kb ") + QLatin1Char(' ') + sizeText(fileLength);
+
+    const QString line5 = facts.flashFired ? QStringLiteral("Flash = YES")
+                                           : QStringLiteral("Flash = NO");
+    return line1 + crlf + line2 + crlf + line3 + crlf + line4 + crlf + line5;
+}
+
+QList<QByteArray> exifEntries(const ExifFacts &facts)
+{
+    QByteArray flash;
+    if (facts.flashRecorded)
+        flash = facts.flashFired ? "1" : "0";
+    return {QByteArray(),
+            ExifEntryMark,
+            "F=" + rationalText(facts.fNumber),
+            "T=" + rationalText(facts.exposureTime),
+            "FL=" + rationalText(facts.focalLength),
+            "LENS=" + rationalText(facts.shortestFocal),
+            "ISO=" + (facts.iso ? QByteArray::number(*facts.iso) : QByteArray()),
+            "FLASH=" + flash};
+}
+
+ExifFacts factsFromEntries(const QList<QByteArray> &entries)
+{
+    ExifFacts facts;
+    auto rationalAt = [&entries](int index, const char *label) -> std::optional<Rational> {
+        const std::optional<QByteArray> value = labelled(entries, index, label);
+        return value ? rationalFromText(*value) : std::nullopt;
+    };
+    facts.fNumber = rationalAt(2, "F");
+    facts.exposureTime = rationalAt(3, "T");
+    facts.focalLength = rationalAt(4, "FL");
+    facts.shortestFocal = rationalAt(5, "LENS");
+    if (const std::optional<QByteArray> iso = labelled(entries, 6, "ISO")) {
+        bool ok = false;
+        const qulonglong value = iso->toULongLong(&ok);
+        if (ok && value > 0 && value <= 0xffffffffULL)
+            facts.iso = quint32(value);
+    }
+    if (const std::optional<QByteArray> flash = labelled(entries, 7, "FLASH")) {
+        facts.flashRecorded = *flash == "1" || *flash == "0";
+        facts.flashFired = *flash == "1";
+    }
+    return facts;
+}
+
+bool isExifDetails(const QList<QByteArray> &entries, const QList<QByteArray> &names)
+{
+    if (entries.size() < 2 || entries.at(1) != ExifEntryMark)
+        return false;
+    const QByteArray &first = entries.at(0);
+    return first.isEmpty() || names.contains(first);
+}
+
+} // namespace details

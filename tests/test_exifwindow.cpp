@@ -1,0 +1,236 @@
+// Pictures with Exif in the camera window: the OK button's summary, the
+// block that wins over it, memorizing and recalling after the Exif is gone,
+// rename and delete of such memo lines, and the title line's date taken.
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "browse/lists.h"
+#include "details/memofile.h"
+#include "platform/stamp.h"
+#include "support/exifbytes.h"
+#include "support/harness.h"
+#include "tools/cameragen/cameragen.h"
+
+using namespace testing;
+using app::Roriruv1;
+
+namespace {
+
+const QString Name = QStringLiteral("IMG_0001.JPG");
+const QByteArray CameraLine =
+    "IMG_0001.JPG|Exif|F=71/10|T=1/125|FL=56/1|LENS=36/1|ISO=100|FLASH=1|";
+
+QByteArray exifJpeg(const ExifBytes &exif = ExifBytes::camera())
+{
+    return withSegmentsAfterSoi(plainJpeg(320, 240), exif.segment());
+}
+
+QString cameraSummary(qint64 length)
+{
+    return QStringLiteral("F7.1\r\nShutter= 1/125\r\nZoom= 56mm-1.5x\r\nISO 100 - Kb  %1\r\n"
+                          "Flash = YES")
+        .arg(qRound(length / 1024.0));
+}
+
+void lightViewfinder(Roriruv1 &w) { w.Label2_MouseMove(); }
+
+// Presses OK on the shown picture; when it blinks, runs `whileBlinking` and
+// then shows the other picture to end the loop. True when it blinked.
+bool pressOk(Harness &h, Roriruv1 &w, const std::function<void()> &whileBlinking = {})
+{
+    bool blinked = false;
+    // An action left over when OK did not blink must not run in a later loop.
+    auto pressing = std::make_shared<bool>(true);
+    h.P.after(0.5, [&, pressing] {
+        if (!*pressing)
+            return;
+        blinked = w.S.Timer1Enabled;
+        if (whileBlinking)
+            whileBlinking();
+        w.S.CurrentIndex = -1;
+        w.Command2_Click(0);
+    });
+    w.Command4_Click();
+    *pressing = false;
+    return blinked;
+}
+
+} // namespace
+
+class TestExifWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void okShowsTheExifSummary()
+    {
+        Harness h;
+        const QByteArray jpeg = exifJpeg();
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        QVERIFY(!pressOk(h, w));
+        QCOMPARE(w.Label2->caption(), cameraSummary(jpeg.size()));
+        QVERIFY(w.Shape6->isHidden());
+        QCOMPARE(w.S.List1.value(1), QByteArray("Exif"));
+        QVERIFY(h.P.messages.isEmpty());
+    }
+
+    void blockWinsAndNeitherBlinks_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QString>("firstLine"); // empty: no-details mode
+        cameragen::CameraJpegOptions o;
+        o.infoBlock = cameragen::infoBlockText({});
+        const QByteArray block = cameragen::makeCameraJpeg(o);
+        QTest::newRow("block and Exif")
+            << withSegmentsAfterSoi(block, ExifBytes::camera().segment()) << "Aperture=F5.6";
+        QTest::newRow("Exif without exposure")
+            << exifJpeg(ExifBytes().rational(0x920a, 50, 1).ascii(0x9003, "2024:05:06 07:08:09"))
+            << QString();
+        QTest::newRow("neither") << plainJpeg(320, 240) << QString();
+        // A block that fails its final test does not hide the Exif.
+        QTest::newRow("block in capitals, and Exif")
+            << withSegmentsAfterSoi(plainJpeg(), ExifBytes::camera().segment() +
+                                                     QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20))
+            << "F7.1";
+    }
+    void blockWinsAndNeitherBlinks()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QString, firstLine);
+        Harness h;
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        QString caption;
+        const bool blinked = pressOk(h, w, [&] { caption = w.Label2->caption(); });
+        QCOMPARE(blinked, firstLine.isEmpty());
+        if (!blinked)
+            caption = w.Label2->caption();
+        QCOMPARE(caption.section(QStringLiteral("\r\n"), 0, 0), firstLine);
+    }
+
+    void memorizeThenRecallAfterTheExifIsStripped()
+    {
+        Harness h;
+        const QByteArray jpeg = exifJpeg();
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        pressOk(h, w);
+        const QString shown = w.Label2->caption();
+        lightViewfinder(w);
+        w.Label2_DblClick();
+        QCOMPARE(readBytes(details::MemoFileName), CameraLine + "\r\n");
+
+        // An editor saves the picture without its Exif.
+        const QByteArray stripped = withoutApp1(jpeg);
+        QVERIFY(stripped.size() < jpeg.size());
+        QVERIFY(writeBytes(h.picture(Name), stripped));
+        w.S.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QString recalled;
+        bool markHidden = false;
+        QVERIFY(pressOk(h, w, [&] {
+            lightViewfinder(w);
+            w.Label2_DblClick();
+            recalled = w.Label2->caption();
+            markHidden = w.Shape6->isHidden();
+        }));
+        QVERIFY(markHidden);
+        QCOMPARE(recalled, cameraSummary(stripped.size()));
+        QCOMPARE(shown, cameraSummary(jpeg.size()));
+    }
+
+    void recallOfAPictureNamedInLowerCase()
+    {
+        Harness h;
+        const QString phone = QStringLiteral("img_20240506_070809.jpg");
+        QVERIFY(writeBytes(h.picture(phone), plainJpeg(320, 240)));
+        QVERIFY(writeBytes(details::MemoFileName,
+                           "img_20240506_070809.jpg|Exif|F=18/10|T=1/50|FL=|LENS=|ISO=|FLASH=0|\r\n"));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        QString recalled;
+        pressOk(h, w, [&] {
+            lightViewfinder(w);
+            w.Label2_DblClick();
+            recalled = w.Label2->caption();
+        });
+        QCOMPARE(recalled.section(QStringLiteral("\r\n"), 0, 1), QStringLiteral("F1.8\r\nShutter= 1/50"));
+    }
+
+    void renameAndDeleteEditExifLines()
+    {
+        Harness h;
+        QVERIFY(writeBytes(h.picture(Name), withoutApp1(exifJpeg())));
+        QVERIFY(writeBytes(details::MemoFileName, "PIC00001.JPGpicture|x|\r\n" + CameraLine + "\r\n"));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+
+        w.Label3_DblClick();
+        w.Text1->setText(QStringLiteral("TRIP"));
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        const QByteArray renamed = "TRIP____.JPG" + CameraLine.mid(Name.size());
+        QCOMPARE(readBytes(details::MemoFileName), "PIC00001.JPGpicture|x|\r\n" + renamed + "\r\n");
+
+        // The renamed line is still the picture's summary.
+        QString recalled;
+        pressOk(h, w, [&] {
+            lightViewfinder(w);
+            w.Label2_DblClick();
+            recalled = w.Label2->caption();
+        });
+        QVERIFY(recalled.startsWith(QStringLiteral("F7.1\r\nShutter= 1/125\r\n")));
+
+        h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+        QDir().mkpath(h.P.trashDir);
+        w.S.CurrentIndex = -1;
+        w.Command2_Click(0);
+        h.P.answers = {platform::Answer::Yes};
+        QTest::mouseClick(w.Command5, Qt::LeftButton);
+        QCOMPARE(h.P.messageTexts(), QStringList{"Cancel memorized exposure details ?"});
+        QCOMPARE(readBytes(details::MemoFileName), QByteArray("PIC00001.JPGpicture|x|\r\n"));
+    }
+
+    void titleLineShowsTheDateTaken_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime modified(QDate(2025, 1, 2), QTime(3, 4, 5));
+        QTest::newRow("date taken") << exifJpeg()
+                                    << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+        QTest::newRow("taken at midnight")
+            << exifJpeg(ExifBytes().ascii(0x9003, "2024:05:06 00:00:00"))
+            << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+        QTest::newRow("clock not set")
+            << exifJpeg(ExifBytes().ascii(0x9003, "0000:00:00 00:00:00")) << modified;
+        QTest::newRow("no Exif") << plainJpeg() << modified;
+        QTest::newRow("Exif cut short")
+            << exifJpeg().left(2 + 4 + 30) << modified;
+    }
+    void titleLineShowsTheDateTaken()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QDateTime, expected);
+        Harness h;
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        const QDateTime modified(QDate(2025, 1, 2), QTime(3, 4, 5));
+        struct utimbuf times = {time_t(modified.toSecsSinceEpoch()),
+                                time_t(modified.toSecsSinceEpoch())};
+        QCOMPARE(::utime(QFile::encodeName(h.picture(Name)).constData(), &times), 0);
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        QCOMPARE(w.Label3->caption(),
+                 platform::titleLineText(Name, expected, QLocale::system()));
+    }
+};
+
+QTEST_MAIN(TestExifWindow)
+#include "test_exifwindow.moc"
