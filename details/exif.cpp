@@ -1,7 +1,5 @@
 #include "details/exif.h"
 
-#include <QFile>
-
 #include <libexif/exif-data.h>
 
 #include <cerrno>
@@ -9,10 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "details/summary.h"
+#include "platform/fileio.h"
 
 namespace details {
 
@@ -263,17 +261,11 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
 {
     if (bytesRead)
         *bytesRead = 0;
-    // Non-blocking open so that a FIFO dressed up as a picture cannot hang us.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    // A picture may be a link; what it points to must be a regular file.
+    const platform::OpenedFile file = platform::openRegular(path, O_RDONLY, platform::Links::Follow);
+    if (!file.ok())
         return {};
-    struct stat st;
-    ExifFacts facts;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        facts = parseExif(readExifSegment(fd, bytesRead));
-    ::close(fd);
-    return facts;
+    return parseExif(readExifSegment(file.fd.get(), bytesRead));
 }
 
 QDateTime dateTaken(const QString &path)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "details/exif.h"
@@ -94,6 +95,7 @@ private slots:
     void dateTaken();
     void segmentReadsOnlyApp1_data();
     void segmentReadsOnlyApp1();
+    void readsOnlyRegularFiles();
     void memoEntriesKeepTheSummary_data();
     void memoEntriesKeepTheSummary();
     void blockLinesAreNeverExif_data();
@@ -344,6 +346,25 @@ void TestExif::segmentReadsOnlyApp1()
     qint64 bytesRead = -1;
     QCOMPARE(segmentOfFile(file, &bytesRead), expectedPayload);
     QCOMPARE(bytesRead, expectedBytesRead);
+}
+
+void TestExif::readsOnlyRegularFiles()
+{
+    // A link to a picture is read; a FIFO or a folder by a picture's name
+    // gives nothing and never blocks.
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("a.jpg"));
+    QVERIFY(writeBytes(picture, withSegmentsAfterSoi(plainJpeg(), ExifBytes::camera().segment())));
+    QVERIFY(QFile::link(picture, dir.filePath(QStringLiteral("link.jpg"))));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.jpg"))).constData(), 0644) == 0);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+    QVERIFY(details::readExifFacts(dir.filePath(QStringLiteral("link.jpg"))).hasExposure());
+    for (const char *name : {"fifo.jpg", "folder.jpg", "missing.jpg"}) {
+        qint64 bytesRead = -1;
+        QCOMPARE(details::readExifFacts(dir.filePath(QString::fromLatin1(name)), &bytesRead),
+                 ExifFacts());
+        QCOMPARE(bytesRead, 0);
+    }
 }
 
 void TestExif::memoEntriesKeepTheSummary_data()
