@@ -3,6 +3,7 @@
 // them, and once an editor has dropped the Exif, OK blinks and a double click
 // recalls the very same lines.
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,18 +29,22 @@ QImage viewfinderOf(QPoint origin)
     return xtest::screen().copy(Viewfinder.translated(origin));
 }
 
-// Rows with text, grouped into bands of consecutive rows.
+// Lines of text: bands of at least four consecutive rows with ink (a frame's
+// edge at the border is thinner).
 int textBands(const QImage &viewfinder)
 {
-    int bands = 0;
-    bool inBand = false;
-    for (int y = 0; y < viewfinder.height(); ++y) {
+    int bands = 0, rows = 0;
+    for (int y = 0; y <= viewfinder.height(); ++y) {
         bool ink = false;
-        for (int x = 2; x < viewfinder.width() - 2 && !ink; ++x)
+        for (int x = 2; y < viewfinder.height() && x < viewfinder.width() - 2 && !ink; ++x)
             ink = !xtest::near(viewfinder.pixelColor(x, y), ViewfinderBack, 60);
-        if (ink && !inBand)
+        if (ink) {
+            ++rows;
+            continue;
+        }
+        if (rows >= 4)
             ++bands;
-        inBand = ink;
+        rows = 0;
     }
     return bands;
 }
@@ -117,8 +122,11 @@ private slots:
 
         // OK: five lines of text in the viewfinder, no lamps.
         xtest::click(origin + OkButton);
-        QVERIFY(xtest::waitUntil([&] { return textBands(viewfinderOf(origin)) == 5; }));
+        const bool fiveLines = xtest::waitUntil([&] { return textBands(viewfinderOf(origin)) == 5; });
         const QImage shown = viewfinderOf(origin);
+        if (!fiveLines)
+            xtest::screen().save(QDir::temp().filePath(QStringLiteral("xtest_exif.png")));
+        QVERIFY2(fiveLines, qPrintable(QStringLiteral("%1 bands").arg(textBands(shown))));
 
         // Memorized with a double click on the lit viewfinder.
         const QString memo = dir.filePath(QStringLiteral("Tarvo.det"));
@@ -143,7 +151,15 @@ private slots:
 
         // Recall while the lamps blink: the same lines, pixel for pixel.
         doubleClick(origin + Viewfinder.center());
-        QVERIFY(xtest::waitUntil([&] { return viewfinderOf(origin) == shown; }));
+        // The pointer off the viewfinder, which then loses its white frame.
+        xtest::run({"mousemove", "--sync", QString::number(origin.x() + 600),
+                    QString::number(origin.y() + 450)});
+        const bool same = xtest::waitUntil([&] { return viewfinderOf(origin) == shown; });
+        if (!same) {
+            xtest::screen().save(QDir::temp().filePath(QStringLiteral("xtest_exif.png")));
+            shown.save(QDir::temp().filePath(QStringLiteral("xtest_exif_shown.png")));
+        }
+        QVERIFY(same);
     }
 };
 
