@@ -6,6 +6,7 @@
 #include "details/memofile.h"
 #include "platform/desktopplatform.h"
 #include "platform/fileops.h"
+#include "platform/picture.h"
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
+    platform::setUpPictureLoading();
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);

@@ -1,7 +1,7 @@
 #include "platform/picture.h"
 
+#include <QColorSpace>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -38,41 +38,16 @@ QSize scaledBy(QSize size, int scale)
     return QSize(size.width() / scale, size.height() / scale);
 }
 
-// Content decides the format, so that a GIF or JPEG is read whatever its
-// name says and nothing else is read at all.
-void openReader(QImageReader &reader, const QString &path)
-{
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setFileName(path);
-}
-
 // --- what a decode costs, from the file's header
 
 constexpr qint64 DecodeBudget = qint64(DecodeBudgetMB) << 20;
 
-// Reads the start of a file, without waiting on anything but a regular file.
+// Reads parts of an open file without moving its offset.
 class HeaderFile
 {
   public:
-    explicit HeaderFile(const QString &path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~HeaderFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    HeaderFile(const HeaderFile &) = delete;
-    HeaderFile &operator=(const HeaderFile &) = delete;
+    explicit HeaderFile(int fd) : m_fd(fd) {}
 
-    bool isOpen() const { return m_fd >= 0; }
     // `size` bytes at `offset`, or an empty array when the file ends before.
     QByteArray read(qint64 offset, int size) const
     {
@@ -107,8 +82,9 @@ int le16(const QByteArray &b, int at)
 // block of each component) when it needs more than one pass over the data:
 // in progressive mode, and when the components come in separate scans.
 // Returns those bytes, 0 when one pass does; -1 when the header cannot be
-// read (the decoder then refuses the file itself).
-qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored)
+// read (the decoder then refuses the file itself). The walk over the
+// segments notes where the first Exif segment's payload lies.
+qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored, DecodePlan &plan)
 {
     if (file.read(0, 2) != QByteArray("\xFF\xD8", 2))
         return -1;
@@ -144,6 +120,11 @@ qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored)
         if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
             return -1;
         const int length = be16(lengthBytes, 0);
+        if (marker == 0xE1 && plan.exifSize == 0 && length >= 8 &&
+            file.read(offset + 2, 6) == QByteArray("Exif\0\0", 6)) {
+            plan.exifOffset = offset + 8;
+            plan.exifSize = length - 8;
+        }
         const bool isFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && frame.isEmpty()) {
@@ -246,52 +227,162 @@ qint64 ceilDiv(qint64 a, qint64 b)
     return (a + b - 1) / b;
 }
 
-// What the loader will do with a file, and what it costs at most.
-struct DecodePlan {
-    bool ok = false;
-    bool jpeg = false;
-    QSize stored; // as in the file, before the EXIF turn
-    QSize upright;
-    int scale = 1;          // libjpeg's reduced decode
-    bool fullAfter = false; // a full decode may follow a failed reduced one
-    qint64 cost = 0;        // peak bytes
+// How the file at hand differs from a regular one.
+QString fileTypeText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(ceilDiv(bytes, 1 << 20));
+}
+
+} // namespace
+
+Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
+
+// The open file, read through Qt's image reader. The descriptor is opened
+// without waiting (a pipe swapped in for a picture would block a plain
+// open) and read only once it is known to be a regular file.
+struct DecodePlan::Source {
+    int fd = -1;
+    QFile file;
+    QImageReader reader;
+    bool used = false;
+
+    ~Source()
+    {
+        reader.setDevice(nullptr);
+        file.close();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // A reader at the start of the file, for a (further) decode.
+    void rewind()
+    {
+        reader.setDevice(nullptr);
+        file.close();
+        ::lseek(fd, 0, SEEK_SET);
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        reader.setDevice(&file);
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(true);
+    }
 };
 
-DecodePlan planDecode(QImageReader &reader, const QString &path, QSize largestView,
-                      qreal devicePixelRatio)
+void setUpPictureLoading()
+{
+    QImageReader::setAllocationLimit(DecodeLimitMB);
+}
+
+DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixelRatio)
+{
+    return planPicture(QFile::encodeName(path), largestView, devicePixelRatio);
+}
+
+DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePixelRatio)
 {
     DecodePlan plan;
-    const QByteArray format = reader.format();
-    plan.jpeg = format == "jpeg";
-    if (!plan.jpeg && format != "gif")
+    plan.path = path;
+    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        devicePixelRatio = 1;
+    plan.devicePixelRatio = devicePixelRatio;
+
+    // Links are followed, as the folder listing does: it lists a link when
+    // its target is a regular file.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        plan.refusal = qt_error_string(errno);
         return plan;
+    }
+    auto source = std::make_shared<DecodePlan::Source>();
+    source->fd = fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        plan.refusal = qt_error_string(errno);
+        return plan;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        plan.refusal = QStringLiteral("not a regular file: ") + fileTypeText(st.st_mode);
+        return plan;
+    }
+    if (st.st_size == 0) {
+        plan.refusal = QStringLiteral("empty file");
+        return plan;
+    }
+    source->rewind();
+    plan.source = source;
+    QImageReader &reader = source->reader;
+
+    // Content decides the format, so that a GIF or JPEG is read whatever its
+    // name says and nothing else is read at all.
+    const QByteArray format = reader.format();
+    if (format == "jpeg")
+        plan.format = PictureFormat::Jpeg;
+    else if (format == "gif")
+        plan.format = PictureFormat::Gif;
+    else {
+        plan.refusal = format.isEmpty()
+                           ? QStringLiteral("not a picture: ") + reader.errorString()
+                           : QStringLiteral("a %1 picture, not a JPEG or GIF")
+                                 .arg(QString::fromLatin1(format.toUpper()));
+        return plan;
+    }
 
     plan.stored = reader.size();
-    if (!saneSize(plan.stored))
+    if (!saneSize(plan.stored)) {
+        plan.refusal = plan.stored.isValid()
+                           ? QStringLiteral("claims a size of %1 pixels").arg(sizeText(plan.stored))
+                           : QStringLiteral("%1 header cut short or damaged")
+                                 .arg(QString::fromLatin1(format.toUpper()));
         return plan;
+    }
     const QImageIOHandler::Transformations turn = reader.transformation();
     plan.upright =
         turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed() : plan.stored;
 
-    const HeaderFile file(path);
-    if (!file.isOpen())
-        return plan;
-
-    if (!plan.jpeg) {
+    const HeaderFile file(fd);
+    const QString overBudget =
+        QStringLiteral("decoding %1 pixels would take %2 MB, more than the loader allows");
+    if (plan.format == PictureFormat::Gif) {
         // A GIF is decoded whole, then shrunk by the same rule as a JPEG's
         // reduced decode, so that what is kept is no larger than the largest
         // view needs.
         plan.scale = reducedScale(plan.stored, largestView, devicePixelRatio);
         const QSize kept = scaledBy(plan.stored, plan.scale);
         const qint64 bytes = gifDecodeBytes(file, plan.stored);
-        plan.cost = bytes + (plan.scale > 1 ? qint64(kept.width()) * kept.height() * 4 : 0);
-        plan.ok = bytes >= 0 && plan.cost <= DecodeBudget && fitsDecodeLimit(plan.stored);
+        if (bytes < 0) {
+            plan.refusal = QStringLiteral("GIF header cut short or damaged");
+            return plan;
+        }
+        const qint64 cost = bytes + (plan.scale > 1 ? qint64(kept.width()) * kept.height() * 4 : 0);
+        if (cost > DecodeBudget || !fitsDecodeLimit(plan.stored))
+            plan.refusal = overBudget.arg(sizeText(plan.stored), megabytes(cost));
+        else
+            plan.cost = cost;
         return plan;
     }
 
-    const qint64 coefficients = jpegCoefficientBytes(file, plan.stored);
-    if (coefficients < 0)
+    const qint64 coefficients = jpegCoefficientBytes(file, plan.stored, plan);
+    if (coefficients < 0) {
+        plan.refusal = QStringLiteral("JPEG header cut short or damaged");
         return plan;
+    }
     // The decoded picture, and room for a second one: Qt's EXIF turn and its
     // final shrink to the size asked for each make a new image.
     auto costAt = [&](int scale) {
@@ -308,15 +399,89 @@ DecodePlan planDecode(QImageReader &reader, const QString &path, QSize largestVi
     plan.scale = reducedScale(plan.stored, largestView, devicePixelRatio);
     while (plan.scale < 8 && !fits(plan.scale))
         plan.scale *= 2;
-    if (!fits(plan.scale))
+    if (!fits(plan.scale)) {
+        plan.refusal = overBudget.arg(sizeText(plan.stored), megabytes(costAt(plan.scale)));
         return plan;
+    }
     plan.fullAfter = plan.scale > 1 && fits(1);
     plan.cost = std::max(costAt(plan.scale), plan.fullAfter ? costAt(1) : 0);
-    plan.ok = true;
     return plan;
 }
 
+namespace {
+
+QImage readImage(DecodePlan::Source &source, QSize scaledSize)
+{
+    if (source.used)
+        source.rewind();
+    source.used = true;
+    if (scaledSize.isValid())
+        source.reader.setScaledSize(scaledSize);
+    return source.reader.read();
+}
+
+// Pictures that carry a colour profile are shown in sRGB, the screen's
+// assumed space; the others are left exactly as decoded.
+void convertToScreenColours(QImage &image)
+{
+    const QColorSpace space = image.colorSpace();
+    if (!space.isValid() || space == QColorSpace::SRgb)
+        return;
+    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16)
+        return;
+    image.convertToColorSpace(QColorSpace::SRgb);
+}
+
 } // namespace
+
+Picture decodePicture(const DecodePlan &plan)
+{
+    if (!plan.willLoad() || !plan.source) {
+        qCWarning(lcLoader).noquote()
+            << "cannot show" << QFile::decodeName(plan.path) << "-"
+            << (plan.refusal.isEmpty() ? QStringLiteral("not planned") : plan.refusal);
+        return {};
+    }
+    DecodePlan::Source &source = *plan.source;
+    const bool jpeg = plan.format == PictureFormat::Jpeg;
+    QImage image = readImage(source, jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale)
+                                                            : QSize());
+    QString error = image.isNull() ? source.reader.errorString() : QString();
+    if (image.isNull() && plan.fullAfter) {
+        image = readImage(source, QSize());
+        if (image.isNull())
+            error = source.reader.errorString();
+    }
+    if (image.isNull()) {
+        qCWarning(lcLoader).noquote()
+            << "cannot show" << QFile::decodeName(plan.path) << "- decoder:" << error;
+        return {};
+    }
+    if (!jpeg && plan.scale > 1) {
+        image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    }
+    convertToScreenColours(image);
+
+    image.setDevicePixelRatio(plan.devicePixelRatio);
+    Picture picture;
+    picture.image = std::move(image);
+    picture.widthHmm = pixelsToHmm(plan.upright.width());
+    picture.heightHmm = pixelsToHmm(plan.upright.height());
+    return picture;
+}
+
+QByteArray exifBytes(const DecodePlan &plan)
+{
+    if (!plan.source || plan.exifSize <= 0)
+        return {};
+    return HeaderFile(plan.source->fd).read(plan.exifOffset, int(plan.exifSize));
+}
+
+Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio)
+{
+    return decodePicture(planPicture(path, largestView, devicePixelRatio));
+}
 
 int reducedScale(QSize storedSize, QSize largestView, qreal devicePixelRatio)
 {
@@ -352,58 +517,6 @@ qint32 pixelsToHmm(qint64 px)
 qint16 orientationOf(qint32 widthHmm, qint32 heightHmm)
 {
     return qint16(std::clamp<qint64>(qint64(widthHmm) - heightHmm, -32768, 32767));
-}
-
-Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio)
-{
-    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
-        devicePixelRatio = 1;
-    QImageReader::setAllocationLimit(DecodeLimitMB);
-
-    // Only regular files: opening a pipe or a device could wait forever.
-    if (!QFileInfo(path).isFile())
-        return {};
-
-    QImageReader reader;
-    openReader(reader, path);
-    const DecodePlan plan = planDecode(reader, path, largestView, devicePixelRatio);
-    if (!plan.ok)
-        return {};
-
-    QImage image;
-    if (plan.jpeg && plan.scale > 1)
-        reader.setScaledSize(scaledBy(plan.stored, plan.scale));
-    image = reader.read();
-    if (image.isNull() && plan.fullAfter) {
-        QImageReader full;
-        openReader(full, path);
-        image = full.read();
-    }
-    if (image.isNull())
-        return {};
-    if (!plan.jpeg && plan.scale > 1) {
-        image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-    }
-
-    image.setDevicePixelRatio(devicePixelRatio);
-    Picture picture;
-    picture.image = std::move(image);
-    picture.widthHmm = pixelsToHmm(plan.upright.width());
-    picture.heightHmm = pixelsToHmm(plan.upright.height());
-    return picture;
-}
-
-qint64 decodeCost(const QString &path, QSize largestView, qreal devicePixelRatio)
-{
-    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
-        devicePixelRatio = 1;
-    if (!QFileInfo(path).isFile())
-        return 0;
-    QImageReader reader;
-    openReader(reader, path);
-    const DecodePlan plan = planDecode(reader, path, largestView, devicePixelRatio);
-    return plan.ok ? plan.cost : 0;
 }
 
 } // namespace platform

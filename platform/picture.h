@@ -1,12 +1,30 @@
 #pragma once
-// The picture loader: JPEG and GIF files, shown upright, decoded no larger
-// than the largest view needs.
+// The picture loader: JPEG and GIF files, shown upright in sRGB, decoded no
+// larger than the largest view needs.
+//
+// Loading is two steps. planPicture() opens the file once (without waiting
+// on anything but a regular file) and reads its header: the format, the
+// size, the Exif turn, the reduced size it will be decoded at and the peak
+// memory that takes, or the reason it will not load. decodePicture() then
+// decodes that plan from the same open file. Callers that share a memory
+// budget between threads (platform/picturecache.h) plan, wait for room for
+// the plan's cost, and decode; everyone else calls loadPicture().
 
+#include <QByteArray>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
+
+// "tarvo.loader": a picture that cannot be shown is reported here as a
+// warning with its path and the reason; nothing for pictures that load.
+// Debug messages (off unless QT_LOGGING_RULES asks for them) tell which
+// pictures were decoded ahead.
+Q_DECLARE_LOGGING_CATEGORY(lcLoader)
 
 struct Picture {
     QImage image;
@@ -24,7 +42,7 @@ inline constexpr QSize LargestView{547, 410};
 inline constexpr int MaxPictureSide = 30000;
 inline constexpr qint64 MaxPicturePixels = 120'000'000;
 // Allocation limit of the image readers, in megabytes; a full decode is only
-// tried when it fits.
+// tried when it fits. Set once for the process by setUpPictureLoading().
 inline constexpr int DecodeLimitMB = 256;
 
 // Peak memory that decoding one picture may take, in megabytes: the decoded
@@ -33,15 +51,57 @@ inline constexpr int DecodeLimitMB = 256;
 // 2 bytes a pixel per component, whatever size it is decoded at).
 inline constexpr int DecodeBudgetMB = 400;
 
-// Loads the picture at `path`. A file that is missing, unreadable, not a JPEG
-// or GIF, claims absurd dimensions, or whose header says that decoding it
-// would take more than DecodeBudgetMB gives a null Picture.
-Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio);
+// Sets Qt's image allocation limit to DecodeLimitMB. Called once at
+// start-up, before any picture is read.
+void setUpPictureLoading();
 
-// The peak memory, in bytes, that loadPicture() would take for the file,
-// judged from its header; 0 when it would not decode it at all. Safe to call
-// from any thread, like loadPicture().
-qint64 decodeCost(const QString &path, QSize largestView, qreal devicePixelRatio);
+enum class PictureFormat { None, Jpeg, Gif };
+
+// What loading one picture file will do, from its header.
+struct DecodePlan {
+    QByteArray path; // as the file system spells it
+    qreal devicePixelRatio = 1;
+    PictureFormat format = PictureFormat::None;
+    QSize stored;  // as in the file, before the Exif turn
+    QSize upright; // after it
+    int scale = 1; // the picture is kept at 1/scale of its size (1, 2, 4 or 8)
+    // A JPEG whose reduced decode fails is decoded whole when that fits.
+    bool fullAfter = false;
+    qint64 cost = 0; // peak bytes of the decode; 0 when it will not load
+    // The payload of the JPEG's Exif segment (APP1, after "Exif\0\0") in the
+    // file; size 0 when it has none.
+    qint64 exifOffset = 0;
+    qint64 exifSize = 0;
+    // Why the picture will not load, in words for the log; empty when it
+    // will.
+    QString refusal;
+
+    bool willLoad() const { return refusal.isEmpty(); }
+
+    struct Source; // the open file and its reader
+    std::shared_ptr<Source> source;
+};
+
+// Opens and plans the picture at `path` for views up to `largestView` device
+// independent pixels at `devicePixelRatio`. Safe to call from any thread.
+DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePixelRatio);
+DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixelRatio);
+
+// Decodes a plan from its open file (the same file that was planned, even
+// if its name now points elsewhere). A picture that carries a colour profile
+// is converted to sRGB; one without stays exactly as decoded. A plan that will not load,
+// or a decode that fails, gives a null Picture and a warning on lcLoader.
+Picture decodePicture(const DecodePlan &plan);
+
+// The Exif segment's payload of a planned JPEG, read from the open file;
+// empty when it has none.
+QByteArray exifBytes(const DecodePlan &plan);
+
+// planPicture() and decodePicture() in one: a file that is missing,
+// unreadable, not a regular file, not a JPEG or GIF, claims absurd
+// dimensions, or whose header says that decoding it would take more than
+// DecodeBudgetMB gives a null Picture.
+Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio);
 
 // The libjpeg scale denominator (1, 2, 4 or 8) a picture of `storedSize`
 // pixels is decoded at: the smallest result that still covers `largestView`

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
 namespace platform {
 
@@ -22,8 +22,6 @@ class DecodeGate
 public:
     void acquire(qint64 cost)
     {
-        if (cost <= 0)
-            return;
         QMutexLocker lock(&m_mutex);
         while (m_inUse > 0 && m_inUse + cost > WorkerDecodeBudget)
             m_freed.wait(&m_mutex);
@@ -31,8 +29,6 @@ public:
     }
     void release(qint64 cost)
     {
-        if (cost <= 0)
-            return;
         QMutexLocker lock(&m_mutex);
         m_inUse -= cost;
         m_freed.wakeAll();
@@ -50,13 +46,38 @@ DecodeGate &gate()
     return g;
 }
 
+// Room in the worker budget for one planned decode, from when it is made
+// (waiting for it) until it goes.
+class BudgetGuard
+{
+public:
+    explicit BudgetGuard(const DecodePlan &plan) : m_cost(plan.willLoad() ? plan.cost : 0)
+    {
+        if (m_cost > 0)
+            gate().acquire(m_cost);
+    }
+    ~BudgetGuard()
+    {
+        if (m_cost > 0)
+            gate().release(m_cost);
+    }
+    BudgetGuard(const BudgetGuard &) = delete;
+    BudgetGuard &operator=(const BudgetGuard &) = delete;
+
+private:
+    const qint64 m_cost;
+};
+
 Picture gatedLoad(const QString &path, QSize view, qreal dpr)
 {
-    const qint64 cost = decodeCost(path, view, dpr);
-    gate().acquire(cost);
-    Picture picture = loadPicture(path, view, dpr);
-    gate().release(cost);
-    return picture;
+    const DecodePlan plan = planPicture(path, view, dpr);
+    const BudgetGuard room(plan);
+    return decodePicture(plan);
+}
+
+qint64 nowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
 // A file changed twice within the file system's timestamp granularity could
@@ -65,9 +86,13 @@ Picture gatedLoad(const QString &path, QSize view, qreal dpr)
 // write gives a modification time of its own and so a stamp of its own.
 bool settled(const FileStamp &s)
 {
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    return std::llabs(nowNs - s.modifiedNs) >= 2'000'000'000LL;
+    return std::llabs(nowNs() - s.modifiedNs) >= 2'000'000'000LL;
 }
+
+// The file system stamps a write with a clock that may lag the real one by
+// a tick (a few milliseconds): a file last modified well before a decode
+// started gets a new modification time from any write after that start.
+constexpr qint64 StampLagNs = 50'000'000;
 
 } // namespace
 
@@ -96,11 +121,32 @@ struct PictureCache::Entry {
     Picture picture;
 };
 
+// One decode's result, and what the file looked like around it.
+struct PictureCache::Decoded {
+    Picture picture;
+    FileStamp before, after;
+    qint64 startedNs = 0;
+    bool kept = false;
+
+    // Whether the decode gave what a decode now would: the file was not
+    // touched while it was read, is unchanged since, and its last write
+    // lies before the decode began.
+    bool standsFor(const FileStamp &now) const
+    {
+        return before.regular && before == after && after == now &&
+               after.modifiedNs <= startedNs - StampLagNs;
+    }
+};
+
+// A decode queued or running on a worker; load() takes over its result.
 struct PictureCache::Job {
     QString path;
     QSize view;
     qreal dpr = 1;
     quint64 generation = 0;
+    std::shared_ptr<std::promise<Decoded>> promise;
+    std::shared_future<Decoded> result;
+    bool done = false; // the result is there
     bool is(const QString &p, QSize v, qreal d) const { return path == p && view == v && dpr == d; }
 };
 
@@ -140,41 +186,53 @@ void PictureCache::keep(Entry entry)
         m_entries.removeFirst();
 }
 
-Picture PictureCache::decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation)
+PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize view, qreal dpr,
+                                                  quint64 generation)
 {
-    const FileStamp before = fileStamp(path);
-    Picture picture = gatedLoad(path, view, dpr);
+    m_decodes.fetch_add(1);
+    Decoded d;
+    d.before = fileStamp(path);
+    d.startedNs = nowNs();
+    d.picture = gatedLoad(path, view, dpr);
     // Kept only when nothing touched the file while it was read.
-    const FileStamp after = fileStamp(path);
-    if (before.regular && before == after && settled(after)) {
+    d.after = fileStamp(path);
+    if (d.before.regular && d.before == d.after && settled(d.after)) {
         QMutexLocker lock(&m_mutex);
-        if (generation == m_generation)
-            keep(Entry{path, view, dpr, after, picture});
+        if (generation == m_generation) {
+            keep(Entry{path, view, dpr, d.after, d.picture});
+            d.kept = true;
+        }
     }
-    return picture;
+    return d;
 }
 
 Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRatio)
 {
     const FileStamp now = fileStamp(path);
     QMutexLocker lock(&m_mutex);
-    for (;;) {
-        const int i = indexOf(path, view, devicePixelRatio);
-        if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
-            m_entries.move(i, m_entries.size() - 1);
-            return m_entries.last().picture;
-        }
-        const bool decoding = std::any_of(m_running.cbegin(), m_running.cend(), [&](const Job &j) {
-            return j.generation == m_generation && j.is(path, view, devicePixelRatio);
-        });
-        if (!decoding)
-            break;
-        m_changed.wait(&m_mutex);
+    const int i = indexOf(path, view, devicePixelRatio);
+    if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
+        m_entries.move(i, m_entries.size() - 1);
+        return m_entries.last().picture;
+    }
+    // A decode ahead of this picture, running or done: its result is taken
+    // over (once) rather than decoding the picture a second time.
+    const auto started = std::find_if(m_started.cbegin(), m_started.cend(), [&](const Job &j) {
+        return j.generation == m_generation && j.is(path, view, devicePixelRatio);
+    });
+    if (started != m_started.cend()) {
+        const std::shared_future<Decoded> result = started->result;
+        m_started.erase(started);
+        lock.unlock();
+        const Decoded &d = result.get();
+        if (d.standsFor(fileStamp(path)))
+            return d.picture;
+        lock.relock();
     }
     m_queue.removeIf([&](const Job &j) { return j.is(path, view, devicePixelRatio); });
     const quint64 generation = m_generation;
     lock.unlock();
-    return decodeAndKeep(path, view, devicePixelRatio, generation);
+    return decodeAndKeep(path, view, devicePixelRatio, generation).picture;
 }
 
 void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePixelRatio)
@@ -184,6 +242,14 @@ void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePix
         stamps.append(fileStamp(p));
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
+    // Results of decodes ahead that no longer serve are let go.
+    m_started.removeIf([&](const Job &j) {
+        if (!j.done)
+            return false;
+        const qsizetype k = paths.indexOf(j.path);
+        return j.generation != m_generation || k < 0 || !j.is(j.path, view, devicePixelRatio) ||
+               !j.result.get().standsFor(stamps.at(k));
+    });
     for (int k = 0; k < paths.size(); ++k) {
         const QString &path = paths.at(k);
         if (!stamps.at(k).regular)
@@ -194,10 +260,13 @@ void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePix
         const auto same = [&](const Job &j) {
             return j.generation == m_generation && j.is(path, view, devicePixelRatio);
         };
-        if (std::any_of(m_running.cbegin(), m_running.cend(), same) ||
+        if (std::any_of(m_started.cbegin(), m_started.cend(), same) ||
             std::any_of(m_queue.cbegin(), m_queue.cend(), same))
             continue;
-        m_queue.append(Job{path, view, devicePixelRatio, m_generation});
+        auto promise = std::make_shared<std::promise<Decoded>>();
+        std::shared_future<Decoded> result = promise->get_future().share();
+        m_queue.append(Job{path, view, devicePixelRatio, m_generation, std::move(promise),
+                           std::move(result)});
     }
     startWorkers();
 }
@@ -215,16 +284,18 @@ void PictureCache::workerLoop()
     QMutexLocker lock(&m_mutex);
     while (!m_queue.isEmpty()) {
         const Job job = m_queue.takeFirst();
-        m_running.append(job);
+        m_started.append(job);
         lock.unlock();
-        decodeAndKeep(job.path, job.view, job.dpr, job.generation);
+        Decoded d = decodeAndKeep(job.path, job.view, job.dpr, job.generation);
+        qCDebug(lcLoader).noquote() << "decoded ahead:" << job.path
+                                    << (d.picture.isNull() ? "(no picture)"
+                                        : d.kept           ? "(kept)"
+                                                           : "(not kept)");
+        job.promise->set_value(std::move(d));
         lock.relock();
-        for (int i = 0; i < m_running.size(); ++i) {
-            if (m_running.at(i).generation == job.generation &&
-                m_running.at(i).is(job.path, job.view, job.dpr)) {
-                m_running.removeAt(i);
-                break;
-            }
+        for (Job &j : m_started) {
+            if (j.promise == job.promise)
+                j.done = true;
         }
         m_changed.wakeAll();
     }
@@ -252,6 +323,7 @@ void PictureCache::clear()
     ++m_generation;
     m_entries.clear();
     m_queue.clear();
+    m_started.removeIf([](const Job &j) { return j.done; });
 }
 
 void PictureCache::waitForIdle()
@@ -316,12 +388,11 @@ struct PictureBatch::Shared {
             } else {
                 // The decoded picture is shrunk to its slot before its memory
                 // leaves the budget.
-                const qint64 cost = decodeCost(paths.at(i), view, dpr);
-                gate().acquire(cost);
-                picture = loadPicture(paths.at(i), view, dpr);
+                const DecodePlan plan = planPicture(paths.at(i), view, dpr);
+                const BudgetGuard room(plan);
+                picture = decodePicture(plan);
                 if (finish)
                     picture = finish(std::move(picture));
-                gate().release(cost);
             }
             lock.relock();
             results[i] = std::move(picture);

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -59,8 +60,9 @@ public:
 
     // The picture at `path` as loadPicture(path, view, dpr) gives it: from
     // the cache while the file is unchanged; when a worker is decoding it
-    // right now, that decode's result; else decoded on the calling thread
-    // (and kept).
+    // right now, that decode's result (once it is done, if the file did not
+    // change since it began); else decoded on the calling thread (and kept).
+    // A picture is never decoded twice at once.
     Picture load(const QString &path, QSize view, qreal devicePixelRatio);
 
     // Decodes these pictures on worker threads, in this order, unless they
@@ -84,13 +86,16 @@ public:
     int size() const;
     qint64 bytes() const;
     bool contains(const QString &path, QSize view, qreal devicePixelRatio) const;
+    // Decodes started so far, ahead or not.
+    int decodes() const { return m_decodes.load(); }
 
 private:
     struct Entry;
+    struct Decoded;
     struct Job;
     void startWorkers();
     void workerLoop();
-    Picture decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation);
+    Decoded decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation);
     void keep(Entry entry);
     int indexOf(const QString &path, QSize view, qreal dpr) const;
     qint64 bytesKept() const; // with the mutex held
@@ -100,7 +105,8 @@ private:
     QWaitCondition m_changed;
     QList<Entry> m_entries; // most recently used last
     QList<Job> m_queue;
-    QList<Job> m_running;
+    QList<Job> m_started; // running, or done and not yet taken over
+    std::atomic<int> m_decodes = 0;
     quint64 m_generation = 0;
     int m_workers = 0;
     QThreadPool m_pool;

@@ -666,9 +666,23 @@ void TestMemoFile::saveSurvivesKills()
     QVERIFY(details::saveMemoList(memo, backup, memoLines("old", 1000), &error));
     const qint64 saveNs = qMax<qint64>(timer.nsecsElapsed(), 100000);
 
+    // The kill points spread over twice that time. On a busy machine one
+    // timed save says little about the next ones, so when a stretch of runs
+    // saw only one outcome the spread moves: later when every kill came
+    // before the first save ended, earlier when none did.
+    qint64 spreadNs = 2 * saveNs;
     int endedOld = 0, endedNew = 0, backupsLeft = 0;
-    constexpr int Runs = 200;
-    for (int run = 0; run < Runs; ++run) {
+    int stretchOld = 0, stretchNew = 0;
+    constexpr int Runs = 200, MostRuns = 2000, Stretch = 20;
+    int run = 0;
+    for (; run < MostRuns && (run < Runs || endedOld == 0 || endedNew == 0); ++run) {
+        if (run > 0 && run % Stretch == 0) {
+            if (stretchNew == 0)
+                spreadNs *= 2;
+            else if (stretchOld == 0)
+                spreadNs = qMax<qint64>(spreadNs / 2, 10000);
+            stretchOld = stretchNew = 0;
+        }
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -676,7 +690,7 @@ void TestMemoFile::saveSurvivesKills()
         QVERIFY(child.waitForReadyRead(30000));
         QCOMPARE(child.readLine().trimmed(), "ready");
         // A kill point anywhere in the first two saves.
-        const qint64 delayNs = qint64(QRandomGenerator::global()->bounded(2.0 * saveNs));
+        const qint64 delayNs = qint64(QRandomGenerator::global()->bounded(double(spreadNs)));
         QElapsedTimer delay;
         delay.start();
         while (delay.nsecsElapsed() < delayNs) {
@@ -695,6 +709,7 @@ void TestMemoFile::saveSurvivesKills()
                                 .arg(run)
                                 .arg(content.size())));
         (content == oldContent ? endedOld : endedNew)++;
+        (content == oldContent ? stretchOld : stretchNew)++;
         // Whatever a cut save left holds one whole content, never a part.
         for (const QString &name : leftovers(dir.path())) {
             QVERIFY2(!name.startsWith("Tarvo.det.new-"), qPrintable(name));
@@ -702,8 +717,9 @@ void TestMemoFile::saveSurvivesKills()
             QVERIFY2(kept == oldContent || kept == newContent, qPrintable(name));
         }
     }
-    qInfo("%d runs, one save %.1f ms: %d ended old, %d ended new, %d left a backup", Runs,
-          saveNs / 1e6, endedOld, endedNew, backupsLeft);
+    qInfo("%d runs, one save %.1f ms, kills spread over %.1f ms at the end: %d ended old, "
+          "%d ended new, %d left a backup",
+          run, saveNs / 1e6, spreadNs / 1e6, endedOld, endedNew, backupsLeft);
     // The kills landed within the saves, not only before or after them.
     QVERIFY(endedOld > 0);
     QVERIFY(endedNew > 0);

@@ -5,8 +5,15 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "browse/lists.h"
 #include "platform/picturecache.h"
@@ -44,6 +51,52 @@ QByteArray jpegBytes(const QColor &colour, int length = 0)
 QColor middle(const Picture &p) { return p.image.pixelColor(p.image.width() / 2, p.image.height() - 2); }
 
 bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40; }
+
+// Unblocks whoever waits on the FIFOs if the test has not finished within a
+// generous time, so that a hang becomes a failure: opening a FIFO for
+// writing lets a reader blocked in its open go on (and find it empty).
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(QStringList fifos) : m_fifos(std::move(fifos))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_stop.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; }))
+                return;
+            m_fired = true;
+            while (!m_done) {
+                for (const QString &f : m_fifos) {
+                    const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                m_stop.wait_for(lock, std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~FifoWatchdog() { finish(); }
+    // True when something hung until the watchdog stepped in.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    QStringList m_fifos;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
 
 enum class Change { None, Rewritten, Touched, RenamedAway, Deleted, Replaced, Forgotten, JustWritten };
 
@@ -150,6 +203,43 @@ private slots:
         }
     }
 
+    // load() takes over what a decode ahead gave while it still stands for
+    // the file, also when the file is too new to be kept.
+    void aDecodeAheadIsTakenOver_data()
+    {
+        QTest::addColumn<int>("age");       // of the file's last write, in seconds
+        QTest::addColumn<bool>("touched");  // after the decode ahead
+        QTest::addColumn<int>("decodes");   // after the first load
+        QTest::addColumn<int>("decodesAfterSecond");
+        QTest::newRow("old file") << 1000 << false << 1 << 1;
+        QTest::newRow("written a second ago: taken over once, not kept") << 1 << false << 1 << 2;
+        QTest::newRow("touched after the decode ahead") << 1000 << true << 2 << 2;
+    }
+    void aDecodeAheadIsTakenOver()
+    {
+        QFETCH(int, age);
+        QFETCH(bool, touched);
+        QFETCH(int, decodes);
+        QFETCH(int, decodesAfterSecond);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PIC00001.JPG"));
+        QVERIFY(writeBytes(path, jpegBytes(QColor(220, 30, 30), 4096)));
+        const timespec written = {time(nullptr) - age, 0};
+        const timespec times[2] = {written, written};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+
+        PictureCache cache;
+        cache.preload({path}, View, 1.0);
+        cache.waitForIdle();
+        QCOMPARE(cache.decodes(), 1);
+        if (touched)
+            QVERIFY(backdate(path, 5));
+        QVERIFY(!cache.load(path, View, 1.0).isNull());
+        QCOMPARE(cache.decodes(), decodes);
+        QVERIFY(!cache.load(path, View, 1.0).isNull());
+        QCOMPARE(cache.decodes(), decodesAfterSecond);
+    }
+
     void aFewPicturesAreKept()
     {
         QTemporaryDir dir;
@@ -165,6 +255,49 @@ private slots:
         QCOMPARE(cache.size(), 3);
         QVERIFY(cache.contains(paths.last(), View, 1.0));
         QVERIFY(!cache.contains(paths.first(), View, 1.0));
+    }
+
+    // Pictures swapped for FIFOs after the folder was listed: showing one,
+    // OK on it, the zoom, the multi view over it and decoding it ahead all go
+    // on without waiting for a writer, and leave it empty.
+    void aPipeInPlaceOfAPictureBlocksNothing()
+    {
+        Harness h;
+        QStringList fifos;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(writeJpeg(h.picture(QStringLiteral("P%1.jpg").arg(i)), 64, 48));
+        app::Roriruv1 &w = h.start();
+        QCoreApplication::processEvents();
+        w.Pictures.waitForIdle();
+        w.Pictures.clear();
+        for (int i : {1, 2}) {
+            fifos << h.picture(QStringLiteral("P%1.jpg").arg(i));
+            QVERIFY(QFile::remove(fifos.last()));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0);
+        }
+        QCOMPARE(w.File1->count(), 4);
+
+        FifoWatchdog watchdog(fifos);
+        w.pressPlus();
+        w.pressPlus(); // P1, a FIFO
+        w.Pictures.waitForIdle();
+        QCOMPARE(w.S.CurrentIndex, qint16(1));
+        QVERIFY(w.Image1->isEmpty() && w.Image2->isEmpty());
+        w.Command6_Click(); // zoom
+        // OK finds no info block and blinks the lamps until minus shows P0.
+        h.P.after(0.5, [&] { w.Command2_Click(1); });
+        w.Command4_Click();
+        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        w.Pictures.preload(fifos, View, 1.0);
+        w.Pictures.waitForIdle();
+        QVERIFY(w.Pictures.load(fifos.first(), View, 1.0).isNull());
+        w.Command8_Click(); // multi view over P0 to P3
+        {
+            platform::PictureBatch batch(fifos, View, 1.0, {}, {});
+            QVERIFY(batch.take(0).isNull());
+            QVERIFY(batch.take(1).isNull());
+        }
+        QVERIFY2(!watchdog.finish(), "reading a FIFO blocked until the watchdog wrote to it");
     }
 
     // The window decodes ahead what plus and minus would show, and forgets

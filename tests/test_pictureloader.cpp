@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/picture.h"
+#include "support/colourprofile.h"
 #include "support/hugepictures.h"
 
 using platform::Picture;
@@ -118,6 +119,7 @@ class TestPictureLoader : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { platform::setUpPictureLoading(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
 
@@ -126,10 +128,14 @@ private slots:
     void exifTurnIsAppliedToTheReducedDecode();
     void decodeBudget_data();
     void decodeBudget();
+    void colourProfiles_data();
+    void colourProfiles();
+    void planKeepsTheFileItOpened();
     void reducedScale_data();
     void reducedScale();
     void hmmAndOrientation_data();
     void hmmAndOrientation();
+    void orientationKeepsTheSign();
 
 private:
     QString makeFixture(const QString &kind, QSize size, int exif);
@@ -185,68 +191,69 @@ void TestPictureLoader::load_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QSize>("decoded");
     QTest::addColumn<QSize>("hmm");
+    QTest::addColumn<QString>("reason"); // in the log, when it does not load
 
     const QSize none;
     // Decode size: the smallest of 1/1, 1/2, 1/4, 1/8 still covering 547 x 410 times dpr.
     QTest::newRow("24 MP decodes at 1/8") << "jpeg" << QSize(6000, 4000) << 0 << 1.0 << true
-                                          << QSize(750, 500) << QSize(158750, 105833);
+                                          << QSize(750, 500) << QSize(158750, 105833) << QString();
     QTest::newRow("24 MP at dpr 2 decodes at 1/4")
         << "jpeg" << QSize(6000, 4000) << 0 << 2.0 << true << QSize(1500, 1000)
-        << QSize(158750, 105833);
+        << QSize(158750, 105833) << QString();
     QTest::newRow("24 MP at dpr 1.5 decodes at 1/4")
         << "jpeg" << QSize(6000, 4000) << 0 << 1.5 << true << QSize(1500, 1000)
-        << QSize(158750, 105833);
+        << QSize(158750, 105833) << QString();
     QTest::newRow("sides not a multiple of 8") << "jpeg" << QSize(6001, 4003) << 0 << 1.0 << true
-                                               << QSize(750, 500) << QSize(158776, 105913);
+                                               << QSize(750, 500) << QSize(158776, 105913) << QString();
     QTest::newRow("2 MP decodes at 1/2") << "jpeg" << QSize(1600, 1200) << 0 << 1.0 << true
-                                         << QSize(800, 600) << QSize(42333, 31750);
+                                         << QSize(800, 600) << QSize(42333, 31750) << QString();
     QTest::newRow("exactly the view decodes whole") << "jpeg" << QSize(547, 410) << 0 << 1.0
                                                     << true << QSize(547, 410)
-                                                    << QSize(14473, 10848);
+                                                    << QSize(14473, 10848) << QString();
     QTest::newRow("half would fall short") << "jpeg" << QSize(800, 600) << 0 << 1.0 << true
-                                           << QSize(800, 600) << QSize(21167, 15875);
+                                           << QSize(800, 600) << QSize(21167, 15875) << QString();
     QTest::newRow("smaller than the view") << "jpeg" << QSize(160, 120) << 0 << 1.0 << true
-                                           << QSize(160, 120) << QSize(4233, 3175);
+                                           << QSize(160, 120) << QSize(4233, 3175) << QString();
     QTest::newRow("portrait") << "jpeg" << QSize(1200, 1600) << 0 << 1.0 << true
-                              << QSize(600, 800) << QSize(31750, 42333);
+                              << QSize(600, 800) << QSize(31750, 42333) << QString();
     QTest::newRow("square") << "jpeg" << QSize(500, 500) << 0 << 1.0 << true << QSize(500, 500)
-                            << QSize(13229, 13229);
+                            << QSize(13229, 13229) << QString();
     // EXIF: sizes are reported upright, and the decode is still reduced.
     QTest::newRow("exif 6 turns landscape upright") << "jpeg" << QSize(1600, 1200) << 6 << 1.0
                                                     << true << QSize(600, 800)
-                                                    << QSize(31750, 42333);
+                                                    << QSize(31750, 42333) << QString();
     QTest::newRow("exif 8 on 24 MP") << "jpeg" << QSize(6000, 4000) << 8 << 1.0 << true
-                                     << QSize(500, 750) << QSize(105833, 158750);
+                                     << QSize(500, 750) << QSize(105833, 158750) << QString();
     QTest::newRow("exif 3 keeps the shape") << "jpeg" << QSize(1600, 1200) << 3 << 1.0 << true
-                                            << QSize(800, 600) << QSize(42333, 31750);
+                                            << QSize(800, 600) << QSize(42333, 31750) << QString();
     QTest::newRow("gif") << "gif" << QSize(40, 20) << 0 << 1.0 << true << QSize(40, 20)
-                         << QSize(1058, 529);
+                         << QSize(1058, 529) << QString();
     QTest::newRow("gif at dpr 2") << "gif" << QSize(20, 40) << 0 << 2.0 << true << QSize(20, 40)
-                                  << QSize(529, 1058);
+                                  << QSize(529, 1058) << QString();
     // Qt fills a truncated scan with grey and keeps the picture.
     QTest::newRow("truncated scan data") << "truncated data" << QSize(800, 600) << 0 << 1.0
-                                         << true << QSize(800, 600) << QSize(21167, 15875);
+                                         << true << QSize(800, 600) << QSize(21167, 15875) << QString();
     // The hand-made header decodes when its size is sane, so the refusals
     // below are for the size alone.
     QTest::newRow("hand-made header, sane size")
         << "crafted" << QSize(640, 480) << 0 << 1.0 << true << QSize(640, 480)
-        << QSize(16933, 12700);
+        << QSize(16933, 12700) << QString();
     QTest::newRow("header claims 60000 x 60000")
-        << "crafted" << QSize(60000, 60000) << 0 << 1.0 << false << none << none;
+        << "crafted" << QSize(60000, 60000) << 0 << 1.0 << false << none << none << QString("claims a size of 60000 x 60000");
     QTest::newRow("header claims 400 MP") << "crafted" << QSize(20000, 20000) << 0 << 1.0 << false
-                                          << none << none;
+                                          << none << none << QString("claims a size of 20000 x 20000");
     QTest::newRow("header claims a side of 40000")
-        << "crafted" << QSize(40000, 100) << 0 << 1.0 << false << none << none;
+        << "crafted" << QSize(40000, 100) << 0 << 1.0 << false << none << none << QString("claims a size of 40000 x 100");
     QTest::newRow("truncated header") << "truncated header" << QSize(800, 600) << 0 << 1.0
-                                      << false << none << none;
-    QTest::newRow("empty file") << "empty" << none << 0 << 1.0 << false << none << none;
-    QTest::newRow("text named .jpg") << "text" << none << 0 << 1.0 << false << none << none;
+                                      << false << none << none << QString("JPEG header cut short or damaged");
+    QTest::newRow("empty file") << "empty" << none << 0 << 1.0 << false << none << none << QString("empty file");
+    QTest::newRow("text named .jpg") << "text" << none << 0 << 1.0 << false << none << none << QString("not a picture");
     QTest::newRow("png named .jpg") << "png" << QSize(64, 48) << 0 << 1.0 << false << none
-                                    << none;
-    QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none;
+                                    << none << QString("a PNG picture, not a JPEG or GIF");
+    QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none << QString("No such file or directory");
     QTest::newRow("folder named .jpg") << "directory" << none << 0 << 1.0 << false << none
-                                       << none;
-    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none;
+                                       << none << QString("not a regular file: a folder");
+    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none << QString("not a regular file: a pipe");
 }
 
 void TestPictureLoader::load()
@@ -258,10 +265,20 @@ void TestPictureLoader::load()
     QFETCH(bool, ok);
     QFETCH(QSize, decoded);
     QFETCH(QSize, hmm);
+    QFETCH(QString, reason);
 
     const QString path = makeFixture(kind, size, exif);
     QVERIFY2(!path.isEmpty(), "fixture");
 
+    // A picture that does not load says why, once; one that loads says
+    // nothing.
+    if (ok)
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^cannot show")));
+    else
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^cannot show ") +
+                                                QRegularExpression::escape(path) + " - .*" +
+                                                QRegularExpression::escape(reason)));
     const Picture picture = platform::loadPicture(path, platform::LargestView, dpr);
     QCOMPARE(picture.isNull(), !ok);
     if (!ok) {
@@ -339,13 +356,89 @@ void TestPictureLoader::decodeBudget()
     const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
     QVERIFY(writeFile(path, bytes));
 
-    const qint64 cost = platform::decodeCost(path, platform::LargestView, 1.0);
-    QCOMPARE(cost > 0, ok);
-    QVERIFY(cost <= qint64(platform::DecodeBudgetMB) << 20);
-    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    QCOMPARE(plan.willLoad(), ok);
+    QCOMPARE(plan.cost > 0, ok);
+    QVERIFY(plan.cost <= qint64(platform::DecodeBudgetMB) << 20);
+    if (!ok)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot show .* - (claims a size of "
+                                                              "|decoding .* more than the loader "
+                                                              "allows)"));
+    const Picture picture = platform::decodePicture(plan);
     QCOMPARE(picture.isNull(), !ok);
     if (ok)
         QCOMPARE(picture.image.size(), decoded);
+}
+
+// Pictures with a colour profile reach the screen in sRGB; pictures without
+// one (or with sRGB's) are left as decoded.
+void TestPictureLoader::colourProfiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("shown");
+    QTest::addColumn<QSize>("decoded");
+    const QColor green(60, 160, 60);
+    const QByteArray small = testing::plainJpeg(QSize(64, 48), green);
+    const QByteArray big = testing::plainJpeg(QSize(1600, 1200), green);
+    QTest::newRow("no profile") << small << green << QSize(64, 48);
+    QTest::newRow("sRGB profile") << testing::withColourProfile(small, QColorSpace::SRgb) << green
+                                  << QSize(64, 48);
+    QTest::newRow("Adobe RGB") << testing::withColourProfile(small, QColorSpace::AdobeRgb)
+                               << QColor(0, 161, 46) << QSize(64, 48);
+    QTest::newRow("Display P3") << testing::withColourProfile(small, QColorSpace::DisplayP3)
+                                << QColor(0, 163, 40) << QSize(64, 48);
+    QTest::newRow("Adobe RGB, reduced decode")
+        << testing::withColourProfile(big, QColorSpace::AdobeRgb) << QColor(0, 161, 46)
+        << QSize(800, 600);
+}
+
+void TestPictureLoader::colourProfiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, shown);
+    QFETCH(QSize, decoded);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    QVERIFY(writeFile(path, bytes));
+
+    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    QCOMPARE(picture.image.size(), decoded);
+    const QColor c = picture.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
+    QVERIFY2(qAbs(c.red() - shown.red()) <= 3 && qAbs(c.green() - shown.green()) <= 3 &&
+                 qAbs(c.blue() - shown.blue()) <= 3,
+             qPrintable(QStringLiteral("shown as %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())));
+    if (shown == QColor(60, 160, 60) && decoded == QSize(64, 48)) {
+        // Exactly what Qt's own decode gives.
+        QImage plain(path);
+        plain.setColorSpace(QColorSpace());
+        QImage ours = picture.image;
+        ours.setColorSpace(QColorSpace());
+        ours.setDevicePixelRatio(1);
+        QCOMPARE(ours.convertToFormat(QImage::Format_RGB32),
+                 plain.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// The plan decodes the file it opened, even when the name is given to
+// another file in between; and it finds the Exif segment for its readers.
+void TestPictureLoader::planKeepsTheFileItOpened()
+{
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    const QByteArray exif = exifOrientationSegment(6);
+    QVERIFY(writeFile(path, jpegOfSize(QSize(1600, 1200)).insert(2, exif)));
+    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    QVERIFY(plan.willLoad());
+    QCOMPARE(plan.format, platform::PictureFormat::Jpeg);
+    QCOMPARE(plan.stored, QSize(1600, 1200));
+    QCOMPARE(plan.upright, QSize(1200, 1600));
+    QCOMPARE(plan.scale, 2);
+    QCOMPARE(platform::exifBytes(plan), exif.mid(10));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeFile(path, "This is not a picture.\n"));
+    const Picture picture = platform::decodePicture(plan);
+    QCOMPARE(picture.image.size(), QSize(600, 800));
+    QCOMPARE(platform::decodePicture(plan).image.size(), QSize(600, 800)); // decoded again
 }
 
 void TestPictureLoader::reducedScale_data()
@@ -396,12 +489,17 @@ void TestPictureLoader::hmmAndOrientation()
     QFETCH(qint64, px);
     QFETCH(qint32, hmm);
     QCOMPARE(platform::pixelsToHmm(px), hmm);
+}
 
-    // Only the sign survives the 16-bit limit.
-    QCOMPARE(platform::orientationOf(hmm + 40000, hmm), qint16(32767));
-    QCOMPARE(platform::orientationOf(hmm, hmm + 40000), qint16(-32768));
-    QCOMPARE(platform::orientationOf(hmm, hmm), qint16(0));
-    QCOMPARE(platform::orientationOf(hmm + 5, hmm), qint16(5));
+// Only the sign survives the 16-bit limit.
+void TestPictureLoader::orientationKeepsTheSign()
+{
+    for (const qint32 hmm : {0, 793750}) {
+        QCOMPARE(platform::orientationOf(hmm + 40000, hmm), qint16(32767));
+        QCOMPARE(platform::orientationOf(hmm, hmm + 40000), qint16(-32768));
+        QCOMPARE(platform::orientationOf(hmm, hmm), qint16(0));
+        QCOMPARE(platform::orientationOf(hmm + 5, hmm), qint16(5));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

@@ -24,11 +24,16 @@ inline QString &programPath()
     return path;
 }
 
+// Runs xdotool; a run that does not end within 10 s ends the test.
 inline QString run(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        qFatal("xdotool %s did not finish within 10 s", qPrintable(args.join(' ')));
+    }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -69,9 +74,25 @@ inline bool findWindow(const QString &title, QPoint *topLeft, QString *id)
     return x >= 0 && y >= 0;
 }
 
+// Where the pointer is on the screen.
+inline QPoint pointer()
+{
+    QPoint at(-1, -1);
+    for (const QString &line : run({"getmouselocation", "--shell"}).split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+// Moves the pointer to `at` and clicks there. The move waits until the
+// pointer got there, which would never happen if it is there already.
 inline void click(QPoint at, int button = 1)
 {
-    run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    if (pointer() != at)
+        run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     run({"click", QString::number(button)});
 }
 

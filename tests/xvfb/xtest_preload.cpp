@@ -47,7 +47,20 @@ private slots:
         QVERIFY(writePicture(dir.filePath("PIC00002.JPG"), green, length));
         QVERIFY(writePicture(dir.filePath("PIC00003.JPG"), blue, length));
 
+        // The program says which pictures it decoded ahead.
         QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvo.loader.debug=true"));
+        program.setProcessEnvironment(env);
+        QByteArray log;
+        auto decodedAhead = [&](const QString &name) {
+            log += program.readAllStandardError();
+            for (const QByteArray &line : log.split('\n')) {
+                if (line.contains("decoded ahead: ") && line.endsWith("/" + name.toUtf8() + " (kept)"))
+                    return true;
+            }
+            return false;
+        };
         QVERIFY(xtest::startIn(program, dir.path()));
         QPoint origin;
         QString id;
@@ -62,9 +75,10 @@ private slots:
 
         xtest::click(plus);
         QVERIFY2(shows(red), "the first picture did not show");
-        // Time for the next pictures to be decoded ahead; then the second
-        // one is replaced by a file of the same name, length and times.
-        QTest::qWait(1500);
+        // Once the second picture was decoded ahead and kept, it is replaced
+        // by a file of the same name, length and times.
+        QVERIFY2(xtest::waitUntil([&] { return decodedAhead(QStringLiteral("PIC00002.JPG")); }),
+                 log.constData());
         QVERIFY(writePicture(dir.filePath("PIC00002.JPG"), yellow, length));
         xtest::click(plus);
         QVERIFY2(shows(yellow), "the replaced picture showed its old content");

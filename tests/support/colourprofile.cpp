@@ -1,0 +1,45 @@
+#include "support/colourprofile.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+
+namespace testing {
+
+QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space)
+{
+    const QByteArray icc = space.iccProfile();
+    if (icc.isEmpty() || !jpeg.startsWith("\xFF\xD8"))
+        return {};
+    // Each segment holds at most 65519 bytes of the profile: its length
+    // field counts itself, the 12-byte tag and the two sequence bytes.
+    constexpr int Chunk = 65535 - 2 - 14;
+    const int count = int((icc.size() + Chunk - 1) / Chunk);
+    QByteArray segments;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray part = icc.mid(qsizetype(i) * Chunk, Chunk);
+        const int length = int(part.size()) + 2 + 14;
+        segments += "\xFF\xE2";
+        segments += char(length >> 8);
+        segments += char(length & 0xFF);
+        segments += QByteArray("ICC_PROFILE\0", 12);
+        segments += char(i + 1);
+        segments += char(count);
+        segments += part;
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+QByteArray plainJpeg(QSize size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    return bytes;
+}
+
+} // namespace testing

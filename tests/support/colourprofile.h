@@ -1,0 +1,19 @@
+#pragma once
+// JPEGs that carry a colour profile, as phones (Display P3) and cameras set
+// to Adobe RGB write them.
+
+#include <QByteArray>
+#include <QColor>
+#include <QColorSpace>
+#include <QSize>
+
+namespace testing {
+
+// `jpeg` with the ICC profile of `space` inserted after its start marker, in
+// APP2 "ICC_PROFILE" segments.
+QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space);
+
+// A JPEG of one colour (its values as stored in the file), best quality.
+QByteArray plainJpeg(QSize size, const QColor &colour);
+
+} // namespace testing
