@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
+
 namespace platform {
 
 namespace {
@@ -227,20 +229,6 @@ qint64 ceilDiv(qint64 a, qint64 b)
     return (a + b - 1) / b;
 }
 
-// How the file at hand differs from a regular one.
-QString fileTypeText(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    return QStringLiteral("not a regular file");
-}
-
 QString sizeText(QSize size)
 {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
@@ -259,7 +247,7 @@ Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
 // without waiting (a pipe swapped in for a picture would block a plain
 // open) and read only once it is known to be a regular file.
 struct DecodePlan::Source {
-    int fd = -1;
+    FileDescriptor fd;
     QFile file;
     QImageReader reader;
     bool used = false;
@@ -268,8 +256,6 @@ struct DecodePlan::Source {
     {
         reader.setDevice(nullptr);
         file.close();
-        if (fd >= 0)
-            ::close(fd);
     }
 
     // A reader at the start of the file, for a (further) decode.
@@ -277,8 +263,8 @@ struct DecodePlan::Source {
     {
         reader.setDevice(nullptr);
         file.close();
-        ::lseek(fd, 0, SEEK_SET);
-        file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        ::lseek(fd.get(), 0, SEEK_SET);
+        file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
         reader.setDevice(&file);
         reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
@@ -305,22 +291,14 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
 
     // Links are followed, as the folder listing does: it lists a link when
     // its target is a regular file.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        plan.refusal = qt_error_string(errno);
+    OpenedFile opened = openRegular(path, O_RDONLY, Links::Follow);
+    if (!opened.ok()) {
+        plan.refusal = opened.error;
         return plan;
     }
+    const struct stat &st = opened.info;
     auto source = std::make_shared<DecodePlan::Source>();
-    source->fd = fd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        plan.refusal = qt_error_string(errno);
-        return plan;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        plan.refusal = QStringLiteral("not a regular file: ") + fileTypeText(st.st_mode);
-        return plan;
-    }
+    source->fd = std::move(opened.fd);
     if (st.st_size == 0) {
         plan.refusal = QStringLiteral("empty file");
         return plan;
@@ -356,7 +334,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     plan.upright =
         turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed() : plan.stored;
 
-    const HeaderFile file(fd);
+    const HeaderFile file(source->fd.get());
     const QString overBudget =
         QStringLiteral("decoding %1 pixels would take %2 MB, more than the loader allows");
     if (plan.format == PictureFormat::Gif) {
@@ -475,7 +453,7 @@ QByteArray exifBytes(const DecodePlan &plan)
 {
     if (!plan.source || plan.exifSize <= 0)
         return {};
-    return HeaderFile(plan.source->fd).read(plan.exifOffset, int(plan.exifSize));
+    return HeaderFile(plan.source->fd.get()).read(plan.exifOffset, int(plan.exifSize));
 }
 
 Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio)

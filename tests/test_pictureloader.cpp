@@ -252,8 +252,8 @@ void TestPictureLoader::load_data()
                                     << none << QString("a PNG picture, not a JPEG or GIF");
     QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none << QString("No such file or directory");
     QTest::newRow("folder named .jpg") << "directory" << none << 0 << 1.0 << false << none
-                                       << none << QString("not a regular file: a folder");
-    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none << QString("not a regular file: a pipe");
+                                       << none << QString("it is a folder, not a file");
+    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none << QString("it is a pipe, not a file");
 }
 
 void TestPictureLoader::load()
