@@ -14,6 +14,7 @@
 
 #include "platform/drives.h"
 #include "platform/fileops.h"
+#include "platform/trash.h"
 #include "platform/helpwindow.h"
 #include "platform/printing.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // File operations on pictures: copies and renames that never replace a file
-// that is already there, and the move to the trash.
+// that is already there.
 
 #include <QByteArray>
 #include <QList>
@@ -76,10 +76,5 @@ int removeCopyLeftovers(const QString &folder);
 // taken name from other failures.
 bool renameNoReplace(const QString &from, const QString &to, QString *error,
                      bool *targetExists = nullptr);
-
-// Moves the file to the freedesktop.org trash. True only when the file is
-// gone from its path afterwards; otherwise it is where it was and *error says
-// why (file gone, no trash for its file system, read-only folder).
-bool moveFileToTrash(const QString &path, QString *error);
 
 } // namespace platform

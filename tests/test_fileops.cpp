@@ -1,11 +1,9 @@
-// Copies and renames that never replace a file, folder listings, and the
-// move to the freedesktop.org trash.
+// Copies and renames that never replace a file, and folder listings.
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 #include <csignal>
@@ -21,7 +19,6 @@
 #include "platform/fileops.h"
 #include "platform/listing.h"
 #include "support/harness.h"
-#include "support/immutablefolder.h"
 
 using platform::CopyResult;
 
@@ -113,20 +110,7 @@ class TestFileOps : public QObject
     void listsFilesByPattern();
     void listsSubfolders();
 
-    void trashMovesIntoHomeTrash();
-    void trashOfMissingFile();
-    void trashInReadOnlyFolder();
-    void trashLongNames_data();
-    void trashLongNames();
-    void trashLongNameOnOtherFileSystem();
-
     void removesOnlyOwnCopyLeftovers();
-
-  private:
-    void pointHomeAt(const QString &home, const QString &dataHome);
-    void restoreHome();
-    QByteArray m_home, m_dataHome;
-    bool m_hadHome = false, m_hadDataHome = false;
 };
 
 void TestFileOps::copyNeverReplaces_data()
@@ -370,226 +354,6 @@ void TestFileOps::listsSubfolders()
     QVERIFY(testing::writeBytes(tmp.filePath("file"), "x"));
     QCOMPARE(platform::listSubfolders(tmp.path()), (QStringList{"b", "Card", "dcim"}));
     QVERIFY(platform::listSubfolders(tmp.filePath("missing")).isEmpty());
-}
-
-void TestFileOps::pointHomeAt(const QString &home, const QString &dataHome)
-{
-    m_hadHome = qEnvironmentVariableIsSet("HOME");
-    m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    m_home = qgetenv("HOME");
-    m_dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-}
-
-void TestFileOps::restoreHome()
-{
-    if (m_hadHome)
-        qputenv("HOME", m_home);
-    else
-        qunsetenv("HOME");
-    if (m_hadDataHome)
-        qputenv("XDG_DATA_HOME", m_dataHome);
-    else
-        qunsetenv("XDG_DATA_HOME");
-}
-
-void TestFileOps::trashMovesIntoHomeTrash()
-{
-    // A home without its data folder yet: the trash must still land there,
-    // not beside the picture.
-    QTemporaryDir tmp;
-    QVERIFY(QDir(tmp.path()).mkpath("home"));
-    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
-    const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
-
-    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
-    const QByteArray data = patternBytes(50000, 4);
-    QVERIFY(testing::writeBytes(picture, data));
-    QVERIFY(testing::writeBytes(tmp.filePath("pictures/PIC00013.JPG"), "stays"));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-
-    QString error;
-    QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-
-    QVERIFY(!QFileInfo::exists(picture));
-    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00013.JPG"});
-    QCOMPARE(testing::readBytes(dataHome + "/Trash/files/PIC00012.JPG"), data);
-
-    const QByteArray info = testing::readBytes(dataHome + "/Trash/info/PIC00012.JPG.trashinfo");
-    const QList<QByteArray> lines = info.trimmed().split('\n');
-    QCOMPARE(lines.value(0), QByteArray("[Trash Info]"));
-    QByteArray path, date;
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("Path="))
-            path = line.mid(5);
-        else if (line.startsWith("DeletionDate="))
-            date = line.mid(13);
-    }
-    QCOMPARE(QUrl::fromPercentEncoding(path), picture);
-    const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
-    QVERIFY2(deleted.isValid(), date.constData());
-    QVERIFY(deleted >= before && deleted <= after);
-}
-
-void TestFileOps::trashOfMissingFile()
-{
-    QTemporaryDir tmp;
-    pointHomeAt(tmp.filePath("home"), tmp.filePath("home/data"));
-    auto restore = qScopeGuard([this] { restoreHome(); });
-    QString error;
-    QVERIFY(!platform::moveFileToTrash(tmp.filePath("gone.jpg"), &error));
-    QVERIFY(!error.isEmpty());
-}
-
-void TestFileOps::trashInReadOnlyFolder()
-{
-    QTemporaryDir tmp;
-    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
-    const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
-    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
-    QVERIFY(testing::writeBytes(picture, "picture"));
-
-    QString error;
-    bool moved = true;
-    {
-        testing::ImmutableFolder readOnly(tmp.filePath("pictures"));
-        if (!readOnly.isActive())
-            QSKIP("cannot make a read-only folder here");
-        moved = platform::moveFileToTrash(picture, &error);
-    }
-    QVERIFY(!moved);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(testing::readBytes(picture), QByteArray("picture"));
-    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
-    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
-    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
-}
-
-namespace {
-
-// The Path= line of a .trashinfo file, undone.
-QString trashInfoPath(const QString &infoFile)
-{
-    const QByteArray info = testing::readBytes(infoFile);
-    const QList<QByteArray> lines = info.split('\n');
-    if (lines.value(0) != "[Trash Info]")
-        return {};
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("Path="))
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
-    }
-    return {};
-}
-
-} // namespace
-
-void TestFileOps::trashLongNames_data()
-{
-    // Names whose .trashinfo name would be too long for the file system: Qt
-    // 6.4 retries such a name for ever.
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<bool>("keepsName"); // in the trash under its own name
-    QTest::newRow("240 bytes") << QStringList{QString(236, 'a') + ".JPG"} << true;
-    // With "-0001" for a name already in the trash, Qt's info name would be
-    // too long from 241 bytes on.
-    QTest::newRow("241 bytes") << QStringList{QString(237, 'a') + ".JPG"} << false;
-    QTest::newRow("246 bytes") << QStringList{QString(242, 'a') + ".JPG"} << false;
-    QTest::newRow("two of 250 bytes with the same start")
-        << QStringList{QString(245, 'b') + "1.JPG", QString(245, 'b') + "2.JPG"} << false;
-    QTest::newRow("255 bytes of two-byte letters")
-        << QStringList{QString(125, QChar(0xE9)) + "x.JPG"} << false;
-    QTest::newRow("255 bytes without an extension") << QStringList{QString(255, 'c')} << false;
-}
-
-void TestFileOps::trashLongNames()
-{
-    QFETCH(QStringList, names);
-    QFETCH(bool, keepsName);
-    QTemporaryDir tmp;
-    QVERIFY(QDir(tmp.path()).mkpath("home"));
-    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
-    const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
-
-    QMap<QString, QByteArray> contents; // by original path
-    for (int i = 0; i < names.size(); ++i) {
-        const QString picture = tmp.filePath("pictures/" + names[i]);
-        contents.insert(picture, patternBytes(3000, i));
-        QVERIFY(testing::writeBytes(picture, contents.value(picture)));
-    }
-    for (const QString &picture : contents.keys()) {
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(picture));
-    }
-
-    // Each file is in the trash with an info file of its name that gives its
-    // whole path.
-    const QStringList trashed = entriesOf(dataHome + "/Trash/files");
-    QCOMPARE(trashed.size(), names.size());
-    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), names.size());
-    QMap<QString, QByteArray> found;
-    for (const QString &name : trashed) {
-        QVERIFY2(QFile::encodeName(name).size() + 10 <= 255, qPrintable(name));
-        QCOMPARE(name.isEmpty(), false);
-        if (keepsName)
-            QCOMPARE(name, names.value(0));
-        const QString original = trashInfoPath(dataHome + "/Trash/info/" + name + ".trashinfo");
-        QVERIFY2(contents.contains(original), qPrintable(original));
-        found.insert(original, testing::readBytes(dataHome + "/Trash/files/" + name));
-    }
-    QCOMPARE(found, contents);
-    QVERIFY(entriesOf(tmp.filePath("pictures")).isEmpty());
-}
-
-void TestFileOps::trashLongNameOnOtherFileSystem()
-{
-    // A file outside the home's file system goes to the trash at the top of
-    // its own file system, long name or not, with a path relative to it.
-    QTemporaryDir tmp;
-    QVERIFY(QDir(tmp.path()).mkpath("home"));
-    const QString dataHome = tmp.filePath("home/data");
-    const QString trash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
-    if (QFileInfo::exists(trash))
-        QSKIP("a trash is in /dev/shm already");
-    QTemporaryDir other(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
-    if (!other.isValid())
-        QSKIP("no /dev/shm");
-    struct stat a, b;
-    if (::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
-        ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
-        QSKIP("/dev/shm is no other file system here");
-    auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
-
-    for (const QString &name : {QStringLiteral("PIC00001.JPG"), QString(246, 'd') + ".JPG"}) {
-        QVERIFY(testing::writeBytes(other.filePath(name), name.toUtf8()));
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(other.filePath(name), &error), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(other.filePath(name)));
-    }
-    const QStringList trashed = entriesOf(trash + "/files");
-    QCOMPARE(trashed.size(), 2);
-    // Qt writes the whole path; a path relative to the trash's top folder
-    // is as good and outlives a change of mount point.
-    QStringList paths;
-    for (const QString &name : trashed) {
-        const QString path = trashInfoPath(trash + "/info/" + name + ".trashinfo");
-        paths << (path.startsWith('/') ? path : QStringLiteral("/dev/shm/") + path);
-    }
-    paths.sort();
-    QCOMPARE(paths, (QStringList{other.filePath("PIC00001.JPG"),
-                                 other.filePath(QString(246, 'd') + ".JPG")}));
-    QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
-            entriesOf(dataHome + "/Trash/files").isEmpty());
 }
 
 void TestFileOps::removesOnlyOwnCopyLeftovers()

@@ -1,24 +1,142 @@
 // Starts the real program in an X server with its home in a temporary folder
 // and erases a picture whose name is too long for a .trashinfo name of the
 // same length: the program stays responsive and the picture is in the trash
-// with the whole original path. The start also clears what downloads cut
-// short left behind, and nothing else.
+// with the whole original path, as trash-cli lists it. The start also clears
+// what downloads cut short left behind, and nothing else. A trash that
+// cannot be used, or cannot take the record of the picture, leaves the
+// picture and the memo file as they were, with a message.
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "support/harness.h"
 #include "xprogram.h"
+
+namespace {
+
+// Shows the picture on the camera at `origin` by the plus button, presses
+// the erase button and answers Yes to the desktop's question.
+bool showAndErase(QPoint origin, QColor colour)
+{
+    const QPoint frame = origin + xtest::LandscapeFrame;
+    if (!xtest::waitForCameraBack(origin))
+        return false;
+    xtest::click(origin + xtest::PlusButton);
+    if (!xtest::waitUntil([&] { return xtest::near(xtest::screen().pixelColor(frame), colour); }))
+        return false;
+    // The erase button (2640, 735, 525 x 195 twips).
+    xtest::click(origin + QPoint(193, 55));
+    QString box;
+    if (!xtest::waitUntil([&] {
+            box = xtest::run({"search", "--onlyvisible", "--name", "Move to Trash"})
+                      .section('\n', 0, 0);
+            return !box.isEmpty();
+        }))
+        return false;
+    xtest::run({"windowfocus", "--sync", box});
+    xtest::run({"key", "Return"});
+    return true;
+}
+
+// How the home trash is made useless before the erase.
+enum class Fault { InfoIsFile, NoRoomForRecord };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class XTestTrash : public QObject
 {
     Q_OBJECT
 
   private slots:
+    void unusableTrashKeepsPicture_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("info folder is a file") << Fault::InfoIsFile;
+        // A file size limit of nothing fails the record's write as a full
+        // disk does.
+        QTest::newRow("no room for the record") << Fault::NoRoomForRecord;
+    }
+
+    void unusableTrashKeepsPicture()
+    {
+        QFETCH(Fault, fault);
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath("home"));
+        QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+        const QString dataHome = tmp.filePath("home/data");
+        QVERIFY(QDir().mkpath(dataHome + "/Trash/files"));
+        if (fault == Fault::InfoIsFile)
+            QVERIFY(testing::writeBytes(dataHome + "/Trash/info", "not a folder"));
+        else
+            QVERIFY(QDir().mkpath(dataHome + "/Trash/info"));
+        const QDir pictures(tmp.filePath("pictures"));
+        const QString picture = pictures.filePath("PIC00001.JPG");
+        QVERIFY(testing::writeJpeg(picture, 800, 600, QColor(0, 200, 0)));
+        const QByteArray bytes = testing::readBytes(picture);
+        const QByteArray memo = "PIC00001.JPGpicture|F2.8|\r\n";
+        QVERIFY(testing::writeBytes(pictures.filePath("Tarvo.det"), memo));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", tmp.filePath("home"));
+        env.insert("XDG_DATA_HOME", dataHome);
+        program.setProcessEnvironment(env);
+        if (fault == Fault::NoRoomForRecord) {
+            program.setChildProcessModifier([] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {0, 0};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        QVERIFY(xtest::startIn(program, pictures.path()));
+        auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QPoint origin;
+        QString id;
+        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY2(showAndErase(origin, QColor(0, 200, 0)), "no erase question");
+
+        // The program answers with its message, not a spinning core.
+        QString box;
+        QVERIFY2(xtest::waitUntil([&] {
+                     box = xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
+                               .section('\n', 0, 0);
+                     return !box.isEmpty();
+                 }),
+                 "no message that the picture could not be moved");
+        QCOMPARE(testing::readBytes(picture), bytes);
+        QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
+        QVERIFY(QDir(dataHome + "/Trash/files").isEmpty());
+        if (fault == Fault::NoRoomForRecord)
+            QVERIFY(QDir(dataHome + "/Trash/info").isEmpty());
+
+        xtest::run({"windowfocus", "--sync", box});
+        xtest::run({"key", "Return"});
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
+                         .isEmpty();
+                 }),
+                 "the message did not close");
+        // No memo question followed, and the picture is still on the screen.
+        QVERIFY(xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
+                            QColor(0, 200, 0)));
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(testing::readBytes(picture), bytes);
+        QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
+    }
+
     void eraseLongNameAndClearLeftovers()
     {
         QTemporaryDir tmp;
@@ -63,27 +181,8 @@ class XTestTrash : public QObject
                                       ".tarvo-copy-other", name}));
         QCOMPARE(testing::readBytes(tmp.filePath("outside")), QByteArray("outside"));
 
-        // The plus button shows the picture.
         const QPoint frame = origin + xtest::LandscapeFrame;
-        QVERIFY(xtest::waitForCameraBack(origin));
-        xtest::click(origin + xtest::PlusButton);
-        QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 200, 0));
-                 }),
-                 "the picture was not shown");
-
-        // The erase button (2640, 735, 525 x 195 twips), then Yes in the
-        // question.
-        xtest::click(origin + QPoint(193, 55));
-        QString box;
-        QVERIFY2(xtest::waitUntil([&] {
-                     box = xtest::run({"search", "--onlyvisible", "--name", "Move to Trash"})
-                               .section('\n', 0, 0);
-                     return !box.isEmpty();
-                 }),
-                 "no question before the move to the trash");
-        xtest::run({"windowfocus", "--sync", box});
-        xtest::run({"key", "Return"});
+        QVERIFY2(showAndErase(origin, QColor(0, 200, 0)), "no erase question");
 
         // Responsive: the picture left its folder and the camera screen,
         // which was the list's last, went back to grey.
@@ -112,6 +211,16 @@ class XTestTrash : public QObject
         }
         QCOMPARE(QUrl::fromPercentEncoding(path), picture);
         QCOMPARE(QDir(dataHome + "/Trash/info").entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        // The desktop's trash tools see it where it came from.
+        const QString trashList = QStandardPaths::findExecutable("trash-list");
+        if (trashList.isEmpty())
+            QSKIP("trash-cli is not installed (scripts/setup.sh)");
+        QProcess list;
+        list.setProcessEnvironment(env);
+        list.start(trashList, {});
+        QVERIFY(list.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(list.readAllStandardOutput()).trimmed().mid(20), picture);
     }
 };
 

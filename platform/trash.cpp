@@ -1,0 +1,357 @@
+#include "platform/trash.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A record is named after the trashed file plus this, and the whole name
+// must fit the file system's limit.
+constexpr char InfoSuffix[] = ".trashinfo";
+constexpr qsizetype LongestTrashedName = NAME_MAX - qsizetype(sizeof InfoSuffix - 1);
+
+QString quoted(const QByteArray &path)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(QFile::decodeName(path));
+}
+
+QString reasonOf(int code)
+{
+    return qt_error_string(code);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// `path` made absolute and cleaned of "." and ".." parts, bytes kept as they
+// are (a name need not be valid text).
+QByteArray absoluteClean(const QByteArray &path)
+{
+    QByteArray full = path;
+    if (!full.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            full = QByteArray(cwd) + '/' + full;
+    }
+    QList<QByteArray> parts;
+    for (const QByteArray &part : full.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
+}
+
+// The device of the nearest entry that exists at or above `path`.
+bool deviceOfNearest(QByteArray path, dev_t *device)
+{
+    for (;;) {
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0) {
+            *device = st.st_dev;
+            return true;
+        }
+        if (path == "/")
+            return false;
+        path = parentOf(path);
+    }
+}
+
+// The top folder of the file system that holds `folder`.
+QByteArray topOf(QByteArray folder, dev_t device)
+{
+    while (folder != "/") {
+        const QByteArray parent = parentOf(folder);
+        struct stat st;
+        if (::stat(parent.constData(), &st) != 0 || st.st_dev != device)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// Makes `path` and any missing folder above it. Folders that are there
+// already may be links to folders, as a user may have set up their home.
+bool makeFolders(const QByteArray &path, QString *error)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        setError(error, QStringLiteral("%1 is no folder").arg(quoted(path)));
+        return false;
+    }
+    if (errno == ENOTDIR || errno == ENOENT) {
+        if (path != "/" && !makeFolders(parentOf(path), error))
+            return false;
+    }
+    if (::mkdir(path.constData(), 0700) == 0)
+        return true;
+    if (errno == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    setError(error,
+             QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(path), reasonOf(errno)));
+    return false;
+}
+
+// A folder of a trash at the top of a file system: made now with only our
+// access, or there already as our own folder and not a link, so that no
+// other user can read or plant what we trash.
+bool makeOwnFolder(const QByteArray &dir, int *code)
+{
+    if (::mkdir(dir.constData(), 0700) == 0)
+        return true;
+    *code = errno;
+    struct stat st;
+    if (errno != EEXIST || ::lstat(dir.constData(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        return true;
+    *code = S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
+    return false;
+}
+
+struct TrashFolder {
+    QByteArray dir;      // holds files/ and info/
+    QByteArray infoPath; // the Path= of the file, before escaping
+};
+
+// The trash for the file at `absolute`, with its files/ and info/ folders in
+// place. A file on the file system of the home trash goes there; any other
+// to the top of its own file system: $topdir/.Trash/$uid when an
+// administrator made $topdir/.Trash (a sticky folder, no link), else
+// $topdir/.Trash-$uid. There Path= is relative to the top folder. A file
+// is never copied to another file system's trash.
+bool trashFolderFor(const QByteArray &absolute, TrashFolder *trash, QString *error)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty()) {
+        setError(error, QStringLiteral("there is no home folder for the trash"));
+        return false;
+    }
+    const QByteArray homeTrash = QFile::encodeName(dataHome) + "/Trash";
+    const QByteArray folder = parentOf(absolute);
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0) {
+        setError(error, reasonOf(errno));
+        return false;
+    }
+    const dev_t device = st.st_dev;
+    dev_t homeDevice = 0;
+    if (deviceOfNearest(homeTrash, &homeDevice) && homeDevice == device) {
+        for (const QByteArray &dir : {homeTrash, homeTrash + "/files", homeTrash + "/info"}) {
+            if (!makeFolders(dir, error))
+                return false;
+        }
+        *trash = {homeTrash, absolute};
+        return true;
+    }
+
+    const QByteArray top = topOf(folder, device);
+    const QByteArray topSlash = top.endsWith('/') ? top : top + '/';
+    const QByteArray relative = top == "/" ? absolute : absolute.mid(topSlash.size());
+    const QByteArray uid = QByteArray::number(::getuid());
+    int code = 0;
+    auto usable = [&code](const QByteArray &dir) {
+        return makeOwnFolder(dir, &code) && makeOwnFolder(dir + "/files", &code) &&
+               makeOwnFolder(dir + "/info", &code);
+    };
+    const QByteArray shared = topSlash + ".Trash";
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        usable(shared + '/' + uid)) {
+        *trash = {shared + '/' + uid, relative};
+        return true;
+    }
+    const QByteArray own = topSlash + ".Trash-" + uid;
+    if (usable(own)) {
+        *trash = {own, relative};
+        return true;
+    }
+    setError(error, QStringLiteral("its drive %1 has no trash that can be used (%2), and a file is "
+                                   "not copied to the trash of another drive")
+                        .arg(quoted(top), reasonOf(code)));
+    return false;
+}
+
+// `name` cut to at most `bytes` bytes without splitting a UTF-8 character.
+QByteArray cutName(const QByteArray &name, qsizetype bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    qsizetype end = qMax<qsizetype>(bytes, 0);
+    while (end > 0 && (uchar(name.at(end)) & 0xC0) == 0x80)
+        --end;
+    return name.left(end);
+}
+
+// The name in the trash, try `n` (from 0): the file's own name first where
+// its record's name fits, then "<start of the name>~<n><extension>".
+QByteArray trashedName(const QByteArray &name, int n)
+{
+    if (n == 0 && name.size() <= LongestTrashedName)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension =
+        dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    const QByteArray counter = '~' + QByteArray::number(n + (name.size() <= LongestTrashedName));
+    const QByteArray stem = cutName(name.left(name.size() - extension.size()),
+                                    LongestTrashedName - extension.size() - counter.size());
+    return stem + counter + extension;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    size_t left = size_t(data.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// Renames without replacing anything; where the file system does not know
+// the flag, a hard link cannot replace anything either.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int code = errno;
+    if (code != EINVAL && code != ENOSYS)
+        return code;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) == 0)
+        return 0;
+    code = errno;
+    ::unlink(to.constData());
+    return code;
+}
+
+// Writes the whole record and flushes it, and its name in the folder, to
+// the disk. False, with the system's error in *code, when any of it failed.
+bool writeRecord(int fd, const QByteArray &content, const QByteArray &infoFolder, int *code)
+{
+    if (!writeAll(fd, content) || ::fsync(fd) != 0) {
+        *code = errno;
+        return false;
+    }
+    FdCloser dir{::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0 && ::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS) {
+        *code = errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool moveFileToTrash(const QByteArray &nativePath, QString *error)
+{
+    struct stat st;
+    if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
+        setError(error, reasonOf(nativePath.isEmpty() ? ENOENT : errno));
+        return false;
+    }
+    const QByteArray absolute = absoluteClean(nativePath);
+    TrashFolder trash;
+    if (!trashFolderFor(absolute, &trash, error))
+        return false;
+    const QByteArray files = trash.dir + "/files/";
+    const QByteArray info = trash.dir + "/info";
+
+    const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
+    const QByteArray content =
+        "[Trash Info]\nPath=" + trash.infoPath.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+        "\n";
+
+    for (int n = 0; n < 10000; ++n) {
+        const QByteArray candidate = trashedName(name, n);
+        if (::lstat((files + candidate).constData(), &st) == 0)
+            continue;
+        const QByteArray infoFile = info + '/' + candidate + InfoSuffix;
+        // O_EXCL: the record's name is ours alone, so no other program
+        // trashing at the same time can take it.
+        const int fd = ::open(infoFile.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
+                                .arg(quoted(info), reasonOf(errno)));
+            return false;
+        }
+        int code = 0;
+        bool written = writeRecord(fd, content, info, &code);
+        if (::close(fd) != 0 && written) {
+            written = false;
+            code = errno;
+        }
+        if (!written) {
+            ::unlink(infoFile.constData());
+            setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
+                                .arg(quoted(info), reasonOf(code)));
+            return false;
+        }
+        code = renameNoReplace(nativePath, files + candidate);
+        if (code == 0)
+            return true;
+        ::unlink(infoFile.constData());
+        if (code == EEXIST)
+            continue;
+        setError(error, code == EXDEV
+                            ? QStringLiteral("the trash %1 is on another drive").arg(quoted(trash.dir))
+                            : QStringLiteral("it cannot be moved into %1: %2")
+                                  .arg(quoted(files.chopped(1)), reasonOf(code)));
+        return false;
+    }
+    setError(error, QStringLiteral("the trash %1 has no free name for it").arg(quoted(trash.dir)));
+    return false;
+}
+
+bool moveFileToTrash(const QString &path, QString *error)
+{
+    return moveFileToTrash(QFile::encodeName(path), error);
+}
+
+} // namespace platform

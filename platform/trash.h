@@ -1,0 +1,28 @@
+#pragma once
+// The move to the freedesktop.org trash, done by the program itself for
+// every file: the home trash ($XDG_DATA_HOME/Trash) for files on the home
+// trash's file system, the trash at the top of their own file system
+// ($topdir/.Trash/$uid, else $topdir/.Trash-$uid) for the others.
+//
+// The information file is written whole and flushed to the disk before the
+// file moves, so a file is never in the trash without a record that the
+// desktop's trash can list and restore. When the trash cannot be used the
+// file stays where it is and the reason says why, in words.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Moves the file (or link) at `path` into the trash. True only when it is
+// gone from its path and in the trash with its record; otherwise nothing
+// has changed and *error holds the reason ("the trash folder “…/Trash/info”
+// is no folder", "the trash's record of it could not be written in “…”: No
+// space left on device").
+bool moveFileToTrash(const QString &path, QString *error);
+
+// The same for a path given in the file system's own bytes, which need not
+// be valid text.
+bool moveFileToTrash(const QByteArray &nativePath, QString *error);
+
+} // namespace platform

@@ -1,0 +1,517 @@
+// The move to the freedesktop.org trash: home trash and the trash at the top
+// of another file system, long names, a trash that cannot be used or cannot
+// take the record, and the desktop's own trash tools listing and restoring
+// what we trashed.
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/trash.h"
+#include "support/harness.h"
+#include "support/immutablefolder.h"
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray patternBytes(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(seed);
+    for (char &c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+// The Path= line of a .trashinfo file, undone.
+QString trashInfoPath(const QString &infoFile)
+{
+    const QByteArray info = testing::readBytes(infoFile);
+    const QList<QByteArray> lines = info.split('\n');
+    if (lines.value(0) != "[Trash Info]")
+        return {};
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path="))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+    }
+    return {};
+}
+
+// Runs a tool of the desktop; its standard output, or a null array when it
+// did not end well within a minute.
+QByteArray runTool(const QString &program, const QStringList &args,
+                   const QString &folder = QString(), const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    // Names are printed as UTF-8 only in a UTF-8 locale, whichever is there.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    if (!p.waitForStarted(60000))
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s: %s", qPrintable(program), p.readAllStandardError().constData());
+        return {};
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// gio prints the bytes of a path outside ASCII as "\xc3\xa9".
+QString gioPath(const QByteArray &printed)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        if (printed.at(i) == '\\' && printed.mid(i + 1, 1) == "x") {
+            bool ok = false;
+            const int value = printed.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        bytes += printed.at(i);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// How a test spoils the home trash before a file is trashed.
+enum class Spoil { InfoIsFile, FilesIsFile, DataHomeBelowFile, InfoImmutable };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Spoil)
+
+class TestTrash : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void trashMovesIntoHomeTrash();
+    void trashOfMissingFile();
+    void trashInReadOnlyFolder();
+    void trashLongNames_data();
+    void trashLongNames();
+    void trashLongNameOnOtherFileSystem();
+
+    void unusableTrashKeepsFile_data();
+    void unusableTrashKeepsFile();
+    void recordThatCannotBeWrittenKeepsFile();
+    void desktopToolsListAndRestore();
+
+  private:
+    void pointHomeAt(const QString &home, const QString &dataHome);
+    void restoreHome();
+    QByteArray m_home, m_dataHome;
+    bool m_hadHome = false, m_hadDataHome = false;
+};
+
+void TestTrash::pointHomeAt(const QString &home, const QString &dataHome)
+{
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_home = qgetenv("HOME");
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+}
+
+void TestTrash::restoreHome()
+{
+    if (m_hadHome)
+        qputenv("HOME", m_home);
+    else
+        qunsetenv("HOME");
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+void TestTrash::trashMovesIntoHomeTrash()
+{
+    // A home without its data folder yet: the trash must still land there,
+    // not beside the picture.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    const QByteArray data = patternBytes(50000, 4);
+    QVERIFY(testing::writeBytes(picture, data));
+    QVERIFY(testing::writeBytes(tmp.filePath("pictures/PIC00013.JPG"), "stays"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    QString error;
+    QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QVERIFY(!QFileInfo::exists(picture));
+    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00013.JPG"});
+    QCOMPARE(testing::readBytes(dataHome + "/Trash/files/PIC00012.JPG"), data);
+
+    const QByteArray info = testing::readBytes(dataHome + "/Trash/info/PIC00012.JPG.trashinfo");
+    const QList<QByteArray> lines = info.trimmed().split('\n');
+    QCOMPARE(lines.value(0), QByteArray("[Trash Info]"));
+    QByteArray path, date;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path="))
+            path = line.mid(5);
+        else if (line.startsWith("DeletionDate="))
+            date = line.mid(13);
+    }
+    QCOMPARE(QUrl::fromPercentEncoding(path), picture);
+    const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    QVERIFY2(deleted.isValid(), date.constData());
+    QVERIFY(deleted >= before && deleted <= after);
+}
+
+void TestTrash::trashOfMissingFile()
+{
+    QTemporaryDir tmp;
+    pointHomeAt(tmp.filePath("home"), tmp.filePath("home/data"));
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    QString error;
+    QVERIFY(!platform::moveFileToTrash(tmp.filePath("gone.jpg"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestTrash::trashInReadOnlyFolder()
+{
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    QVERIFY(testing::writeBytes(picture, "picture"));
+
+    QString error;
+    bool moved = true;
+    {
+        testing::ImmutableFolder readOnly(tmp.filePath("pictures"));
+        if (!readOnly.isActive())
+            QSKIP("cannot make a read-only folder here");
+        moved = platform::moveFileToTrash(picture, &error);
+    }
+    QVERIFY(!moved);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(testing::readBytes(picture), QByteArray("picture"));
+    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
+    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
+    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+}
+
+void TestTrash::trashLongNames_data()
+{
+    // Names whose .trashinfo name would be too long for the file system.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("keepsName"); // in the trash under its own name
+    QTest::newRow("240 bytes") << QStringList{QString(236, 'a') + ".JPG"} << true;
+    QTest::newRow("241 bytes") << QStringList{QString(237, 'a') + ".JPG"} << true;
+    QTest::newRow("245 bytes") << QStringList{QString(241, 'a') + ".JPG"} << true;
+    QTest::newRow("246 bytes") << QStringList{QString(242, 'a') + ".JPG"} << false;
+    QTest::newRow("two of 250 bytes with the same start")
+        << QStringList{QString(245, 'b') + "1.JPG", QString(245, 'b') + "2.JPG"} << false;
+    QTest::newRow("255 bytes of two-byte letters")
+        << QStringList{QString(125, QChar(0xE9)) + "x.JPG"} << false;
+    QTest::newRow("255 bytes without an extension") << QStringList{QString(255, 'c')} << false;
+}
+
+void TestTrash::trashLongNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, keepsName);
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    QMap<QString, QByteArray> contents; // by original path
+    for (int i = 0; i < names.size(); ++i) {
+        const QString picture = tmp.filePath("pictures/" + names[i]);
+        contents.insert(picture, patternBytes(3000, i));
+        QVERIFY(testing::writeBytes(picture, contents.value(picture)));
+    }
+    for (const QString &picture : contents.keys()) {
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(picture));
+    }
+
+    // Each file is in the trash with an info file of its name that gives its
+    // whole path.
+    const QStringList trashed = entriesOf(dataHome + "/Trash/files");
+    QCOMPARE(trashed.size(), names.size());
+    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), names.size());
+    QMap<QString, QByteArray> found;
+    for (const QString &name : trashed) {
+        QVERIFY2(QFile::encodeName(name).size() + 10 <= 255, qPrintable(name));
+        QCOMPARE(name.isEmpty(), false);
+        if (keepsName)
+            QCOMPARE(name, names.value(0));
+        const QString original = trashInfoPath(dataHome + "/Trash/info/" + name + ".trashinfo");
+        QVERIFY2(contents.contains(original), qPrintable(original));
+        found.insert(original, testing::readBytes(dataHome + "/Trash/files/" + name));
+    }
+    QCOMPARE(found, contents);
+    QVERIFY(entriesOf(tmp.filePath("pictures")).isEmpty());
+}
+
+void TestTrash::trashLongNameOnOtherFileSystem()
+{
+    // A file outside the home's file system goes to the trash at the top of
+    // its own file system, long name or not, with a path relative to it.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    const QString dataHome = tmp.filePath("home/data");
+    const QString trash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+    if (QFileInfo::exists(trash))
+        QSKIP("a trash is in /dev/shm already");
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no /dev/shm");
+    struct stat a, b;
+    if (::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("/dev/shm is no other file system here");
+    auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    for (const QString &name : {QStringLiteral("PIC00001.JPG"), QString(246, 'd') + ".JPG"}) {
+        QVERIFY(testing::writeBytes(other.filePath(name), name.toUtf8()));
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(other.filePath(name), &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(other.filePath(name)));
+    }
+    const QStringList trashed = entriesOf(trash + "/files");
+    QCOMPARE(trashed.size(), 2);
+    // A path relative to the trash's top folder outlives a change of mount
+    // point.
+    QStringList paths;
+    for (const QString &name : trashed) {
+        const QString path = trashInfoPath(trash + "/info/" + name + ".trashinfo");
+        paths << (path.startsWith('/') ? path : QStringLiteral("/dev/shm/") + path);
+    }
+    paths.sort();
+    QCOMPARE(paths, (QStringList{other.filePath("PIC00001.JPG"),
+                                 other.filePath(QString(246, 'd') + ".JPG")}));
+    QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
+            entriesOf(dataHome + "/Trash/files").isEmpty());
+}
+
+
+void TestTrash::unusableTrashKeepsFile_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<QString>("reason"); // words the error must hold
+    QTest::newRow("info folder is a file") << Spoil::InfoIsFile << "/Trash/info\u201D is no folder";
+    QTest::newRow("files folder is a file")
+        << Spoil::FilesIsFile << "/Trash/files\u201D is no folder";
+    QTest::newRow("data home below a file") << Spoil::DataHomeBelowFile << "/plain\u201D is no folder";
+    // An immutable folder refuses even root, as a read-only one refuses a
+    // user.
+    QTest::newRow("info folder refuses new files")
+        << Spoil::InfoImmutable << "cannot be made in \u201C";
+}
+
+void TestTrash::unusableTrashKeepsFile()
+{
+    // Every way the home trash can fail ends at once with the reason, the
+    // file where it was and no record left behind.
+    QFETCH(Spoil, spoil);
+    QFETCH(QString, reason);
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    QString dataHome = tmp.filePath("home/data");
+    const QString trash = dataHome + "/Trash";
+    std::unique_ptr<testing::ImmutableFolder> immutable;
+    switch (spoil) {
+    case Spoil::InfoIsFile:
+        QVERIFY(QDir().mkpath(trash + "/files"));
+        QVERIFY(testing::writeBytes(trash + "/info", "not a folder"));
+        break;
+    case Spoil::FilesIsFile:
+        QVERIFY(QDir().mkpath(trash + "/info"));
+        QVERIFY(testing::writeBytes(trash + "/files", "not a folder"));
+        break;
+    case Spoil::DataHomeBelowFile:
+        QVERIFY(testing::writeBytes(tmp.filePath("home/plain"), "not a folder"));
+        dataHome = tmp.filePath("home/plain/data");
+        break;
+    case Spoil::InfoImmutable:
+        QVERIFY(QDir().mkpath(trash + "/files"));
+        QVERIFY(QDir().mkpath(trash + "/info"));
+        immutable = std::make_unique<testing::ImmutableFolder>(trash + "/info");
+        if (!immutable->isActive())
+            QSKIP("cannot make an immutable folder here");
+        break;
+    }
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    const QByteArray data = patternBytes(5000, 1);
+    QVERIFY(testing::writeBytes(picture, data));
+
+    QString error;
+    QVERIFY(!platform::moveFileToTrash(picture, &error));
+    immutable.reset();
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(testing::readBytes(picture), data);
+    QVERIFY(entriesOf(trash + "/files").isEmpty());
+    QVERIFY(entriesOf(trash + "/info").isEmpty());
+}
+
+void TestTrash::recordThatCannotBeWrittenKeepsFile()
+{
+    // A full disk: the record's file can be made but not filled. A file size
+    // limit fails the write the same way; limits are per process, so the
+    // move runs in a child.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    const QByteArray data = patternBytes(5000, 2);
+    QVERIFY(testing::writeBytes(picture, data));
+    // The trash exists, as on any used desktop.
+    QVERIFY(QDir().mkpath(dataHome + "/Trash/files"));
+    QVERIFY(QDir().mkpath(dataHome + "/Trash/info"));
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        const bool moved = platform::moveFileToTrash(picture, &error);
+        ::_exit(!moved && error.contains("cannot be written") &&
+                        error.contains(qt_error_string(EFBIG))
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(testing::readBytes(picture), data);
+    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
+    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+}
+
+void TestTrash::desktopToolsListAndRestore()
+{
+    // What we trash is listed and put back by GLib's trash (gio, through
+    // GVfs on a private session bus) and by trash-cli.
+    const QString gio = QStandardPaths::findExecutable("gio");
+    const QString bus = QStandardPaths::findExecutable("dbus-run-session");
+    const QString trashList = QStandardPaths::findExecutable("trash-list");
+    const QString trashRestore = QStandardPaths::findExecutable("trash-restore");
+    if (gio.isEmpty() || bus.isEmpty() || trashList.isEmpty() || trashRestore.isEmpty())
+        QSKIP("gio, dbus-run-session or trash-cli is not installed (scripts/setup.sh)");
+
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures/a"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures/b"));
+    const QString dataHome = tmp.filePath("home/data");
+    pointHomeAt(tmp.filePath("home"), dataHome);
+    auto restore = qScopeGuard([this] { restoreHome(); });
+
+    // Plain, needing escapes, not ASCII, too long for its own record name,
+    // and the same name twice.
+    const QStringList pictures{
+        tmp.filePath("pictures/a/PIC00012.JPG"),
+        tmp.filePath("pictures/b/PIC00012.JPG"),
+        tmp.filePath("pictures/a/with space & 100%#?.JPG"),
+        tmp.filePath("pictures/a/Caf\u00E9 \u00E0 l'\u00E9t\u00E9.jpg"),
+        tmp.filePath("pictures/a/PIC00013" + QString(238, 'x') + ".JPG"),
+    };
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < pictures.size(); ++i) {
+        contents.insert(pictures[i], patternBytes(4000 + i, i));
+        QVERIFY(testing::writeBytes(pictures[i], contents.value(pictures[i])));
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(pictures[i], &error), qPrintable(error));
+    }
+    QStringList expected = pictures;
+    expected.sort();
+
+    // trash-cli: "2026-12-14 02:53:14 /path".
+    const QByteArray cliList = runTool(trashList, {});
+    QVERIFY(!cliList.isNull());
+    QStringList listed;
+    for (const QByteArray &line : cliList.split('\n')) {
+        if (!line.isEmpty())
+            listed << QString::fromUtf8(line.mid(20));
+    }
+    listed.sort();
+    QCOMPARE(listed, expected);
+
+    // gio: "trash:///NAME<tab>/path".
+    const QByteArray gioList = runTool(bus, {"--", gio, "trash", "--list"});
+    QVERIFY(!gioList.isNull());
+    QMap<QString, QString> uriOf;
+    for (const QByteArray &line : gioList.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            uriOf.insert(gioPath(line.mid(tab + 1)), QString::fromUtf8(line.left(tab)));
+    }
+    QCOMPARE(uriOf.keys(), expected);
+
+    // Put back: two by gio, one by trash-cli (which asks which one).
+    for (const QString &picture : {pictures[1], pictures[4]})
+        QVERIFY(!runTool(bus, {"--", gio, "trash", "--restore", uriOf.value(picture)}).isNull());
+    QVERIFY(!runTool(trashRestore, {pictures[2]}, tmp.filePath("pictures/a"), "0\n").isNull());
+    for (const int i : {1, 2, 4})
+        QCOMPARE(testing::readBytes(pictures[i]), contents.value(pictures[i]));
+    QVERIFY(!QFileInfo::exists(pictures[0]));
+    QVERIFY(!QFileInfo::exists(pictures[3]));
+    QCOMPARE(entriesOf(dataHome + "/Trash/files").size(), 2);
+    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "test_trash.moc"
