@@ -3,57 +3,16 @@
 #include <QFrame>
 #include <QLineEdit>
 
+#include <span>
+
+#include "app/places.h"
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 
 namespace app {
 
 namespace {
-
-struct Place {
-    const char *name;
-    int left, top, width, height; // twips; inside Frame1 relative to it
-    const char *role;             // accessible name
-    const char *does;             // accessible description
-};
-
-// One row per control, as laid out on the camera back. Screen readers and
-// test tools find the controls by their accessible names.
-constexpr Place kPlaces[] = {
-    {"Label1", 2715, 330, 705, 225, "Power",
-     "Left button ends the program, right button minimizes its windows"},
-    {"Command5", 2640, 735, 525, 195, "Erase", "Moves the picture shown to the trash"},
-    {"Command6", 3435, 735, 525, 195, "Zoom", "Shows the picture larger"},
-    {"Command7", 4215, 735, 525, 195, "Slide show", "Shows the folder's pictures in turn"},
-    {"Command8", 4995, 735, 525, 195, "Multi view", "Shows nine pictures at once"},
-    {"Label2", 495, 780, 1455, 1025, "Viewfinder",
-     "Exposure summary; a double click memorizes or recalls it"},
-    {"Shape3", 465, 750, 1695, 1095, "Viewfinder frame", "Lights up when details can be memorized"},
-    {"Shape4", 1965, 900, 135, 195, "Upper status lamp", "Blinks when a picture has no details"},
-    {"Shape5", 1965, 1110, 135, 225, "Lower status lamp", "Blinks when a picture has no details"},
-    {"Shape6", 1080, 1020, 345, 345, "No-details mark", "Shown when a picture has no details"},
-    {"Command1", 4080, 1860, 555, 195, "Menu", "Shows or hides the folder browser"},
-    {"Command2(0)", 4080, 2640, 555, 195, "Plus", "Next picture"},
-    {"Command2(1)", 4080, 3300, 555, 195, "Minus", "Previous picture"},
-    {"Command4", 4065, 4080, 555, 195, "OK", "Reads the picture's exposure details"},
-    {"Shape1", 1250, 2400, 2255, 2000, "Camera screen", "Where the picture is shown"},
-    {"Image1", 1635, 2415, 1518, 2025, "Portrait frame", "The picture shown, upright"},
-    {"Image2", 1260, 2500, 2215, 1655, "Landscape frame", "The picture shown, wide"},
-    {"Label3", 1260, 4170, 2205, 205, "Title line",
-     "Name, date and time of the picture; a double click opens the transfer panel"},
-    {"Shape2", 5665, 2825, 135, 135, "Access lamp", "Bright while a picture file is read"},
-    {"File1", 5955, 2085, 1185, 1140, "Pictures", "The folder's pictures; choosing one shows it"},
-    {"Dir1", 5955, 3255, 1185, 1050, "Folders", "A double click opens a folder"},
-    {"Drive1", 5955, 4365, 1185, 330, "Drives", "The drive whose folders are listed"},
-    {"Shape7", 7165, 2010, 1245, 2775, "Browser backdrop", "Behind the folder browser"},
-    {"Frame1", 7230, 2175, 1155, 2595, "Transfer panel", "Download from the card, or rename"},
-    {"Label4", 30, 75, 1065, 885, "Card", "Drawing of the memory card"},
-    {"Command3", 40, 300, 1065, 405, "Transfer",
-     "Downloads from the card, or renames the picture shown"},
-    {"Text1", 40, 2145, 1035, 315, "Name", "New name of the picture, or the download's progress"},
-    {"Image4", 7290, 5100, 960, 960, "WIDE", "Shows the zoomed picture at its largest"},
-    {"Image3", 10785, 225, 825, 765, "Help", "Opens the help"},
-};
 
 // Tooltips say what a control does, in the words of its description; the
 // two labels whose double click does the work say so instead.
@@ -77,14 +36,17 @@ constexpr int kLines[6][3] = {{165, 60, 930}, {315, 90, 930}, {465, 90, 930},
 
 template <typename W> W *placed(W *widget, const char *name)
 {
-    for (const Place &p : kPlaces) {
-        if (qstrcmp(p.name, name) == 0) {
-            widget->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
-            widget->setObjectName(QString::fromLatin1(name));
-            widget->setAccessibleName(QString::fromLatin1(p.role));
-            widget->setAccessibleDescription(QString::fromLatin1(p.does));
-            widget->setToolTip(QString::fromLatin1(toolTipOf(p)));
-            return widget;
+    for (const std::span<const Place> table : {std::span<const Place>(WindowPlaces),
+                                                std::span<const Place>(Frame1Places)}) {
+        for (const Place &p : table) {
+            if (qstrcmp(p.name, name) == 0) {
+                widget->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
+                widget->setObjectName(QString::fromLatin1(name));
+                widget->setAccessibleName(QString::fromLatin1(p.role));
+                widget->setAccessibleDescription(QString::fromLatin1(p.does));
+                widget->setToolTip(QString::fromLatin1(toolTipOf(p)));
+                return widget;
+            }
         }
     }
     Q_UNREACHABLE();
@@ -137,10 +99,10 @@ void Roriruv1::buildControls()
     Shape3 = shape(ShapeBox::Kind::RoundedRectangle, "Shape3");
     Shape3->setBorder(QColor(192, 192, 192), 2);
     Shape4 = shape(ShapeBox::Kind::Circle, "Shape4");
-    Shape4->setFillColour(QColor(255, 255, 0));
+    Shape4->setFillColour(UpperLampLit);
     Shape4->setBorder(windowText, 1);
     Shape5 = shape(ShapeBox::Kind::Circle, "Shape5");
-    Shape5->setFillColour(QColor(0, 255, 0));
+    Shape5->setFillColour(LowerLampLit);
     Shape5->setBorder(windowText, 1);
     Shape6 = shape(ShapeBox::Kind::Circle, "Shape6");
     Shape6->setBorder(QColor(128, 0, 0), 1);
@@ -164,7 +126,7 @@ void Roriruv1::buildControls()
     Label3->setCaption(TitleStartText);
 
     Shape2 = shape(ShapeBox::Kind::Circle, "Shape2");
-    Shape2->setFillColour(QColor(192, 0, 0));
+    Shape2->setFillColour(AccessLampResting);
     Shape2->setBorder(QColor(128, 0, 0), 1);
 
     File1 = placed(new browse::FileList(this), "File1");

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "app/keys.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -17,9 +18,6 @@ namespace app {
 
 namespace {
 const QColor White(255, 255, 255);
-const QColor Yellow(255, 255, 0);
-const QColor Green(0, 255, 0);
-const QColor Black(0, 0, 0);
 } // namespace
 
 Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
@@ -153,6 +151,20 @@ void Roriruv1::Label1_MouseDown(Qt::MouseButton button)
     }
 }
 
+// --- the message door
+
+void Roriruv1::tell(const QString &text, platform::MsgIcon icon, const QString &title,
+                    QWidget *owner)
+{
+    P.messageBox(owner ? owner : this, text, title, icon, platform::MsgButtons::Ok);
+}
+
+bool Roriruv1::ask(const QString &text, const QString &title, QWidget *owner)
+{
+    return P.messageBox(owner ? owner : this, text, title, platform::MsgIcon::Question,
+                        platform::MsgButtons::YesNo) == platform::Answer::Yes;
+}
+
 // --- help icon
 
 void Roriruv1::Image3_Click() { P.showHelp(this, HelpFileName); }
@@ -181,16 +193,16 @@ void Roriruv1::Timer1_Timer()
             P.serviceEvents(waitMs);
             if (m_ended)
                 return;
-            Shape4->setFillColour(Black);
-            Shape5->setFillColour(Black);
+            Shape4->setFillColour(StatusLampDark);
+            Shape5->setFillColour(StatusLampDark);
         }
         start = P.clockSeconds();
         while (P.clockSeconds() < start + 0.2) {
             P.serviceEvents(waitMs);
             if (m_ended)
                 return;
-            Shape4->setFillColour(Yellow);
-            Shape5->setFillColour(Green);
+            Shape4->setFillColour(UpperLampLit);
+            Shape5->setFillColour(LowerLampLit);
         }
         if (S.PictureShown)
             break;

@@ -85,6 +85,16 @@ public:
     QPointer<viewers::Roriruv2> Zoomed;
     QPointer<viewers::Roriruv3> MultiView;
 
+    // --- the message door: the camera window and its viewer windows speak to
+    // the user through these two only; they carry the title and the buttons.
+    // tell() shows `text` with one OK button; ask() asks with Yes and No and
+    // is true for Yes. The box stands over `owner`, this window unless a
+    // viewer window speaks.
+    void tell(const QString &text, platform::MsgIcon icon,
+              const QString &title = platform::AppTitle, QWidget *owner = nullptr);
+    bool ask(const QString &text, const QString &title = platform::AppTitle,
+             QWidget *owner = nullptr);
+
     // --- app/: start-up, power, help, hover, status lamps
     void Form_Load();
     void Form_MouseMove();

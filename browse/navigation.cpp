@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "details/exif.h"
 #include "platform/picture.h"
@@ -15,9 +16,6 @@
 namespace app {
 
 namespace {
-const QColor LampReading(255, 0, 0);
-const QColor LampResting(192, 0, 0);
-
 void showPanel(Roriruv1 &w, bool visible)
 {
     for (QWidget *c : {static_cast<QWidget *>(w.Drive1), static_cast<QWidget *>(w.Dir1),
@@ -49,8 +47,7 @@ void Roriruv1::Drive1_Change()
     const QString root = Drive1->drive();
     const QString folder = browse::nearestReadableFolder(driveFolder(root), root);
     if (folder.isEmpty() || !Dir1->setPath(folder)) {
-        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
-                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(DeviceUnavailableText, platform::MsgIcon::Error);
     }
 }
 
@@ -153,7 +150,7 @@ void Roriruv1::Command2_Click(int Index)
         }
     }
 
-    setAccessLamp(LampReading);
+    setAccessLamp(AccessLampReading);
     ClearDisplay();
     S.CurrentPicturePath = fullPathOf(S.CurrentIndex);
     // A picture that cannot be loaded leaves both frames empty; the title
@@ -164,7 +161,7 @@ void Roriruv1::Command2_Click(int Index)
         Image1->setPicture(S.CurrentPicture);
     else
         Image2->setPicture(S.CurrentPicture);
-    setAccessLamp(LampResting);
+    setAccessLamp(AccessLampResting);
     // When the picture was taken, by the camera's clock; else its file's last change.
     QDateTime stamp = details::dateTaken(S.CurrentPicturePath);
     if (!stamp.isValid())

@@ -94,10 +94,9 @@ void Roriruv1::Label2_DblClick()
     QString error;
     if (!details::appendMemoLine(MemoFileName, details::memoLine(name.toUtf8(), S.List1),
                                  &error)) {
-        P.messageBox(this,
-                     QStringLiteral("The exposure details could not be memorized in %1: %2")
-                         .arg(MemoFileName, error),
-                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(QStringLiteral("The exposure details could not be memorized in %1: %2")
+                 .arg(MemoFileName, error),
+             platform::MsgIcon::Error);
     }
 }
 
@@ -129,10 +128,9 @@ void Roriruv1::LoadMemoList()
     QString error;
     S.List2 = details::readMemoFile(MemoFileName, &error);
     if (!error.isEmpty()) {
-        P.messageBox(this,
-                     QStringLiteral("The memorized exposure details in %1 could not be read: %2")
-                         .arg(MemoFileName, error),
-                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(QStringLiteral("The memorized exposure details in %1 could not be read: %2")
+                 .arg(MemoFileName, error),
+             platform::MsgIcon::Error);
     }
 }
 
@@ -141,10 +139,9 @@ bool Roriruv1::SaveMemoList()
     QString error;
     if (details::saveMemoFile(MemoFileName, MemoBackupName, S.List2, &error))
         return true;
-    P.messageBox(this,
-                 QStringLiteral("The memorized exposure details could not be saved in %1: %2")
-                     .arg(MemoFileName, error),
-                 platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    tell(QStringLiteral("The memorized exposure details could not be saved in %1: %2")
+             .arg(MemoFileName, error),
+         platform::MsgIcon::Error);
     return false;
 }
 

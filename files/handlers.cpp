@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "files/download.h"
 #include "files/picturenames.h"
@@ -94,8 +95,7 @@ void Roriruv1::DownloadFromCard()
     File1->setPattern(files::JpegPattern);
     if (!last.fits()) {
         // LastPictureNumber holds 16 bits: a larger number cannot be carried on.
-        P.messageBox(this, files::lastNumberTooLargeMessage(last), platform::AppTitle,
-                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(files::lastNumberTooLargeMessage(last), platform::MsgIcon::Error);
         return;
     }
     S.LastPictureNumber = qint16(last.number);
@@ -105,15 +105,13 @@ void Roriruv1::DownloadFromCard()
     Text1->repaint();
 
     auto fail = [this] {
-        P.messageBox(this, files::DownloadErrorText, files::DownloadErrorTitle,
-                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(files::DownloadErrorText, platform::MsgIcon::Error, files::DownloadErrorTitle);
     };
 
     const QString card = P.cardDrive();
     if (card.isEmpty()) {
         // No card drive at all: the same as a drive that cannot be read.
-        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
-                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(DeviceUnavailableText, platform::MsgIcon::Error);
         fail();
         return;
     }
@@ -122,10 +120,8 @@ void Roriruv1::DownloadFromCard()
     rememberDriveFolder(card, card);
     Drive1->setDrive(card);
     // Lists already on the card drive raise no drive change: to its root here.
-    if (onDrive(Dir1->path(), card) && !Dir1->setPath(card)) {
-        P.messageBox(this, QStringLiteral("Device unavailable. Check disk"), platform::AppTitle,
-                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
-    }
+    if (onDrive(Dir1->path(), card) && !Dir1->setPath(card))
+        tell(DeviceUnavailableText, platform::MsgIcon::Error);
     if (!onDrive(Dir1->path(), card) || !platform::driveReadable(card)) {
         fail();
         return;
@@ -151,11 +147,9 @@ void Roriruv1::DownloadFromCard()
                               .arg(outcome.failedCardName, outcome.error);
             if (!skipped.isEmpty())
                 why += QStringLiteral("\n\n") + skipped;
-            P.messageBox(this, why, platform::AppTitle, platform::MsgIcon::Information,
-                         platform::MsgButtons::Ok);
+            tell(why, platform::MsgIcon::Information);
         } else if (!skipped.isEmpty()) {
-            P.messageBox(this, skipped, platform::AppTitle, platform::MsgIcon::Information,
-                         platform::MsgButtons::Ok);
+            tell(skipped, platform::MsgIcon::Information);
         }
         return;
     }
@@ -174,8 +168,7 @@ void Roriruv1::DownloadFromCard()
     const QString end =
         pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
     if (!end.isEmpty())
-        P.messageBox(this, end, platform::AppTitle, platform::MsgIcon::Information,
-                     platform::MsgButtons::Ok);
+        tell(end, platform::MsgIcon::Information);
 }
 
 // --- rename
@@ -192,8 +185,7 @@ void Roriruv1::RenamePicture()
     }
     QString why;
     if (!files::isAcceptableTypedName(typed, &why)) {
-        P.messageBox(this, why + QStringLiteral(" Unable to rename"), platform::AppTitle,
-                     platform::MsgIcon::None, platform::MsgButtons::Ok);
+        tell(why + QStringLiteral(" Unable to rename"), platform::MsgIcon::None);
         return;
     }
     const QString oldBase = files::baseName(oldFileName);
@@ -208,12 +200,11 @@ void Roriruv1::RenamePicture()
     case files::RenameResult::Renamed:
         break;
     case files::RenameResult::NameTaken:
-        P.messageBox(this, files::RenameExistsText, platform::AppTitle, platform::MsgIcon::None,
-                     platform::MsgButtons::Ok);
+        tell(files::RenameExistsText, platform::MsgIcon::None);
         return;
     case files::RenameResult::Failed:
-        P.messageBox(this, QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
-                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
+             platform::MsgIcon::Error);
         return;
     }
 
@@ -263,9 +254,8 @@ void Roriruv1::Command5_Click()
     case platform::TrashResult::Declined:
         return;
     case platform::TrashResult::Failed:
-        P.messageBox(this,
-                     QStringLiteral("%1 could not be moved to the trash: %2").arg(fileName, error),
-                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(QStringLiteral("%1 could not be moved to the trash: %2").arg(fileName, error),
+             platform::MsgIcon::Error);
         return;
     }
     if (QFileInfo::exists(path))
@@ -275,9 +265,7 @@ void Roriruv1::Command5_Click()
 
     LoadMemoList();
     const int line = files::findMemoLine(S.List2.lines(), fileName, File1->entries());
-    if (line >= 0 &&
-        P.messageBox(this, CancelMemoText, platform::AppTitle, platform::MsgIcon::Question,
-                     platform::MsgButtons::YesNo) == platform::Answer::Yes) {
+    if (line >= 0 && ask(CancelMemoText)) {
         S.List2.removeAt(line);
         SaveMemoList();
     }

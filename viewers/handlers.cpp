@@ -1,6 +1,7 @@
 // The zoom and multi-view buttons and the WIDE icon of the camera window.
 
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "platform/picture.h"
 #include "viewers/roriruv2.h"
@@ -9,9 +10,6 @@
 namespace app {
 
 namespace {
-
-const QColor LampBright(255, 0, 0);
-const QColor LampDark(192, 0, 0);
 
 // The multi view decodes each picture no larger than its slot needs.
 const QSize ThumbnailView(px(1695), px(1275));
@@ -68,8 +66,7 @@ platform::Picture shrunkToSlot(platform::Picture p, QSize slot)
 void Roriruv1::Command6_Click()
 {
     if (!pictureIsShown()) {
-        P.messageBox(this, QStringLiteral("No image to Zoom"), platform::AppTitle,
-                     platform::MsgIcon::None, platform::MsgButtons::Ok);
+        tell(QStringLiteral("No image to Zoom"), platform::MsgIcon::None);
         return;
     }
     S.ZoomMode = Label2->caption().isEmpty() ? 3 : 2;
@@ -177,7 +174,7 @@ void Roriruv1::Command8_Click()
         m.Label1[k]->setCaption(QString());
     }
     for (int i = start; i <= end; ++i) {
-        setAccessLamp(i % 2 == 0 ? LampBright : LampDark);
+        setAccessLamp(i % 2 == 0 ? AccessLampReading : AccessLampResting);
         S.CurrentPicturePath = fullPathOf(i);
         S.CurrentPicture = batch.take(i - start);
         S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
@@ -188,7 +185,7 @@ void Roriruv1::Command8_Click()
         m.Label1[k]->setCaption(firstCharacters(File1->entry(i), 8));
         S.CurrentPicture = {};
     }
-    setAccessLamp(LampDark);
+    setAccessLamp(AccessLampResting);
     m.showActive();
 }
 

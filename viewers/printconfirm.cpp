@@ -1,26 +1,24 @@
 #include "viewers/printconfirm.h"
 
+#include "app/roriruv1.h"
 #include "platform/platform.h"
 #include "viewers/viewerwindow.h"
 
 namespace viewers {
 
-PrintOutcome confirmPrint(platform::Platform &P, ViewerWindow *window)
+PrintOutcome confirmPrint(app::Roriruv1 &M, ViewerWindow *window)
 {
-    const platform::Answer answer =
-        P.messageBox(window, QStringLiteral("Confirm printing of current picture ?"),
-                     QStringLiteral("PRINT PICTURE"), platform::MsgIcon::Question,
-                     platform::MsgButtons::YesNo);
-    if (answer != platform::Answer::Yes)
+    if (!M.ask(QStringLiteral("Confirm printing of current picture ?"),
+               QStringLiteral("PRINT PICTURE"), window))
         return PrintOutcome::Declined;
-    P.beep();
+    M.P.beep();
     QString error;
-    if (P.printWindow(window->clientArea(), &error))
+    if (M.P.printWindow(window->clientArea(), &error))
         return PrintOutcome::Printed;
     if (error.isEmpty())
         error = QStringLiteral("Printing failed.");
-    P.messageBox(window, QStringLiteral("Unable to print: ") + error, platform::AppTitle,
-                 platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    M.tell(QStringLiteral("Unable to print: ") + error, platform::MsgIcon::Error,
+           platform::AppTitle, window);
     return PrintOutcome::Failed;
 }
 

@@ -3,8 +3,8 @@
 
 class QWidget;
 
-namespace platform {
-class Platform;
+namespace app {
+class Roriruv1;
 }
 
 namespace viewers {
@@ -15,7 +15,8 @@ enum class PrintOutcome { Declined, Printed, Failed };
 
 // Asks "Confirm printing of current picture ?"; on Yes beeps and prints the
 // window's client area as it is shown on one page of the default printer.
-// A print that fails is reported to the user in a message box.
-PrintOutcome confirmPrint(platform::Platform &P, ViewerWindow *window);
+// A print that fails is reported to the user through the camera window's
+// message door.
+PrintOutcome confirmPrint(app::Roriruv1 &M, ViewerWindow *window);
 
 } // namespace viewers

@@ -91,7 +91,7 @@ void Roriruv2::Form_Load() { setWindowTitle(QString()); }
 void Roriruv2::Image1_MouseDown(Qt::MouseButton Button)
 {
     if (Button == Qt::RightButton) {
-        confirmPrint(M.P, this);
+        confirmPrint(M, this);
         return;
     }
     if (Button != Qt::LeftButton || m_closing)

@@ -104,7 +104,7 @@ void Roriruv3::slotMouseDown(Qt::MouseButton Button)
     } else if (Button == Qt::RightButton) {
         // A print that failed leaves the grid open, so that nothing seems
         // printed that was not.
-        if (confirmPrint(M.P, this) == PrintOutcome::Printed)
+        if (confirmPrint(M, this) == PrintOutcome::Printed)
             CloseMultiView();
     }
 }

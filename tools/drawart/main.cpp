@@ -28,7 +28,9 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <cstring>
 
+#include "app/places.h"
 #include "tools/commandline.h"
 
 namespace
@@ -725,28 +727,15 @@ bool checkSaved(const QString &path, int scale)
 
 // --- preview
 
-struct Placed {
-    const char *name;
-    int left, top, width, height; // twips
-    bool round;
-};
-
-// The controls of the camera-back window, as laid out on its client area.
-const Placed Controls[] = {
-    {"Label1", 2715, 330, 705, 225, false},       {"Command5", 2640, 735, 525, 195, false},
-    {"Command6", 3435, 735, 525, 195, false},     {"Command7", 4215, 735, 525, 195, false},
-    {"Command8", 4995, 735, 525, 195, false},     {"Shape3", 465, 750, 1695, 1095, false},
-    {"Label2", 495, 780, 1455, 1025, false},      {"Shape4", 1965, 900, 135, 195, true},
-    {"Shape5", 1965, 1110, 135, 225, true},       {"Shape6", 1080, 1020, 345, 345, true},
-    {"Command1", 4080, 1860, 555, 195, false},    {"Command2(0)", 4080, 2640, 555, 195, false},
-    {"Command2(1)", 4080, 3300, 555, 195, false}, {"Command4", 4065, 4080, 555, 195, false},
-    {"Shape1", 1250, 2400, 2255, 2000, false},    {"Image1", 1635, 2415, 1518, 2025, false},
-    {"Image2", 1260, 2500, 2215, 1655, false},    {"Label3", 1260, 4170, 2205, 205, false},
-    {"Shape2", 5665, 2825, 135, 135, true},       {"File1", 5955, 2085, 1185, 1140, false},
-    {"Dir1", 5955, 3255, 1185, 1050, false},      {"Drive1", 5955, 4365, 1185, 330, false},
-    {"Shape7", 7165, 2010, 1245, 2775, false},    {"Frame1", 7230, 2175, 1155, 2595, false},
-    {"Image4", 7290, 5100, 960, 960, false},      {"Image3", 10785, 225, 825, 765, false},
-};
+// The round controls: the lamps and the no-details mark.
+bool isRound(const char *name)
+{
+    for (const char *round : {"Shape2", "Shape4", "Shape5", "Shape6"}) {
+        if (std::strcmp(name, round) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool writePreview(const QString &path, const QImage &back, const QImage &wide, const QImage &help)
 {
@@ -767,7 +756,8 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide, c
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setFont(artFont(9, false));
     int hue = 0;
-    for (const Placed &c : Controls) {
+    // The controls on the window itself, as the window places them.
+    for (const app::Place &c : app::WindowPlaces) {
         const QRectF r(c.left / 15.0 * scale, c.top / 15.0 * scale, c.width / 15.0 * scale,
                        c.height / 15.0 * scale);
         QColor col = QColor::fromHsv(hue, 255, 230);
@@ -776,7 +766,7 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide, c
         p.setBrush(col);
         col.setAlpha(230);
         p.setPen(QPen(col, 1));
-        if (c.round)
+        if (isRound(c.name))
             p.drawEllipse(r);
         else
             p.drawRect(r);
