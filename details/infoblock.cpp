@@ -1,12 +1,10 @@
 #include "details/infoblock.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <cstring>
+
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/fileio.h"
 
 namespace details {
 
@@ -18,24 +16,6 @@ constexpr int MarkerLength = 8;
 char foldAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// Reads up to `size` bytes, going on after short reads; -1 on a read error.
-qint64 readFully(int fd, char *buffer, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
 }
 
 } // namespace
@@ -88,24 +68,20 @@ bool hasDetails(const QList<QByteArray> &entries)
 InfoBlock readInfoBlock(const QString &path)
 {
     InfoBlock result;
-    // Non-blocking open so that a FIFO dressed up as a picture cannot hang us.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    // A FIFO dressed up as a picture cannot hang us; a link to a picture is
+    // read like the picture.
+    const platform::OpenedFile file =
+        platform::openRegular(path, O_RDONLY, platform::Links::Follow);
+    if (!file.ok()) {
         result.fileReadable = false;
         return result;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.fileReadable = false;
-        return result;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const int fd = file.fd.get();
+    platform::adviseSequential(fd);
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = readFully(fd, chunk.data(), ChunkSize);
+        const qint64 got = platform::readFully(fd, chunk.data(), ChunkSize);
         if (got < 0) {
             result.fileReadable = false;
             break;
@@ -122,7 +98,6 @@ InfoBlock readInfoBlock(const QString &path)
         if (got < ChunkSize)
             break; // that was the last chunk
     }
-    ::close(fd);
     return result;
 }
 

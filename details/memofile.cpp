@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
 
+#include <fcntl.h>
+
+#include "platform/fileio.h"
 #include "platform/fileops.h"
 
 namespace details {
@@ -22,49 +23,11 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QString TempInfix = QStringLiteral(".new-");
 constexpr qint64 ReadBlock = 1 << 20;
 
-QString reasonOf(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 void setError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
 }
-
-QByteArray nativePath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// Closes the descriptor when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes now and reports the close's own failure (a late write error).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 const QString LinkReason =
     QStringLiteral("it is a symbolic link, not a regular file in this folder");
@@ -80,81 +43,27 @@ QString notRegularReason(const struct stat &st)
 }
 
 // Opens a regular file for reading, never through a link. A FIFO or device in
-// its place is refused instead of blocking or reading forever; `reason` says
-// why.
-int openRegularForReading(const QString &path, int *err, QString *reason = nullptr)
+// its place is refused instead of blocking or reading forever.
+platform::OpenedFile openRegularForReading(const QString &path)
 {
-    const QByteArray native = nativePath(path);
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0) {
-        *err = errno;
-        if (reason)
-            *reason = reasonOf(errno);
-        return -1;
-    }
-    auto refuse = [&](const struct stat &what) {
-        *err = S_ISDIR(what.st_mode) ? EISDIR : EINVAL;
-        if (reason)
-            *reason = notRegularReason(what);
-        return -1;
-    };
-    if (!S_ISREG(st.st_mode))
-        return refuse(st);
-    const int fd =
-        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
-        *err = errno;
-        if (reason)
-            *reason = errno == ELOOP ? LinkReason : reasonOf(errno);
-        return -1;
-    }
-    // The name may have been replaced between the look and the open.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse(st);
-    }
-    return fd;
+    return platform::openRegular(path, O_RDONLY);
 }
 
-bool writeAll(int fd, const char *data, qint64 size, int *err)
+// Why a file did not open, in the memo file's words.
+QString whyNotOpened(const platform::OpenedFile &file)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *err = errno;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-ssize_t readSome(int fd, char *into, qint64 size)
-{
-    ssize_t got;
-    do {
-        got = ::read(fd, into, size_t(size));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return file.notAFile.isEmpty() ? file.error : notRegularReason(file.info);
 }
 
 bool pathExists(const QString &path)
 {
-    struct stat st;
-    return ::lstat(nativePath(path).constData(), &st) == 0;
+    return platform::lookAt(path).exists();
 }
 
 void syncFolderOf(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd); // some file systems cannot sync a folder; the rename stands anyway
-    ::close(fd);
+    // Some file systems cannot sync a folder; the rename stands anyway.
+    platform::syncFolder(QFileInfo(path).absolutePath());
 }
 
 // Hands each line of [begin, end) to onLine(text, textEnd, lineEnd): a line
@@ -185,7 +94,7 @@ const char *splitLines(const char *begin, const char *end, bool atEnd, OnLine &&
 // Reads a file in blocks and hands out its lines as splitLines() does, so a
 // long file never sits in memory whole. Returns false on a read error.
 template<typename OnLine>
-bool scanLines(int fd, OnLine &&onLine, int *err)
+bool scanLines(int fd, OnLine &&onLine)
 {
     QByteArray buffer;
     qsizetype carried = 0; // bytes of an unfinished line at the buffer's front
@@ -196,11 +105,9 @@ bool scanLines(int fd, OnLine &&onLine, int *err)
                 buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
-        const ssize_t got = readSome(fd, buffer.data() + carried, ReadBlock);
-        if (got < 0) {
-            *err = errno;
+        const qint64 got = platform::readFully(fd, buffer.data() + carried, ReadBlock);
+        if (got < 0)
             return false;
-        }
         const char *const begin = buffer.constData();
         const char *const fresh = begin + carried;
         const qsizetype filled = carried + got;
@@ -216,31 +123,6 @@ bool scanLines(int fd, OnLine &&onLine, int *err)
             return true;
         carried = begin + filled - rest;
         std::memmove(buffer.data(), rest, size_t(carried));
-    }
-}
-
-// The whole content of an open file.
-bool readAll(int fd, QByteArray *content, int *err)
-{
-    struct stat st;
-    qint64 expected = 0;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        expected = st.st_size;
-    content->clear();
-    content->reserve(expected + 1);
-    for (;;) {
-        const qint64 room = qMax<qint64>(ReadBlock, expected - content->size() + 1);
-        const qsizetype had = content->size();
-        content->resize(had + room);
-        const ssize_t got = readSome(fd, content->data() + had, room);
-        if (got < 0) {
-            *err = errno;
-            content->clear();
-            return false;
-        }
-        content->resize(had + got);
-        if (got == 0)
-            return true;
     }
 }
 
@@ -262,20 +144,20 @@ void splitAtBars(const QByteArray &line, QList<QByteArray> *entries)
 // the same bytes.
 bool sameContent(const QString &a, const QString &b)
 {
-    int err = 0;
-    Fd fa(openRegularForReading(a, &err));
-    Fd fb(openRegularForReading(b, &err));
-    struct stat sa, sb;
-    if (!fa.valid() || !fb.valid() || ::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0)
+    const platform::OpenedFile fa = openRegularForReading(a);
+    const platform::OpenedFile fb = openRegularForReading(b);
+    if (!fa.ok() || !fb.ok())
         return false;
+    const struct stat &sa = fa.info;
+    const struct stat &sb = fb.info;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
     if (sa.st_size != sb.st_size)
         return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
-        const ssize_t na = readSome(fa.get(), ba.data(), ReadBlock);
-        const ssize_t nb = readSome(fb.get(), bb.data(), ReadBlock);
+        const qint64 na = platform::readFully(fa.fd.get(), ba.data(), ReadBlock);
+        const qint64 nb = platform::readFully(fb.fd.get(), bb.data(), ReadBlock);
         if (na < 0 || nb < 0 || na != nb)
             return false;
         if (na == 0)
@@ -294,10 +176,11 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
     if (!pathExists(backupPath))
         return true;
     if (sameContent(memoPath, backupPath)) {
-        if (::unlink(nativePath(backupPath).constData()) == 0 || errno == ENOENT)
+        const platform::FileResult removed = platform::removeEntry(backupPath);
+        if (removed.ok || removed.errorCode == ENOENT)
             return true;
         setError(error, QStringLiteral("The old backup %1 cannot be removed: %2")
-                            .arg(QFileInfo(backupPath).fileName(), reasonOf(errno)));
+                            .arg(QFileInfo(backupPath).fileName(), removed.error));
         return false;
     }
     QString why;
@@ -317,49 +200,46 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
 }
 
 // A new file "<target>.new-XXXXXX" holding `content`, written through to the
-// disk. Its name is returned in `tempPath`; on failure it is gone again.
-bool writeTempBeside(const QString &target, const QByteArray &content, const struct stat *like,
-                     QString *tempPath, QString *error)
+// disk: its name, or on failure why (and then it is gone again).
+struct TempFile {
+    QString path;
+    QString error;
+    bool ok() const { return !path.isEmpty(); }
+};
+
+TempFile writeTempBeside(const QString &target, const QByteArray &content,
+                         const struct stat *like)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    Fd fd;
+    platform::OpenedFile file;
     QString path;
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
         QString suffix;
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
         path = target + TempInfix + suffix;
         // O_EXCL: a name someone put there (a link too) is never opened.
-        fd.reset(::open(nativePath(path).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-        if (!fd.valid() && errno != EEXIST)
+        file = platform::openRegular(path, O_WRONLY | O_CREAT | O_EXCL);
+        const bool taken = file.errorCode == EEXIST || !file.notAFile.isEmpty();
+        if (!file.ok() && !taken)
             break;
     }
-    if (!fd.valid()) {
-        setError(error, reasonOf(errno));
-        return false;
-    }
-    if (like)
-        ::fchmod(fd.get(), like->st_mode & 07777); // keep the memo file's permissions
+    if (!file.ok())
+        return {QString(), file.errorCode != 0 ? file.error : platform::describeErrno(EEXIST)};
+    if (like) // keep the memo file's permissions
+        platform::setPermissions(file.fd.get(), like->st_mode & 07777);
 
-    int err = 0;
-    bool ok = writeAll(fd.get(), content.constData(), content.size(), &err);
-    if (ok && ::fsync(fd.get()) != 0) {
-        err = errno;
-        ok = false;
+    platform::FileResult written = platform::writeAll(file.fd.get(), content);
+    if (written.ok)
+        written = platform::syncFile(file.fd.get());
+    if (written.ok && !file.fd.close())
+        written = {false, errno, platform::describeErrno(errno)};
+    if (!written.ok) {
+        file.fd.reset();
+        platform::removeEntry(path);
+        return {QString(), written.error};
     }
-    if (ok && !fd.close()) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        fd.reset();
-        ::unlink(nativePath(path).constData());
-        setError(error, reasonOf(err));
-        return false;
-    }
-    *tempPath = path;
-    return true;
+    return {path, QString()};
 }
 
 // Gives the memo file's current content the backup name as well: a hard
@@ -368,57 +248,49 @@ bool writeTempBeside(const QString &target, const QByteArray &content, const str
 bool makeBackup(const QString &memoPath, const QString &backupPath, QString *error)
 {
     // No sync needed: the memo file keeps the same content until the rename.
-    // link() makes a link to the entry itself, never to a link's target.
-    if (::link(nativePath(memoPath).constData(), nativePath(backupPath).constData()) == 0)
+    // A hard link is to the entry itself, never to a link's target.
+    const platform::FileResult linked = platform::linkEntry(memoPath, backupPath);
+    if (linked.ok)
         return true;
-    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK &&
-        errno != ENOSYS) {
-        setError(error, reasonOf(errno));
+    const int code = linked.errorCode;
+    if (code != EPERM && code != EXDEV && code != EOPNOTSUPP && code != EMLINK && code != ENOSYS) {
+        setError(error, linked.error);
         return false;
     }
-    int err = 0;
-    QString why;
-    Fd in(openRegularForReading(memoPath, &err, &why));
-    if (!in.valid()) {
-        setError(error, why);
+    const platform::OpenedFile in = openRegularForReading(memoPath);
+    if (!in.ok()) {
+        setError(error, whyNotOpened(in));
         return false;
     }
-    Fd out(::open(nativePath(backupPath).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!out.valid()) {
-        setError(error, reasonOf(errno));
+    platform::OpenedFile out = platform::openRegular(backupPath, O_WRONLY | O_CREAT | O_EXCL);
+    if (!out.ok()) {
+        setError(error, out.errorCode != 0 ? out.error : platform::describeErrno(EEXIST));
         return false;
     }
     QByteArray block(ReadBlock, Qt::Uninitialized);
-    bool ok = true;
+    platform::FileResult copied;
     for (;;) {
-        const ssize_t n = readSome(in.get(), block.data(), ReadBlock);
+        const qint64 n = platform::readFully(in.fd.get(), block.data(), ReadBlock);
         if (n < 0) {
-            err = errno;
-            ok = false;
+            copied = {false, errno, platform::describeErrno(errno)};
             break;
         }
         if (n == 0)
             break;
-        if (!writeAll(out.get(), block.constData(), n, &err)) {
-            ok = false;
+        copied = platform::writeAll(out.fd.get(), QByteArrayView(block.constData(), n));
+        if (!copied.ok)
             break;
-        }
     }
-    if (ok && ::fsync(out.get()) != 0) {
-        err = errno;
-        ok = false;
+    if (copied.ok)
+        copied = platform::syncFile(out.fd.get());
+    if (copied.ok && !out.fd.close())
+        copied = {false, errno, platform::describeErrno(errno)};
+    if (!copied.ok) {
+        out.fd.reset();
+        platform::removeEntry(backupPath);
+        setError(error, copied.error);
     }
-    if (ok && !out.close()) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        out.reset();
-        ::unlink(nativePath(backupPath).constData());
-        setError(error, reasonOf(err));
-    }
-    return ok;
+    return copied.ok;
 }
 
 } // namespace
@@ -444,57 +316,44 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
-    const QByteArray native = nativePath(memoPath);
     // Only a regular file of this name is written: not a link's target, not
-    // a FIFO or device, whose open alone could block or act.
-    struct stat st;
-    if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        setError(error, notRegularReason(st));
-        return false;
-    }
-    // Read access as well, to look at the last byte; O_NOFOLLOW refuses a
-    // link that appeared since the look.
-    constexpr int Flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // a FIFO or device, whose open alone could block or act. Read access as
+    // well, to look at the last byte.
+    constexpr int Flags = O_APPEND | O_CREAT;
     bool canRead = true;
-    Fd fd(::open(native.constData(), O_RDWR | Flags, 0666));
-    if (!fd.valid() && errno == EACCES) {
+    platform::OpenedFile file = platform::openRegular(memoPath, O_RDWR | Flags);
+    if (!file.ok() && file.errorCode == EACCES) {
         canRead = false;
-        fd.reset(::open(native.constData(), O_WRONLY | Flags, 0666));
+        file = platform::openRegular(memoPath, O_WRONLY | Flags);
     }
-    if (!fd.valid()) {
-        setError(error, errno == ELOOP ? LinkReason : reasonOf(errno));
+    if (!file.ok()) {
+        setError(error, whyNotOpened(file));
         return false;
     }
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("it is not a regular file"));
-        return false;
-    }
+    const qint64 size = file.info.st_size;
     QByteArray data;
     data.reserve(line.size() + 4);
     // A last line left without its end (an edit by hand) must not swallow ours.
-    if (st.st_size > 0 && canRead) {
-        char last = 0;
-        if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+    if (size > 0 && canRead) {
+        const platform::ReadResult last = platform::readAt(file.fd.get(), size - 1, 1);
+        if (last.data.size() == 1 && last.data.at(0) != '\n' && last.data.at(0) != '\r')
             data += LineEnd;
     }
     data += line;
     data += LineEnd;
 
-    int err = 0;
-    bool ok = writeAll(fd.get(), data.constData(), data.size(), &err);
-    if (ok && ::fsync(fd.get()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+    platform::FileResult written = platform::writeAll(file.fd.get(), data);
+    if (written.ok)
+        written = platform::syncFile(file.fd.get());
+    if (!written.ok) {
         // Take back a partly written line so that the file stays whole.
-        if (::ftruncate(fd.get(), st.st_size) != 0)
+        if (!platform::truncateFile(file.fd.get(), size).ok)
             qWarning("memo file: cannot take back a partial line");
-        setError(error, reasonOf(err));
+        setError(error, written.error);
         return false;
     }
-    if (!fd.close()) {
-        setError(error, reasonOf(errno));
+    if (!file.fd.close()) {
+        setError(error, platform::describeErrno(errno));
         return false;
     }
     return true;
@@ -582,20 +441,19 @@ QByteArray MemoList::bytes() const
 
 MemoList readMemoFile(const QString &memoPath, QString *error)
 {
-    int err = 0;
-    QString why;
-    Fd fd(openRegularForReading(memoPath, &err, &why));
-    if (!fd.valid()) {
-        if (err != ENOENT)
-            setError(error, why);
+    const platform::OpenedFile file = openRegularForReading(memoPath);
+    if (!file.ok()) {
+        if (file.errorCode != ENOENT)
+            setError(error, whyNotOpened(file));
         return {};
     }
-    QByteArray content;
-    if (!readAll(fd.get(), &content, &err)) {
-        setError(error, reasonOf(err));
+    const platform::ReadResult read =
+        platform::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
+    if (!read.ok) {
+        setError(error, read.error);
         return {};
     }
-    return MemoList::fromBytes(content);
+    return MemoList::fromBytes(read.data);
 }
 
 QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
@@ -609,21 +467,19 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
     // A name that could never lie within one line matches nothing.
     if (nameLookedFor.isEmpty() || nameLookedFor.contains('\n') || nameLookedFor.contains('\r'))
         return result;
-    int err = 0;
-    Fd fd(openRegularForReading(memoPath, &err));
-    if (!fd.valid())
+    const platform::OpenedFile file = openRegularForReading(memoPath);
+    if (!file.ok())
         return result;
     const char *const name = nameLookedFor.constData();
     const size_t nameSize = size_t(nameLookedFor.size());
     const bool ok = scanLines(
-        fd.get(),
+        file.fd.get(),
         [&](const char *text, const char *textEnd, const char *) {
             if (!::memmem(text, size_t(textEnd - text), name, nameSize))
                 return;
             splitAtBars(QByteArray(text, textEnd - text), &result.entries);
             ++result.matchedLines;
-        },
-        &err);
+        });
     if (!ok)
         return {};
     return result;
@@ -666,33 +522,36 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
 
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written.
-    struct stat old;
-    const bool memoExists = ::lstat(nativePath(memoPath).constData(), &old) == 0;
-    if (memoExists && !S_ISREG(old.st_mode)) {
-        setError(error, notRegularReason(old));
+    const platform::EntryStatus old = platform::lookAt(memoPath);
+    const bool memoExists = old.exists();
+    if (memoExists && !old.isRegular()) {
+        setError(error, notRegularReason(old.info));
         return false;
     }
     if (!keepEarlierBackup(memoPath, backupPath, error))
         return false;
 
-    QString tempPath;
-    if (!writeTempBeside(memoPath, content, memoExists ? &old : nullptr, &tempPath, error))
-        return false;
-    // From here until the rename the old content bears both names.
-    if (memoExists && !makeBackup(memoPath, backupPath, error)) {
-        ::unlink(nativePath(tempPath).constData());
+    const TempFile temp = writeTempBeside(memoPath, content, memoExists ? &old.info : nullptr);
+    if (!temp.ok()) {
+        setError(error, temp.error);
         return false;
     }
-    if (::rename(nativePath(tempPath).constData(), nativePath(memoPath).constData()) != 0) {
-        setError(error, reasonOf(errno));
-        ::unlink(nativePath(tempPath).constData());
+    // From here until the rename the old content bears both names.
+    if (memoExists && !makeBackup(memoPath, backupPath, error)) {
+        platform::removeEntry(temp.path);
+        return false;
+    }
+    const platform::FileResult renamed = platform::renameEntry(temp.path, memoPath);
+    if (!renamed.ok) {
+        setError(error, renamed.error);
+        platform::removeEntry(temp.path);
         if (memoExists)
-            ::unlink(nativePath(backupPath).constData());
+            platform::removeEntry(backupPath);
         return false;
     }
     syncFolderOf(memoPath);
     if (memoExists)
-        ::unlink(nativePath(backupPath).constData());
+        platform::removeEntry(backupPath);
     return true;
 }
 
@@ -712,17 +571,16 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
     const QStringList leftovers =
         folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
-        ::unlink(nativePath(folder.filePath(name)).constData());
+        platform::removeEntry(folder.filePath(name));
 
     // Only a regular file is ours to put back.
-    struct stat backup;
-    if (::lstat(nativePath(backupPath).constData(), &backup) != 0 || !S_ISREG(backup.st_mode))
+    if (!platform::lookAt(backupPath).isRegular())
         return;
-    struct stat memo;
-    if (::lstat(nativePath(memoPath).constData(), &memo) == 0) {
+    const platform::EntryStatus memo = platform::lookAt(memoPath);
+    if (memo.exists()) {
         // Some memo entry exists, even a dangling link: it stays as it is.
-        if (S_ISREG(memo.st_mode) && sameContent(memoPath, backupPath))
-            ::unlink(nativePath(backupPath).constData());
+        if (memo.isRegular() && sameContent(memoPath, backupPath))
+            platform::removeEntry(backupPath);
         return;
     }
     // No memo entry at all: the save was cut short before its rename. The

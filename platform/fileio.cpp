@@ -14,6 +14,18 @@ namespace {
 
 constexpr qint64 ReadBlock = 64 * 1024;
 
+// The outcome of a call that answers 0 or -1 and errno.
+FileResult resultOf(int answer)
+{
+    FileResult result;
+    if (answer != 0) {
+        result.ok = false;
+        result.errorCode = errno;
+        result.error = describeErrno(result.errorCode);
+    }
+    return result;
+}
+
 } // namespace
 
 FileDescriptor::FileDescriptor(FileDescriptor &&other) noexcept
@@ -174,6 +186,83 @@ WriteResult writeAll(int fd, QByteArrayView bytes)
         left -= n;
     }
     return result;
+}
+
+ReadResult readAt(int fd, qint64 offset, qint64 size)
+{
+    ReadResult result;
+    result.data.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, result.data.data() + done, size_t(size - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.ok = false;
+            result.errorCode = errno;
+            result.error = describeErrno(result.errorCode);
+            result.data = QByteArray();
+            return result;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    result.data.truncate(done);
+    return result;
+}
+
+FileResult syncFile(int fd)
+{
+    return resultOf(::fsync(fd));
+}
+
+FileResult syncFolder(const QByteArray &folder)
+{
+    const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        return resultOf(-1);
+    return resultOf(::fsync(fd.get()));
+}
+
+FileResult truncateFile(int fd, qint64 size)
+{
+    return resultOf(::ftruncate(fd, off_t(size)));
+}
+
+FileResult setPermissions(int fd, mode_t mode)
+{
+    return resultOf(::fchmod(fd, mode));
+}
+
+void adviseSequential(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+EntryStatus lookAt(const QByteArray &path)
+{
+    EntryStatus status;
+    if (::lstat(path.constData(), &status.info) != 0) {
+        status.errorCode = errno;
+        status.info = {};
+    }
+    return status;
+}
+
+FileResult removeEntry(const QByteArray &path)
+{
+    return resultOf(::unlink(path.constData()));
+}
+
+FileResult linkEntry(const QByteArray &from, const QByteArray &to)
+{
+    return resultOf(::link(from.constData(), to.constData()));
+}
+
+FileResult renameEntry(const QByteArray &from, const QByteArray &to)
+{
+    return resultOf(::rename(from.constData(), to.constData()));
 }
 
 QString describeFileType(mode_t mode)

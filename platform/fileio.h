@@ -90,14 +90,62 @@ ReadResult readAll(int fd, qint64 limit);
 // only at the end of the file. -1 on an error (errno tells which).
 qint64 readFully(int fd, char *buffer, qint64 size);
 
-struct WriteResult {
+// The outcome of a call that gives nothing back but success.
+struct FileResult {
     bool ok = true;
-    int errorCode = 0;
-    QString error;
+    int errorCode = 0; // errno when not ok
+    QString error;     // describeErrno(errorCode)
 };
+using WriteResult = FileResult;
 
 // Writes all of `bytes`, going on after short writes and interruptions.
 WriteResult writeAll(int fd, QByteArrayView bytes);
+
+// Reads up to `size` bytes at `offset` without moving the position.
+ReadResult readAt(int fd, qint64 offset, qint64 size);
+
+// Waits until the file's data is on the disk.
+FileResult syncFile(int fd);
+// Writes a folder's entries out (after a rename in it); some file systems
+// cannot, which the caller may ignore.
+FileResult syncFolder(const QByteArray &folder);
+inline FileResult syncFolder(const QString &folder) { return syncFolder(QFile::encodeName(folder)); }
+// Cuts the file back to `size` bytes.
+FileResult truncateFile(int fd, qint64 size);
+// Sets the permission bits of an open file.
+FileResult setPermissions(int fd, mode_t mode);
+// Tells the kernel that the file is read from start to end.
+void adviseSequential(int fd);
+
+// What stands at a path, never through a link.
+struct EntryStatus {
+    int errorCode = 0; // errno of the look; ENOENT: nothing there
+    struct stat info {};
+
+    bool exists() const { return errorCode == 0; }
+    bool isRegular() const { return exists() && S_ISREG(info.st_mode); }
+};
+EntryStatus lookAt(const QByteArray &path);
+inline EntryStatus lookAt(const QString &path) { return lookAt(QFile::encodeName(path)); }
+
+// Removes the entry itself, whatever it is (a link, not its target).
+FileResult removeEntry(const QByteArray &path);
+inline FileResult removeEntry(const QString &path) { return removeEntry(QFile::encodeName(path)); }
+
+// Gives the entry `from` a second name `to` (a hard link to the entry
+// itself, never to a link's target); an existing `to` is never replaced.
+FileResult linkEntry(const QByteArray &from, const QByteArray &to);
+inline FileResult linkEntry(const QString &from, const QString &to)
+{
+    return linkEntry(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+// Renames `from` to `to` in one step, replacing what `to` names.
+FileResult renameEntry(const QByteArray &from, const QByteArray &to);
+inline FileResult renameEntry(const QString &from, const QString &to)
+{
+    return renameEntry(QFile::encodeName(from), QFile::encodeName(to));
+}
 
 // What an entry of this type is, in words: "a link", "a folder", "a pipe",
 // "a device", "a socket"; "a file" for a regular file.

@@ -1,4 +1,5 @@
 #include "platform/fileops.h"
+#include "platform/fileio.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,35 +48,17 @@ bool entryExists(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool copyByReading(int in, int out)
 {
     constexpr size_t BufferSize = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), BufferSize);
+        const qint64 n = readFully(in, buffer.get(), BufferSize);
         if (n == 0)
             return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0)
             return false;
-        }
-        if (!writeAll(out, buffer.get(), size_t(n)))
+        if (!writeAll(out, QByteArrayView(buffer.get(), n)).ok)
             return false;
     }
 }
@@ -113,30 +96,6 @@ mode_t currentUmask()
     ::umask(mask);
     return mask;
 }
-
-QString entryKind(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("no regular file");
-}
-
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -208,31 +167,18 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     };
     // Only a regular file that is no link is read: a link can point anywhere
     // (a key, a password file), and opening a pipe or a device can wait
-    // forever or have effects of its own. The look before opening keeps
-    // devices unopened; the look at what was opened settles it.
-    struct stat st;
-    if (::lstat(srcPath.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        refuse(entryKind(st.st_mode));
-        return staged;
-    }
-    FdCloser in{::open(srcPath.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
-    if (in.fd < 0) {
-        const int code = errno;
-        if (code == ELOOP && ::lstat(srcPath.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            refuse(entryKind(st.st_mode));
+    // forever or have effects of its own.
+    const OpenedFile source = openRegular(srcPath, O_RDONLY);
+    if (!source.ok()) {
+        if (!source.notAFile.isEmpty())
+            refuse(source.notAFile);
         else
-            setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), code);
+            setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), source.errorCode);
         return staged;
     }
-    if (::fstat(in.fd, &st) != 0) {
-        setErrno(error, QStringLiteral("Cannot read %1").arg(quoted(src)), errno);
-        return staged;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        refuse(entryKind(st.st_mode));
-        return staged;
-    }
-    ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const int in = source.fd.get();
+    const struct stat &st = source.info;
+    adviseSequential(in);
 
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
     // one is the fallback for file systems without them.
@@ -260,7 +206,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     }
 
     staged.m_size = st.st_size;
-    if (!copyData(in.fd, staged.m_fd, st.st_size)) {
+    if (!copyData(in, staged.m_fd, st.st_size)) {
         setErrno(error, QStringLiteral("Cannot copy %1").arg(quoted(src)), errno);
         staged.discard();
         return staged;
@@ -363,11 +309,12 @@ int removeCopyLeftovers(const QString &folder)
             continue;
         // Only our own regular files, never through a link; one that another
         // instance is still writing holds a lock.
-        FdCloser fd{::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+        const FileDescriptor fd(
+            ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
-        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (!fd.isValid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         if (::unlinkat(dirFd, name, 0) == 0)
             ++removed;
