@@ -491,20 +491,17 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
     if (fileName.isEmpty() || fileName.contains('\n') || fileName.contains('\r'))
         return result;
     const QByteArray start = fileName + "|Exif|";
-    int err = 0;
-    Fd fd(openRegularForReading(memoPath, &err));
-    if (!fd.valid())
+    const platform::OpenedFile file = openRegularForReading(memoPath);
+    if (!file.ok())
         return result;
     const bool ok = scanLines(
-        fd.get(),
-        [&](const char *text, const char *textEnd, const char *) {
+        file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
             const QByteArray line = QByteArray::fromRawData(text, textEnd - text);
             if (!line.startsWith(start))
                 return;
             splitAtBars(QByteArray(text, textEnd - text), &result.entries);
             ++result.matchedLines;
-        },
-        &err);
+        });
     if (!ok)
         return {};
     return result;
