@@ -13,9 +13,12 @@ int main(int argc, char *argv[])
     QString picture; // named on the command line; its folder is now the current one
     if (const int code = app::handleCommandLine(argc, argv, &picture); code >= 0)
         return code;
-    app::applyPlatformChoice();
+    if (!app::applyPlatformChoice())
+        return 1;
     int qtArgc = 1; // the arguments are all ours: a folder named "-style" is no Qt option
+    app::watchDisplayOpening();
     QApplication application(qtArgc, argv);
+    app::displayOpened();
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
     platform::setUpPictureLoading();

@@ -3,8 +3,46 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace app {
+
+namespace {
+
+PlatformEnvironment readEnvironment()
+{
+    return {qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+            qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("DISPLAY")};
+}
+
+void sayNoDisplay()
+{
+    const QByteArray text = noDisplayMessage(readEnvironment()).toLocal8Bit() + '\n';
+    std::fputs(text.constData(), stderr);
+    std::fflush(stderr);
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt ends with a fatal message (and an abort) when its platform cannot
+// start; while the application object is made, that can only be the
+// display.
+void watchForNoDisplay(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        sayNoDisplay();
+        std::_Exit(1);
+    }
+    // "Could not load the Qt platform plugin ... even though it was found"
+    // only misleads: the plugin is there, the display is not.
+    if (context.category && std::strcmp(context.category, "qt.qpa.plugin") == 0)
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
 
 PlatformChoice choosePlatform(const PlatformEnvironment &env)
 {
@@ -13,6 +51,10 @@ PlatformChoice choosePlatform(const PlatformEnvironment &env)
         return c; // the user's own choice stands
     const bool wayland = !env.waylandDisplay.isEmpty() ||
                          env.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    // In a Wayland session Qt looks for the compositor's usual socket even
+    // without WAYLAND_DISPLAY; elsewhere nothing names a display.
+    if (!wayland && env.display.isEmpty())
+        c.noDisplay = true;
     if (!wayland)
         return c;
     if (!env.display.isEmpty())
@@ -22,19 +64,45 @@ PlatformChoice choosePlatform(const PlatformEnvironment &env)
     return c;
 }
 
-void applyPlatformChoice()
+QString noDisplayMessage(const PlatformEnvironment &env)
 {
-    const PlatformEnvironment env{qEnvironmentVariable("QT_QPA_PLATFORM"),
-                                  qEnvironmentVariable("WAYLAND_DISPLAY"),
-                                  qEnvironmentVariable("XDG_SESSION_TYPE"),
-                                  qEnvironmentVariable("DISPLAY")};
+    const auto named = [](const QString &value) {
+        return value.isEmpty() ? QStringLiteral("not set") : QStringLiteral("\"%1\"").arg(value);
+    };
+    QString text = QStringLiteral("tarvo: no display could be opened (X11 or Wayland); DISPLAY "
+                                  "is %1, WAYLAND_DISPLAY is %2")
+                       .arg(named(env.display), named(env.waylandDisplay));
+    if (!env.qtQpaPlatform.isEmpty())
+        text += QStringLiteral(", QT_QPA_PLATFORM is %1").arg(named(env.qtQpaPlatform));
+    return text + QStringLiteral(". Start it in a desktop session.");
+}
+
+bool applyPlatformChoice()
+{
+    const PlatformEnvironment env = readEnvironment();
     const PlatformChoice c = choosePlatform(env);
+    if (c.noDisplay) {
+        sayNoDisplay();
+        return false;
+    }
     if (!c.platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", c.platform.toLatin1());
     if (c.placesLost)
         std::fputs("tarvo: no X server in this Wayland session; window places are left to the "
                    "compositor\n",
                    stderr);
+    return true;
+}
+
+void watchDisplayOpening()
+{
+    previousHandler = qInstallMessageHandler(watchForNoDisplay);
+}
+
+void displayOpened()
+{
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
 }
 
 } // namespace app

@@ -17,13 +17,24 @@ struct PlatformEnvironment {
 struct PlatformChoice {
     QString platform;        // to set as QT_QPA_PLATFORM; empty leaves Qt's own choice
     bool placesLost = false; // windows will stand where the compositor puts them
+    bool noDisplay = false;  // nothing names a display: no window can open
 };
 
 PlatformChoice choosePlatform(const PlatformEnvironment &env);
 
+// What the program says on standard error when no display can be opened.
+QString noDisplayMessage(const PlatformEnvironment &env);
+
 // Reads the environment, sets QT_QPA_PLATFORM when a choice is made and says
 // once on standard error when window places are left to the compositor.
-// Call before the application object is made.
-void applyPlatformChoice();
+// Call before the application object is made. False, after saying so, when
+// no display is named at all.
+bool applyPlatformChoice();
+
+// While the application object is made, a display that cannot be opened
+// ends the program with noDisplayMessage() and status 1 instead of Qt's
+// abort. Call around the application object's construction.
+void watchDisplayOpening();
+void displayOpened();
 
 } // namespace app

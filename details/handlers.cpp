@@ -29,6 +29,14 @@ QList<QByteArray> memoNamesOf(const QString &listedName)
 {
     return {details::recallKey(listedName), listedName.toUtf8()};
 }
+
+// Loading and recalling tell the same way why the memo file's lines stay
+// out of reach.
+QString unreadableMemoText(const QString &error)
+{
+    return QStringLiteral("The memorized exposure details in %1 could not be read: %2")
+        .arg(MemoFileName, error);
+}
 } // namespace
 
 // The details list came from the picture on the screen, which is the file
@@ -111,7 +119,13 @@ void Roriruv1::RecallDetails()
     const QString name = File1->entry(S.CurrentIndex);
     if (!QFileInfo::exists(MemoFileName))
         return;
-    details::RecallResult found = details::recallDetails(MemoFileName, details::recallKey(name));
+    QString error;
+    details::RecallResult found =
+        details::recallDetails(MemoFileName, details::recallKey(name), &error);
+    if (!error.isEmpty()) {
+        tell(unreadableMemoText(error), platform::MsgIcon::Error);
+        return;
+    }
     if (found.matchedLines == 0)
         found = details::recallExifLines(MemoFileName, name.toUtf8());
     if (found.matchedLines == 0)
@@ -127,12 +141,11 @@ void Roriruv1::LoadMemoList()
     // saves a list that lacks lines; the user learns why its lines stay.
     QString error;
     S.List2 = details::readMemoFile(MemoFileName, &error);
-    if (!error.isEmpty()) {
-        tell(QStringLiteral("The memorized exposure details in %1 could not be read: %2")
-                 .arg(MemoFileName, error),
-             platform::MsgIcon::Error);
-    }
+    if (!error.isEmpty())
+        tell(unreadableMemoText(error), platform::MsgIcon::Error);
 }
+
+
 
 bool Roriruv1::SaveMemoList()
 {

@@ -31,6 +31,9 @@ void setError(QString *error, const QString &text)
 
 const QString LinkReason =
     QStringLiteral("it is a symbolic link, not a regular file in this folder");
+const QString HardLinkReason =
+    QStringLiteral("it is a hard link: the same file has another name, maybe outside this "
+                   "folder, so it is not a file of this folder alone");
 
 // Why the entry described by `st` (from lstat) is not used as a memo file.
 QString notRegularReason(const struct stat &st)
@@ -331,6 +334,12 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         return false;
     }
     const qint64 size = file.info.st_size;
+    // Another name of the same file can lie anywhere on the file system:
+    // appending would write into that file as well.
+    if (file.info.st_nlink > 1) {
+        setError(error, HardLinkReason);
+        return false;
+    }
     QByteArray data;
     data.reserve(line.size() + 4);
     // A last line left without its end (an edit by hand) must not swallow ours.
@@ -461,15 +470,19 @@ QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
     return readMemoFile(memoPath, error).lines();
 }
 
-RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor)
+RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor,
+                           QString *error)
 {
     RecallResult result;
     // A name that could never lie within one line matches nothing.
     if (nameLookedFor.isEmpty() || nameLookedFor.contains('\n') || nameLookedFor.contains('\r'))
         return result;
     const platform::OpenedFile file = openRegularForReading(memoPath);
-    if (!file.ok())
+    if (!file.ok()) {
+        if (file.errorCode != ENOENT)
+            setError(error, whyNotOpened(file));
         return result;
+    }
     const char *const name = nameLookedFor.constData();
     const size_t nameSize = size_t(nameLookedFor.size());
     const bool ok = scanLines(
@@ -480,8 +493,10 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
             splitAtBars(QByteArray(text, textEnd - text), &result.entries);
             ++result.matchedLines;
         });
-    if (!ok)
+    if (!ok) {
+        setError(error, platform::describeErrno(errno));
         return {};
+    }
     return result;
 }
 
@@ -502,8 +517,9 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
             splitAtBars(QByteArray(text, textEnd - text), &result.entries);
             ++result.matchedLines;
         });
-    if (!ok)
+    if (!ok) {
         return {};
+    }
     return result;
 }
 

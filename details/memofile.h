@@ -25,7 +25,8 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 // Appends `line` and CR LF to the memo file, creating it when missing. On
 // failure the file keeps its previous content and `error` gets the reason.
-// A memo name that is not a regular file (a link, a FIFO ...) is not written.
+// A memo name that is not a regular file (a link, a FIFO ...) or that has
+// more than one name (a hard link) is not written.
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error);
 
 // The memo file's lines as read, each with the bytes that ended it (CR LF,
@@ -77,8 +78,11 @@ struct RecallResult {
 };
 
 // Splits each line that contains `nameLookedFor` (case-sensitive, anywhere
-// in the line) at '|'. A trailing '|' gives no empty entry.
-RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor);
+// in the line) at '|'. A trailing '|' gives no empty entry. A missing memo
+// file matches nothing; one that cannot be read (or is no regular file)
+// matches nothing either, with the reason in `error`, as readMemoFile() says.
+RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor,
+                           QString *error = nullptr);
 
 // The lines that begin with `fileName`, '|' and "Exif|": the memo lines of
 // Exif summaries, found by the picture's name as listed. A recall looks for

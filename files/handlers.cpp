@@ -220,6 +220,12 @@ void Roriruv1::RenamePicture()
             File1->refresh();
             return;
         }
+        // It keeps the new name: the window follows the file, and the user
+        // learns that its memo line still names the old one.
+        P.messageBox(this,
+                     QStringLiteral("%1 could not get its old name %2 back: %3")
+                         .arg(newFileName, oldFileName, error),
+                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
     }
 
     Label3->setCaption(files::renamedTitleLine(Label3->caption(), oldBase, newBase));

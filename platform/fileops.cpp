@@ -211,8 +211,14 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
         staged.discard();
         return staged;
     }
+    // The copy keeps the time the picture was taken, or it is no copy.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(staged.m_fd, times);
+    if (::futimens(staged.m_fd, times) != 0) {
+        setErrno(error, QStringLiteral("Cannot give the copy of %1 its time").arg(quoted(src)),
+                 errno);
+        staged.discard();
+        return staged;
+    }
     // Let the disk start on it now; commit() waits for the rest.
     ::sync_file_range(staged.m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return staged;

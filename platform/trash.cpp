@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
+
 namespace platform {
 
 namespace {
@@ -27,7 +29,7 @@ QString quoted(const QByteArray &path)
 
 QString reasonOf(int code)
 {
-    return qt_error_string(code);
+    return describeErrno(code);
 }
 
 void setError(QString *error, const QString &text)
@@ -35,15 +37,6 @@ void setError(QString *error, const QString &text)
     if (error)
         *error = text;
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 QByteArray parentOf(const QByteArray &path)
 {
@@ -232,23 +225,6 @@ QByteArray trashedName(const QByteArray &name, int n)
     return stem + counter + extension;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    size_t left = size_t(data.size());
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 // Renames without replacing anything; where the file system does not know
 // the flag, a hard link cannot replace anything either.
 int renameNoReplace(const QByteArray &from, const QByteArray &to)
@@ -269,14 +245,20 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 
 // Writes the whole record and flushes it, and its name in the folder, to
 // the disk. False, with the system's error in *code, when any of it failed.
-bool writeRecord(int fd, const QByteArray &content, const QByteArray &infoFolder, int *code)
+bool writeRecord(FileDescriptor &fd, const QByteArray &content, const QByteArray &infoFolder,
+                 int *code)
 {
-    if (!writeAll(fd, content) || ::fsync(fd) != 0) {
+    const WriteResult written = writeAll(fd.get(), content);
+    if (!written.ok) {
+        *code = written.errorCode;
+        return false;
+    }
+    if (::fsync(fd.get()) != 0 || !fd.close()) {
         *code = errno;
         return false;
     }
-    FdCloser dir{::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0 && ::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const FileDescriptor dir(::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isValid() && ::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
         *code = errno;
         return false;
     }
@@ -312,22 +294,17 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         const QByteArray infoFile = info + '/' + candidate + InfoSuffix;
         // O_EXCL: the record's name is ours alone, so no other program
         // trashing at the same time can take it.
-        const int fd = ::open(infoFile.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        OpenedFile record = openRegular(infoFile, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0600);
+        if (!record.ok()) {
+            // Taken, by a record or by anything else of that name.
+            if (record.errorCode == EEXIST || record.errorCode == 0)
                 continue;
             setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
-                                .arg(quoted(info), reasonOf(errno)));
+                                .arg(quoted(info), record.error));
             return false;
         }
         int code = 0;
-        bool written = writeRecord(fd, content, info, &code);
-        if (::close(fd) != 0 && written) {
-            written = false;
-            code = errno;
-        }
-        if (!written) {
+        if (!writeRecord(record.fd, content, info, &code)) {
             ::unlink(infoFile.constData());
             setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
                                 .arg(quoted(info), reasonOf(code)));

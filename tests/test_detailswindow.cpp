@@ -278,6 +278,31 @@ private slots:
         QVERIFY(markShown);
         QVERIFY(!QFile::exists(details::MemoFileName));
     }
+
+    void recallOfAnUnreadableMemoFileIsReported()
+    {
+        // As when the memo list is loaded: the user learns why nothing came.
+        Harness h;
+        QVERIFY(writeBytes(h.picture(QStringLiteral("PIC00001.JPG")), cameraJpeg(false)));
+        QVERIFY(QDir(h.pictures()).mkdir(details::MemoFileName));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        bool markShown = false;
+        h.P.after(0.5, [&] {
+            lightViewfinder(w);
+            w.Label2_DblClick();
+            markShown = !w.Shape6->isHidden();
+            w.S.CurrentIndex = -1;
+            w.Command2_Click(0);
+        });
+        w.Command4_Click();
+        QVERIFY(markShown);
+        QCOMPARE(h.P.messages.size(), 1);
+        QCOMPARE(h.P.messages[0].text,
+                 QStringLiteral("The memorized exposure details in Tarvo.det could not be read: it "
+                                "is a folder, not a regular file"));
+        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+    }
 };
 
 QTEST_MAIN(TestDetailsWindow)

@@ -8,7 +8,13 @@
 
 #include <csignal>
 
+#include <cstddef>
+
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -100,6 +106,7 @@ class TestFileOps : public QObject
     void copyFailures_data();
     void copyFailures();
     void copyFailingHalfwayLeavesNoFile();
+    void copyThatCannotKeepItsTimeFails();
     void nameTakenBetweenStageAndCommit();
     void discardedStageLeavesNothing();
 
@@ -244,6 +251,43 @@ void TestFileOps::copyFailingHalfwayLeavesNoFile()
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(entriesOf(target.path()).isEmpty());
+}
+
+void TestFileOps::copyThatCannotKeepItsTimeFails()
+{
+    // A target that refuses to take the time (some shared and network file
+    // systems do): the copy fails with the reason and leaves nothing. A
+    // seccomp filter in a child makes the kernel refuse it here.
+    QTemporaryDir card, target;
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), patternBytes(5000, 3)));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_utimensat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        QString error;
+        const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
+                                                     target.filePath("PIC00013.JPG"), &error);
+        ::_exit(r == CopyResult::Failed && error.contains("its time") &&
+                        error.contains(qt_error_string(EPERM))
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("no seccomp filter can be set here");
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(entriesOf(target.path()).isEmpty());
 }

@@ -185,6 +185,9 @@ private slots:
     void saveKeepsPermissions();
     void plantedNamesAreNeverFollowed_data();
     void plantedNamesAreNeverFollowed();
+    void hardLinkIsNotAppendedTo();
+    void recallSaysWhyItCannotRead_data();
+    void recallSaysWhyItCannotRead();
     void memoListEditsKeepOtherRecords_data();
     void memoListEditsKeepOtherRecords();
     void saveWithOldBackup_data();
@@ -527,6 +530,71 @@ void TestMemoFile::plantedNamesAreNeverFollowed()
     } else {
         QCOMPARE(QFileInfo(memoPath).isSymLink(), memo != "fifo");
     }
+}
+
+void TestMemoFile::hardLinkIsNotAppendedTo()
+{
+    // A memo file that is another name of a file elsewhere: memorizing is
+    // refused as for a symbolic link; a rewrite gives the folder a file of
+    // its own and leaves the other one as it was.
+    QTemporaryDir dir, elsewhere;
+    const QString memoPath = dir.filePath("Tarvo.det"), backupPath = dir.filePath("Tarvo.dek");
+    const QString real = elsewhere.filePath("real.txt");
+    QVERIFY(writeFile(real, "a|\r\n"));
+    QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(memoPath).constData()),
+             0);
+
+    QString error;
+    QVERIFY(!details::appendMemoLine(memoPath, "x|", &error));
+    QVERIFY2(error.contains("hard link"), qPrintable(error));
+    QCOMPARE(readFile(real), "a|\r\n");
+
+    error.clear();
+    QVERIFY2(details::saveMemoList(memoPath, backupPath, {"b|"}, &error), qPrintable(error));
+    QCOMPARE(readFile(memoPath), "b|\r\n");
+    QCOMPARE(readFile(real), "a|\r\n");
+    // Now a file of the folder alone: memorizing works again.
+    QVERIFY2(details::appendMemoLine(memoPath, "x|", &error), qPrintable(error));
+    QCOMPARE(readFile(memoPath), "b|\r\nx|\r\n");
+}
+
+void TestMemoFile::recallSaysWhyItCannotRead_data()
+{
+    QTest::addColumn<QString>("memo"); // what stands at the memo name
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "" << "";
+    QTest::newRow("a folder") << "folder" << "it is a folder";
+    QTest::newRow("a FIFO") << "fifo" << "it is not a regular file";
+    QTest::newRow("a link") << "link" << "symbolic link";
+    QTest::newRow("a dangling link") << "dangling" << "symbolic link";
+}
+
+void TestMemoFile::recallSaysWhyItCannotRead()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString memoPath = dir.filePath("Tarvo.det");
+    const QString real = dir.filePath("real.txt");
+    QVERIFY(writeFile(real, "PIC00001.JPGa|\r\n"));
+    if (memo == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("Tarvo.det"));
+    else if (memo == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(memoPath).constData(), 0644), 0);
+    else if (memo == "link")
+        QVERIFY(QFile::link(real, memoPath));
+    else if (memo == "dangling")
+        QVERIFY(QFile::link(dir.filePath("gone.txt"), memoPath));
+
+    QString error;
+    const RecallResult result = details::recallDetails(memoPath, "PIC00001.JPG", &error);
+    QCOMPARE(result.matchedLines, 0);
+    QCOMPARE(error.isEmpty(), reason.isEmpty());
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // The same words as loading the list gives.
+    QString loadError;
+    details::loadMemoList(memoPath, &loadError);
+    QCOMPARE(error, loadError);
 }
 
 void TestMemoFile::memoListEditsKeepOtherRecords_data()

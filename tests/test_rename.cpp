@@ -296,6 +296,39 @@ private slots:
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes({"PIC00012.JPGa|"}));
     }
 
+    void failedUndoOfTheRenameIsReported()
+    {
+        // The memo file cannot be saved, and by then the old name is taken:
+        // the picture keeps its new name, the window follows it, and the
+        // user is told both.
+        Harness h;
+        const QString shots = h.tmp.filePath(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(writeJpeg(QDir(shots).filePath(QStringLiteral("PIC00012.JPG")), 40, 30));
+        QVERIFY(writeMemoFile(h.picture(Memo), {"PIC00012.JPGa|"}));
+        Roriruv1 &w = h.start();
+        h.openFolder(shots);
+        w.pressPlus();
+        w.Label3_DblClick();
+        w.Text1->setText(QStringLiteral("ABC"));
+        ImmutableFolder locked(h.pictures());
+        if (!locked.isActive())
+            QSKIP("cannot mark a folder immutable here (needs root and ext4-like file system)");
+        h.P.onMessage = [&](const FakePlatform::Message &) {
+            QDir(shots).mkdir(QStringLiteral("PIC00012.JPG"));
+        };
+        press(w);
+        QCOMPARE(h.P.messages.size(), 2);
+        QVERIFY(h.P.messages[0].text.contains(Memo));
+        QVERIFY2(h.P.messages[1].text.startsWith(
+                     QStringLiteral("ABC_____.jpg could not get its old name PIC00012.JPG back: ")),
+                 qPrintable(h.P.messages[1].text));
+        QCOMPARE(h.P.messages[1].icon, platform::MsgIcon::Error);
+        QCOMPARE(w.File1->entries(), QStringList{"ABC_____.jpg"});
+        QVERIFY(w.Label3->caption().startsWith(QStringLiteral("ABC_____ ")));
+        QCOMPARE(readBytes(h.picture(Memo)), memoBytes({"PIC00012.JPGa|"}));
+    }
+
     void noPictureShownRenamesNothing()
     {
         Harness h;

@@ -54,13 +54,16 @@ bool makeFifo(const QString &path)
 }
 
 // What a row plants in the picture folder: "link:<name outside>",
-// "file:<bytes>", "fifo", or empty for nothing.
+// "hardlink:<name outside>", "file:<bytes>", "fifo", or empty for nothing.
 bool plant(const QString &path, const QString &what, const QString &outside)
 {
     if (what.isEmpty())
         return true;
     if (what.startsWith("link:"))
         return QFile::link(QDir(outside).filePath(what.mid(5)), path);
+    if (what.startsWith("hardlink:"))
+        return ::link(QFile::encodeName(QDir(outside).filePath(what.mid(9))).constData(),
+                      QFile::encodeName(path).constData()) == 0;
     if (what.startsWith("file:")) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(what.mid(5).toUtf8()) >= 0;
@@ -202,6 +205,7 @@ private slots:
         QTest::addColumn<QString>("memo");
         QTest::newRow("link to a shell start-up file") << "link:bashrc";
         QTest::newRow("dangling link into autostart") << "link:autostart/x.desktop";
+        QTest::newRow("hard link to a shell start-up file") << "hardlink:bashrc";
         QTest::newRow("FIFO") << "fifo";
     }
     void memorizeWritesNoLinkOrFifo()
