@@ -11,6 +11,7 @@
 #include "app/keys.h"
 #include "app/shared.h"
 #include "browse/lists.h"
+#include "platform/filenames.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -40,7 +41,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
     startPreloading();
 
     // The lists start on the current directory and its drive.
-    const QString cwd = QDir::currentPath();
+    const QString cwd = platform::currentFolder();
     const QList<platform::Drive> drives = P.drives();
     const QString root = platform::driveOf(drives, cwd).root;
     Drive1->setDrives(drives, root);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "platform/drives.h"
+#include "platform/filenames.h"
 #include "platform/listing.h"
 
 namespace browse {
@@ -64,10 +65,10 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 
 bool FolderList::setPath(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable())
+    if (folder.isEmpty() || !platform::isReadableFolder(folder))
         return false;
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QString path = QDir::cleanPath(
+        QDir::isAbsolutePath(folder) ? folder : platform::joinPath(platform::currentFolder(), folder));
     const bool change = path != m_path;
     m_path = path;
     fill();
@@ -86,22 +87,30 @@ void FolderList::fill()
 {
     clear();
     // The path from the root down, each level indented, then the subfolders.
+    // Worked out on the path itself: the levels can hold names that are not
+    // UTF-8, which QDir would not find.
     QStringList chain;
-    for (QDir d(m_path);; ) {
-        chain.prepend(d.absolutePath());
-        if (d.isRoot() || !d.cdUp())
+    for (QString level = m_path;;) {
+        chain.prepend(level);
+        if (level == QLatin1String("/"))
             break;
+        const qsizetype slash = level.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        level = slash == 0 ? QStringLiteral("/") : level.left(slash);
     }
     int depth = 0;
     for (const QString &level : chain) {
-        const QString name = level == QLatin1String("/") ? level : QFileInfo(level).fileName();
+        const QString name =
+            level == QLatin1String("/") ? level : platform::displayName(QFileInfo(level).fileName());
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, level);
         ++depth;
     }
     m_subfolders = platform::listSubfolders(m_path);
     for (const QString &sub : m_subfolders) {
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, this);
+        auto *item = new QListWidgetItem(
+            QString(depth * 2, QLatin1Char(' ')) + platform::displayName(sub), this);
         item->setData(Qt::UserRole, platform::joinPath(m_path, sub));
     }
     setCurrentRow(int(chain.size()) - 1);
@@ -131,7 +140,8 @@ void FileList::refresh()
     // A folder that cannot be listed (gone, no permission) lists nothing.
     m_entries = m_path.isEmpty() ? QStringList() : platform::listFiles(m_path, m_pattern);
     clear();
-    addItems(m_entries);
+    for (const QString &name : std::as_const(m_entries))
+        addItem(platform::displayName(name));
 }
 
 QString FileList::entry(int i) const

@@ -2,7 +2,6 @@
 // through its pictures and putting the current one on the camera screen.
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
 #include <QWheelEvent>
 
@@ -10,6 +9,7 @@
 #include "app/shared.h"
 #include "browse/lists.h"
 #include "details/exif.h"
+#include "platform/filenames.h"
 #include "platform/picture.h"
 #include "platform/stamp.h"
 
@@ -162,12 +162,16 @@ void Roriruv1::Command2_Click(int Index)
     else
         Image2->setPicture(S.CurrentPicture);
     setAccessLamp(AccessLampResting);
-    // When the picture was taken, by the camera's clock; else its file's last change.
+    // When the picture was taken, by the camera's clock; else its file's last
+    // change. The title line names the file in its shown form, which tells
+    // names that are not UTF-8 apart.
     QDateTime stamp = details::dateTaken(S.CurrentPicturePath);
-    if (!stamp.isValid())
-        stamp = QFileInfo(S.CurrentPicturePath).lastModified();
-    Label3->setCaption(
-        platform::titleLineText(File1->entry(S.CurrentIndex), stamp, QLocale::system()));
+    struct stat st;
+    if (!stamp.isValid() && platform::statPath(S.CurrentPicturePath, &st))
+        stamp = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                               st.st_mtim.tv_nsec / 1'000'000);
+    Label3->setCaption(platform::titleLineText(platform::displayName(File1->entry(S.CurrentIndex)),
+                                               stamp, QLocale::system()));
     S.ShownPicturePath = S.CurrentPicturePath;
     S.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;

@@ -11,6 +11,7 @@
 #include "details/infoblock.h"
 #include "details/memofile.h"
 #include "details/summary.h"
+#include "platform/filenames.h"
 
 namespace app {
 
@@ -27,7 +28,7 @@ bool samePath(const QString &a, const QString &b)
 // the one memorized.
 QList<QByteArray> memoNamesOf(const QString &listedName)
 {
-    return {details::recallKey(listedName), listedName.toUtf8()};
+    return {details::recallKey(listedName), platform::memoName(listedName)};
 }
 
 // Loading and recalling tell the same way why the memo file's lines stay
@@ -76,9 +77,9 @@ void Roriruv1::Command4_Click()
 void Roriruv1::ShowDetailsSummary()
 {
     std::optional<qint64> length;
-    const QFileInfo info(S.InfoPicturePath);
-    if (info.isFile())
-        length = info.size();
+    struct stat st;
+    if (platform::statPath(S.InfoPicturePath, &st) && S_ISREG(st.st_mode))
+        length = st.st_size;
     if (details::isExifDetails(S.List1, memoNamesOf(File1->entry(S.CurrentIndex)))) {
         Label2->setCaption(details::buildExifSummary(details::factsFromEntries(S.List1), length,
                                                      QLocale::system()));
@@ -100,7 +101,7 @@ void Roriruv1::Label2_DblClick()
         return;
     const QString name = File1->entry(S.CurrentIndex);
     QString error;
-    if (!details::appendMemoLine(MemoFileName, details::memoLine(name.toUtf8(), S.List1),
+    if (!details::appendMemoLine(MemoFileName, details::memoLine(platform::memoName(name), S.List1),
                                  &error)) {
         tell(QStringLiteral("The exposure details could not be memorized in %1: %2")
                  .arg(MemoFileName, error),
@@ -127,7 +128,7 @@ void Roriruv1::RecallDetails()
         return;
     }
     if (found.matchedLines == 0)
-        found = details::recallExifLines(MemoFileName, name.toUtf8());
+        found = details::recallExifLines(MemoFileName, platform::memoName(name));
     if (found.matchedLines == 0)
         return;
     S.List1 = found.entries;

@@ -6,6 +6,8 @@
 
 #include "platform/fileio.h"
 
+#include "platform/filenames.h"
+
 namespace details {
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/fileio.h"
 #include "platform/fileops.h"
+#include "platform/filenames.h"
 
 namespace details {
 
@@ -525,7 +526,7 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
 
 QByteArray recallKey(const QString &fileName)
 {
-    return fileName.toUpper().toUtf8();
+    return platform::memoName(platform::toUpperName(fileName));
 }
 
 bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,

@@ -91,7 +91,8 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
 // has its "p" right after the name and is never one of them.
 RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName);
 
-// The name a recall looks for: the listed name in upper case, as UTF-8.
+// The name a recall looks for: the listed name in upper case, in the form a
+// memo line holds it (platform::memoName()).
 QByteArray recallKey(const QString &fileName);
 
 // Replaces the memo file's content with `list.bytes()`.

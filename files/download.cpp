@@ -9,7 +9,9 @@
 
 #include "files/picturenames.h"
 #include "platform/fileops.h"
+#include "platform/filenames.h"
 #include "platform/listing.h"
+#include "platform/platform.h"
 
 namespace files {
 
@@ -23,9 +25,7 @@ QString join(const QString &folder, const QString &name)
 QSet<QString> foldedNamesIn(const QString &folder)
 {
     QSet<QString> names;
-    const QDir dir(folder, QString(), QDir::NoSort,
-                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : dir.entryList())
+    for (const QString &name : platform::listAllNames(folder))
         names.insert(name.toCaseFolded());
     return names;
 }
@@ -202,8 +202,15 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         for (const QString &jpeg : jpegs)
             card.names.append(name + QLatin1Char('/') + jpeg);
         // Everything else but folders stays on the card.
-        QStringList others = QDir(dcf).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::NoSort);
+        // By the bytes of the names, so that a name that is not UTF-8 is
+        // matched with its own listed picture.
+        QStringList others;
+        for (const QString &other : platform::listAllNames(dcf)) {
+            struct stat st;
+            if (!other.startsWith(QLatin1Char('.')) &&
+                !(platform::statPath(platform::joinPath(dcf, other), &st) && S_ISDIR(st.st_mode)))
+                others.append(other);
+        }
         platform::sortNames(others);
         for (const QString &other : std::as_const(others)) {
             if (!jpegs.contains(other))
@@ -241,9 +248,10 @@ QString skippedMessage(const DownloadOutcome &outcome)
              taken, [](const SkippedPicture &s) {
                  if (s.takenBy.isEmpty())
                      return QStringLiteral("%1: %2 is already in the folder")
-                         .arg(s.cardName, s.newName);
+                         .arg(platform::displayName(s.cardName), s.newName);
                  return QStringLiteral("%1: %2 went to %3, which has the same number")
-                     .arg(s.cardName, s.newName, s.takenBy);
+                     .arg(platform::displayName(s.cardName), s.newName,
+                          platform::displayName(s.takenBy));
              });
     }
     if (const qsizetype count = notFiles.size()) {
@@ -253,7 +261,8 @@ QString skippedMessage(const DownloadOutcome &outcome)
                                          "not picture files:")
                               .arg(count),
              notFiles, [](const SkippedPicture &s) {
-                 return QStringLiteral("%1 is %2").arg(s.cardName, s.notAFile);
+                 return QStringLiteral("%1 is %2").arg(platform::displayName(s.cardName),
+                                                       s.notAFile);
              });
     }
     return parts.join(QStringLiteral("\n\n"));
@@ -309,7 +318,7 @@ QString lastNumberTooLargeMessage(const LastNumber &last)
 {
     return QStringLiteral("Nothing was downloaded: the folder's last picture %1 has the "
                           "number %2, and numbers above %3 cannot be carried on.")
-        .arg(last.fromName)
+        .arg(platform::displayName(last.fromName))
         .arg(last.number)
         .arg(MaxLastPictureNumber);
 }

@@ -13,6 +13,7 @@
 #include "files/rename.h"
 #include "platform/drives.h"
 #include "platform/fileops.h"
+#include "platform/filenames.h"
 
 namespace app {
 
@@ -144,7 +145,7 @@ void Roriruv1::DownloadFromCard()
         fail();
         if (outcome.failure == files::DownloadOutcome::Failure::CopyFailed) {
             QString why = QStringLiteral("%1 could not be copied: %2")
-                              .arg(outcome.failedCardName, outcome.error);
+                              .arg(platform::displayName(outcome.failedCardName), outcome.error);
             if (!skipped.isEmpty())
                 why += QStringLiteral("\n\n") + skipped;
             tell(why, platform::MsgIcon::Information);
@@ -203,7 +204,7 @@ void Roriruv1::RenamePicture()
         tell(files::RenameExistsText, platform::MsgIcon::None);
         return;
     case files::RenameResult::Failed:
-        tell(QStringLiteral("%1 could not be renamed: %2").arg(oldFileName, error),
+        tell(QStringLiteral("%1 could not be renamed: %2").arg(platform::displayName(oldFileName), error),
              platform::MsgIcon::Error);
         return;
     }
@@ -222,13 +223,15 @@ void Roriruv1::RenamePicture()
         }
         // It keeps the new name: the window follows the file, and the user
         // learns that its memo line still names the old one.
-        P.messageBox(this,
-                     QStringLiteral("%1 could not get its old name %2 back: %3")
-                         .arg(newFileName, oldFileName, error),
-                     platform::AppTitle, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        tell(QStringLiteral("%1 could not get its old name %2 back: %3")
+                 .arg(platform::displayName(newFileName), platform::displayName(oldFileName),
+                      error),
+             platform::MsgIcon::Error);
     }
 
-    Label3->setCaption(files::renamedTitleLine(Label3->caption(), oldBase, newBase));
+    // The title line shows names in their shown form.
+    Label3->setCaption(files::renamedTitleLine(Label3->caption(), platform::displayName(oldBase),
+                                               platform::displayName(newBase)));
     File1->refresh();
 
     // The new name can sort elsewhere: keep CurrentIndex on the picture.
@@ -260,11 +263,11 @@ void Roriruv1::Command5_Click()
     case platform::TrashResult::Declined:
         return;
     case platform::TrashResult::Failed:
-        tell(QStringLiteral("%1 could not be moved to the trash: %2").arg(fileName, error),
+        tell(QStringLiteral("%1 could not be moved to the trash: %2").arg(platform::displayName(fileName), error),
              platform::MsgIcon::Error);
         return;
     }
-    if (QFileInfo::exists(path))
+    if (platform::entryExists(path))
         return;
 
     P.beep();

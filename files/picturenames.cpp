@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/filenames.h"
 #include "platform/listing.h"
 
 namespace files {
@@ -102,7 +103,7 @@ char asciiLower(char c)
 
 bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName)
 {
-    const QByteArray name = pictureFileName.toUtf8();
+    const QByteArray name = platform::memoName(pictureFileName);
     if (name.isEmpty() || line.size() < name.size())
         return false;
     // Only ASCII letters fold: folding single bytes of UTF-8 would mix up
@@ -120,10 +121,10 @@ bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName)
 
 QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase, const QString &newBase)
 {
-    const QByteArray prefix = oldBase.toUtf8() + '.';
+    const QByteArray prefix = platform::memoName(oldBase) + '.';
     if (oldBase.isEmpty() || !line.startsWith(prefix))
         return line;
-    return newBase.toUtf8() + line.mid(prefix.size() - 1);
+    return platform::memoName(newBase) + line.mid(prefix.size() - 1);
 }
 
 int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName,
@@ -132,10 +133,10 @@ int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileNa
     // The names that could take a line of the picture from it: longer ones
     // that begin with its name (letter case aside, which the extension may
     // have). Usually there are none.
-    const QByteArray own = pictureFileName.toUtf8();
+    const QByteArray own = platform::memoName(pictureFileName);
     QStringList longer;
     for (const QString &name : folderNames) {
-        const QByteArray bytes = name.toUtf8();
+        const QByteArray bytes = platform::memoName(name);
         if (bytes.size() > own.size() && bytes.first(own.size()).toLower() == own.toLower())
             longer.append(name);
     }

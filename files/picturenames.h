@@ -57,8 +57,8 @@ bool isAcceptableTypedName(const QString &typed, QString *why = nullptr);
 // ("PIC00012.JPG", "ABC_____" -> "ABC_____.jpg").
 QString renamedFileName(const QString &oldFileName, const QString &newBase);
 
-// A memo line belongs to a picture when it begins with the bytes of the
-// picture's file name (UTF-8), where only the letters of the extension (after
+// A memo line belongs to a picture when it begins with the picture's file
+// name as memo lines hold it (platform::memoName()), where only the letters of the extension (after
 // the last '.') may differ in case: the rename writes ".jpg" while the line
 // keeps the extension it was written with.
 bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName);

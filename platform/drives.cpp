@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/filenames.h"
+
 namespace platform {
 
 namespace {
@@ -31,7 +33,7 @@ QString unescapeField(const QByteArray &field)
         }
         out += c;
     }
-    return QFile::decodeName(out);
+    return fromNative(out);
 }
 
 bool shownAsDrive(const QString &mountPoint)
@@ -157,8 +159,7 @@ bool driveReadable(const QString &root)
 {
     if (root.isEmpty())
         return false;
-    const QFileInfo info(root);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    return isReadableFolder(root);
 }
 
 Drive driveOf(const QList<Drive> &drives, const QString &path)

@@ -2,7 +2,8 @@
 // The file layer: one owner for descriptors, an open that accepts regular
 // files only, whole reads and writes, and the system's answers in words.
 // Paths are the bytes of the name on disk, so that names that are no valid
-// text still open; the QString forms only encode the name the usual way.
+// text still open; the QString forms take a path as platform/filenames.h
+// holds it and give it its bytes back.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,6 +14,9 @@
 #include <sys/types.h>
 
 namespace platform {
+
+// From platform/filenames.h: the bytes of a path as the program holds it.
+QByteArray toNative(QStringView path);
 
 // Owns one descriptor and closes it when it goes.
 class FileDescriptor
@@ -71,7 +75,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links = Links::R
 inline OpenedFile openRegular(const QString &path, int flags, Links links = Links::Refuse,
                               mode_t createMode = 0666)
 {
-    return openRegular(QFile::encodeName(path), flags, links, createMode);
+    return openRegular(toNative(path), flags, links, createMode);
 }
 
 struct ReadResult {

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/filenames.h"
+
 namespace platform {
 
 namespace {
@@ -158,7 +160,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     StagedCopy staged;
     if (notAFile)
         notAFile->clear();
-    const QByteArray srcPath = QFile::encodeName(src);
+    const QByteArray srcPath = toNative(src);
     auto refuse = [&](const QString &kind) {
         if (notAFile)
             *notAFile = kind;
@@ -183,7 +185,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
     // one is the fallback for file systems without them.
     const QByteArray folder =
-        QFile::encodeName(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
+        toNative(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
     staged.m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (staged.m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         QByteArray tmpl = folder;
@@ -263,7 +265,7 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
         setError(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
         return CopyResult::Failed;
     }
-    const QByteArray dstPath = QFile::encodeName(dst);
+    const QByteArray dstPath = toNative(dst);
     CopyResult result = CopyResult::Failed;
     // Only data that is on the disk gets a name: a crash never leaves a
     // picture name on a half-written file.
@@ -281,7 +283,7 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
     } else {
         bool exists = false;
         QString why;
-        if (renameNoReplace(QFile::decodeName(m_tempPath), dst, &why, &exists)) {
+        if (renameNoReplace(fromNative(m_tempPath), dst, &why, &exists)) {
             m_tempPath.clear();
             result = CopyResult::Copied;
         } else if (exists) {
@@ -298,7 +300,7 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
 
 int removeCopyLeftovers(const QString &folder)
 {
-    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray native = toNative(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR *dir = ::opendir(native.constData());
     if (!dir)
         return 0;
@@ -333,7 +335,7 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
 {
     // Not worth copying when the name is taken already; commit() decides for
     // good.
-    if (entryExists(QFile::encodeName(dst))) {
+    if (entryExists(toNative(dst))) {
         setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
         return CopyResult::TargetExists;
     }
@@ -347,8 +349,8 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
 {
     if (targetExists)
         *targetExists = false;
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    const QByteArray f = toNative(from);
+    const QByteArray t = toNative(to);
     int code = 0;
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return true;

@@ -1,12 +1,12 @@
 #include "platform/listing.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/filenames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -56,7 +56,7 @@ QStringList listFiles(const QString &folder, const QString &pattern)
     // One pass over the folder. Only regular files are listed, and a link only
     // when its target is one: FIFOs, sockets, devices, links to them and broken
     // links stay out, so that no reader ever blocks on a FIFO named *.jpg.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(toNative(folder).constData());
     if (!dir)
         return {};
     const int fd = ::dirfd(dir);
@@ -67,7 +67,7 @@ QStringList listFiles(const QString &folder, const QString &pattern)
         const unsigned char type = e->d_type;
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        const QString name = QFile::decodeName(e->d_name);
+        const QString name = fromNative(e->d_name);
         if (!matchesWildcard(name, pattern))
             continue;
         if (type != DT_REG) {
@@ -82,13 +82,53 @@ QStringList listFiles(const QString &folder, const QString &pattern)
     return names;
 }
 
+namespace {
+
+// Every name in `folder` but "." and "..", with the entry's type as readdir
+// gives it (DT_UNKNOWN on some file systems). Empty when it cannot be read.
+template <typename Take>
+void eachEntry(const QString &folder, Take take)
+{
+    DIR *dir = ::opendir(toNative(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        take(fd, e);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 QStringList listSubfolders(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    QDir dir(folder, QString(), QDir::NoSort, QDir::Dirs | QDir::NoDotAndDotDot);
-    QStringList names = dir.entryList();
+    QStringList names;
+    eachEntry(folder, [&](int fd, const dirent *e) {
+        if (e->d_name[0] == '.')
+            return;
+        if (e->d_type != DT_DIR) {
+            // Links to folders are folders here too.
+            struct stat st;
+            if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) ||
+                ::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+                return;
+        }
+        names.append(fromNative(e->d_name));
+    });
     sortNames(names);
+    return names;
+}
+
+QStringList listAllNames(const QString &folder)
+{
+    QStringList names;
+    if (!folder.isEmpty())
+        eachEntry(folder, [&](int, const dirent *e) { names.append(fromNative(e->d_name)); });
     return names;
 }
 
@@ -96,9 +136,7 @@ bool containsNameIgnoringCase(const QString &folder, const QString &name)
 {
     if (folder.isEmpty() || name.isEmpty())
         return false;
-    QDir dir(folder, QString(), QDir::NoSort,
-             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    const QStringList names = dir.entryList();
+    const QStringList names = listAllNames(folder);
     return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) {
         return QString::compare(n, name, Qt::CaseInsensitive) == 0;
     });

@@ -1,6 +1,8 @@
 #pragma once
 // Folder listings as the file and folder lists show them: names compared and
 // sorted without regard to letter case, hidden entries (leading '.') left out.
+// Names are held as platform/filenames.h holds them, bytes that are not
+// UTF-8 included, so that each one names exactly the entry it was read from.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,10 @@ QStringList listSubfolders(const QString &folder);
 // Sorts names the way the lists do: ignoring case, ties broken by the exact
 // characters so that the order never depends on the file system.
 void sortNames(QStringList &names);
+
+// Every name in `folder` (files, folders, hidden or not, "." and ".." left
+// out), unsorted.
+QStringList listAllNames(const QString &folder);
 
 // Whether `folder` holds an entry of any kind (file, folder, hidden or not)
 // whose name equals `name` without regard to letter case.

@@ -278,7 +278,7 @@ void setUpPictureLoading()
 
 DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixelRatio)
 {
-    return planPicture(QFile::encodeName(path), largestView, devicePixelRatio);
+    return planPicture(toNative(path), largestView, devicePixelRatio);
 }
 
 DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePixelRatio)

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <future>
 
+#include "platform/filenames.h"
+
 namespace platform {
 
 namespace {
@@ -100,7 +102,7 @@ FileStamp fileStamp(const QString &path)
 {
     FileStamp s;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
     s.regular = true;
     s.size = st.st_size;

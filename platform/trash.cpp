@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/fileio.h"
+#include "platform/filenames.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ constexpr qsizetype LongestTrashedName = NAME_MAX - qsizetype(sizeof InfoSuffix 
 
 QString quoted(const QByteArray &path)
 {
-    return QStringLiteral("\u201C%1\u201D").arg(QFile::decodeName(path));
+    return QStringLiteral("\u201C%1\u201D").arg(displayName(fromNative(path)));
 }
 
 QString reasonOf(int code)
@@ -328,7 +329,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
 
 bool moveFileToTrash(const QString &path, QString *error)
 {
-    return moveFileToTrash(QFile::encodeName(path), error);
+    return moveFileToTrash(toNative(path), error);
 }
 
 } // namespace platform

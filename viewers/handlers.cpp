@@ -3,6 +3,7 @@
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
+#include "platform/filenames.h"
 #include "platform/picture.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -182,7 +183,7 @@ void Roriruv1::Command8_Click()
         // A file that is not a picture (any more) leaves its cell empty.
         if (!S.CurrentPicture.isNull())
             (S.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])->setPicture(S.CurrentPicture);
-        m.Label1[k]->setCaption(firstCharacters(File1->entry(i), 8));
+        m.Label1[k]->setCaption(firstCharacters(platform::displayName(File1->entry(i)), 8));
         S.CurrentPicture = {};
     }
     setAccessLamp(AccessLampResting);

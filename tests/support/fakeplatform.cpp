@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/filenames.h"
 #include "platform/printing.h"
 
 namespace testing {
@@ -50,21 +54,24 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
 {
     if (!trashAsksYes)
         return platform::TrashResult::Declined;
-    if (trashFails || !QFileInfo::exists(path)) {
+    // By the bytes of the name, as the program's own trash does.
+    const QByteArray native = platform::toNative(path);
+    if (trashFails || !platform::entryExists(path)) {
         if (error)
             *error = QStringLiteral("The file could not be moved to the trash.");
         return platform::TrashResult::Failed;
     }
     if (!trashDir.isEmpty()) {
         QDir().mkpath(trashDir);
-        const QString target = QDir(trashDir).filePath(QFileInfo(path).fileName());
-        QFile::remove(target);
-        if (!QFile::rename(path, target)) {
+        const QByteArray target =
+            QFile::encodeName(trashDir) + '/' + platform::toNative(QFileInfo(path).fileName());
+        ::unlink(target.constData());
+        if (::rename(native.constData(), target.constData()) != 0) {
             if (error)
                 *error = QStringLiteral("The file could not be moved to the trash.");
             return platform::TrashResult::Failed;
         }
-    } else if (!QFile::remove(path)) {
+    } else if (::unlink(native.constData()) != 0) {
         if (error)
             *error = QStringLiteral("The file could not be moved to the trash.");
         return platform::TrashResult::Failed;

@@ -1,0 +1,64 @@
+#pragma once
+// File names and paths as the program holds them.
+//
+// Linux names are bytes, and not every name is UTF-8. A path is held as a
+// QString in which every run of bytes that is UTF-8 is its characters and
+// every other byte 0x80..0xFF stands as the lone surrogate U+DC80..U+DCFF.
+// That way "A\xff.JPG", "A\xfe.JPG" and "A\u00ff.JPG" are three different
+// strings, and toNative() gives each one's bytes back exactly.
+//
+// Qt's own file functions (QFile::encodeName, QFileInfo, QDir, QFile,
+// QImageReader::setFileName) turn such a character into U+FFFD or '?', that
+// is into the name of another file: a path held here reaches the system only
+// through toNative().
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// The bytes of a name or path for the system.
+QByteArray toNative(QStringView path);
+
+// A name or path read from the system, as the program holds it.
+QString fromNative(QByteArrayView native);
+QString fromNative(const QByteArray &native);
+QString fromNative(const char *native);
+
+// Whether the name holds bytes that are not UTF-8.
+bool hasRawBytes(QStringView name);
+
+// How the name is shown: readable, and different for different names. A
+// byte that is not UTF-8 is shown as \xFF, a line break as \n or \r, a tab
+// as \t, another control character as \x1B or \u0085, a backslash as \\.
+// A name without any of these is shown as it is.
+QString displayName(QStringView name);
+
+// The bytes a name has at the start of a memo line. A name that is UTF-8
+// without CR or LF gives its UTF-8 bytes. A byte that is not UTF-8, a CR and
+// a LF give "/x" and two upper-case hex digits instead: a name never holds
+// a '/', so these lines can never be taken for the line of another name,
+// nor be split by a line break.
+QByteArray memoName(QStringView name);
+
+// The name in upper case, as QString::toUpper() gives it, but with every
+// byte that is not UTF-8 kept (QString::toUpper() makes each one U+FFFD).
+QString toUpperName(QStringView name);
+
+// stat() and lstat() of a path held here.
+bool statPath(const QString &path, struct stat *st);
+bool lstatPath(const QString &path, struct stat *st);
+
+// Whether the path names a regular file (following links).
+bool isRegularFile(const QString &path);
+// Whether an entry of any kind, also a dangling link, stands at the path.
+bool entryExists(const QString &path);
+// Whether the path is a folder that can be listed and entered.
+bool isReadableFolder(const QString &path);
+
+// The process's current folder, as held here.
+QString currentFolder();
+
+} // namespace platform

@@ -1,0 +1,314 @@
+// File names that are not UTF-8 (and names with line breaks): each listed
+// name gives back the exact bytes of its entry, so that every file operation
+// acts on the file that was listed and on no twin that Qt's own conversion
+// shows alike; names are shown and written into memo lines so that no two of
+// them can be taken for one another.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "tools/cameragen/cameragen.h"
+#include "details/infoblock.h"
+#include "details/memofile.h"
+#include "files/download.h"
+#include "files/picturenames.h"
+#include "platform/fileops.h"
+#include "platform/filenames.h"
+#include "platform/listing.h"
+#include "platform/picture.h"
+#include "platform/picturecache.h"
+#include "platform/trash.h"
+#include "support/folderstate.h"
+#include "support/harness.h"
+#include "support/rawnames.h"
+
+using namespace testing;
+using Contents = QMap<QByteArray, QByteArray>;
+
+namespace {
+
+// A camera picture whose width and info block tell it from its twins.
+QByteArray twinPicture(int i)
+{
+    cameragen::CameraJpegOptions o;
+    o.width = 64 + 8 * i;
+    o.height = 48;
+    cameragen::InfoRows rows;
+    rows.model = "TWN" + QByteArray::number(i);
+    o.infoBlock = cameragen::infoBlockText(rows);
+    return cameragen::makeCameraJpeg(o);
+}
+
+// A folder with the three twins, each a different picture.
+struct TwinFolder {
+    QTemporaryDir tmp;
+    RemovedBelow cleanup{tmp.path()};
+    Contents before;
+    bool make()
+    {
+        for (int i = 0; i < Twins.size(); ++i) {
+            if (!writeRaw(rawPath(tmp.path(), Twins[i]), twinPicture(i)))
+                return false;
+        }
+        before = rawContents(tmp.path());
+        return before.size() == Twins.size();
+    }
+    // The path of the entry whose name is the bytes `name`, as the lists
+    // hold it.
+    QString entry(const QByteArray &name) const
+    {
+        return platform::joinPath(tmp.path(), platform::fromNative(name));
+    }
+};
+
+} // namespace
+
+class TestFileNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytesComeBackExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("ASCII") << QByteArray("PIC00001.JPG") << true;
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xa4\xe2\x82\xac\xf0\x9f\x93\xb7.jpg") << true;
+        QTest::newRow("real U+FFFD") << QByteArray("A\xef\xbf\xbd.JPG") << true;
+        QTest::newRow("0xff") << QByteArray("A\xff.JPG") << false;
+        QTest::newRow("Latin-1 umlaut") << QByteArray("B\xe4r.jpg") << false;
+        QTest::newRow("lone continuation") << QByteArray("\x80x") << false;
+        QTest::newRow("cut sequence at the end") << QByteArray("x\xe2\x82") << false;
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\xbf.jpg") << false;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("two bytes that make no character")
+            << QByteArray("\xc3\x28\xa9") << false;
+    }
+    void bytesComeBackExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        const QString held = platform::fromNative(bytes);
+        QCOMPARE(platform::toNative(held), bytes);
+        QCOMPARE(platform::hasRawBytes(held), !utf8);
+        if (utf8)
+            QCOMPARE(held, QString::fromUtf8(bytes));
+    }
+
+    void namesAreShownReadablyAndApart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("PIC00001.JPG") << "PIC00001.JPG";
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xa4.jpg") << QString::fromUtf8("\xc3\xa4.jpg");
+        QTest::newRow("0xfe") << Twins[0] << "A\\xFE.JPG";
+        QTest::newRow("0xff") << Twins[1] << "A\\xFF.JPG";
+        QTest::newRow("real U+FFFD") << Twins[2] << QString::fromUtf8(Twins[2]);
+        QTest::newRow("newline") << QByteArray("A\nB.JPG") << "A\\nB.JPG";
+        QTest::newRow("CR") << QByteArray("A\rB.JPG") << "A\\rB.JPG";
+        QTest::newRow("tab and escape") << QByteArray("A\t\x1b.JPG") << "A\\t\\x1B.JPG";
+        QTest::newRow("C1 control") << QByteArray("A\xc2\x85.JPG") << "A\\u0085.JPG";
+        QTest::newRow("backslash") << QByteArray("A\\xFF.JPG") << "A\\\\xFF.JPG";
+    }
+    void namesAreShownReadablyAndApart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::displayName(platform::fromNative(bytes)), shown);
+    }
+
+    void memoLinesOfDifferentNamesNeverMeet_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("memoName");
+        QTest::newRow("plain, as before") << QByteArray("PIC00001.JPG") << QByteArray("PIC00001.JPG");
+        QTest::newRow("UTF-8, as before") << QByteArray("\xc3\xbf.JPG") << QByteArray("\xc3\xbf.JPG");
+        QTest::newRow("real U+FFFD") << Twins[2] << Twins[2];
+        QTest::newRow("0xfe") << Twins[0] << QByteArray("A/xFE.JPG");
+        QTest::newRow("0xff") << Twins[1] << QByteArray("A/xFF.JPG");
+        QTest::newRow("newline") << QByteArray("A\nB.JPG") << QByteArray("A/x0AB.JPG");
+        QTest::newRow("CR LF") << QByteArray("A\r\nB.JPG") << QByteArray("A/x0D/x0AB.JPG");
+        QTest::newRow("blank") << QByteArray("A B.JPG") << QByteArray("A B.JPG");
+        QTest::newRow("escape typed as text") << QByteArray("A\\xFF.JPG") << QByteArray("A\\xFF.JPG");
+    }
+    void memoLinesOfDifferentNamesNeverMeet()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, memoName);
+        const QString name = platform::fromNative(bytes);
+        QCOMPARE(platform::memoName(name), memoName);
+        QVERIFY(!memoName.contains('\n') && !memoName.contains('\r'));
+
+        // In a memo file with a line for each of these names, the picture
+        // finds its own line and no other, and its line ends where it should.
+        const QList<QByteArray> all{"PIC00001.JPG", "\xc3\xbf.JPG", Twins[0], Twins[1], Twins[2],
+                                    "A\nB.JPG", "A\r\nB.JPG", "A B.JPG", "A\\xFF.JPG"};
+        QStringList folderNames;
+        QList<QByteArray> memo;
+        for (const QByteArray &other : all) {
+            const QString otherName = platform::fromNative(other);
+            folderNames << otherName;
+            memo << details::memoLine(platform::memoName(otherName), {"picture|" + other.toHex()});
+        }
+        const int own = int(all.indexOf(bytes));
+        QCOMPARE(files::findMemoLine(memo, name, folderNames), own);
+        QTemporaryDir tmp;
+        const QString memoPath = tmp.filePath(details::MemoFileName);
+        QVERIFY(writeMemoFile(memoPath, memo));
+        QCOMPARE(details::loadMemoList(memoPath), memo);
+
+        // A recall finds the line written under the name in capitals, and
+        // no other.
+        QList<QByteArray> capitals;
+        for (const QByteArray &other : all) {
+            const QString upper = platform::toUpperName(platform::fromNative(other));
+            capitals << details::memoLine(platform::memoName(upper), {"picture|" + other.toHex()});
+        }
+        QVERIFY(writeMemoFile(memoPath, capitals));
+        const details::RecallResult found =
+            details::recallDetails(memoPath, details::recallKey(name));
+        QCOMPARE(found.matchedLines, 1);
+        QVERIFY(found.entries.contains(bytes.toHex()));
+    }
+
+    void twinsAreListedApart()
+    {
+        QTemporaryDir tmp;
+        const RemovedBelow cleanup{tmp.path()};
+        const QList<QByteArray> names{Twins[0], Twins[1], Twins[2], "A\nB.JPG", "A B.JPG"};
+        for (const QByteArray &name : names)
+            QVERIFY(writeRaw(rawPath(tmp.path(), name), name));
+        QVERIFY(::mkdir(rawPath(tmp.path(), "D\xff").constData(), 0755) == 0);
+        QVERIFY(::mkdir(rawPath(tmp.path(), "D\xef\xbf\xbd").constData(), 0755) == 0);
+
+        const QStringList listed = platform::listFiles(tmp.path(), QStringLiteral("*.JPG"));
+        QCOMPARE(listed.size(), names.size());
+        QList<QByteArray> listedBytes;
+        QStringList shown;
+        for (const QString &name : listed) {
+            listedBytes << platform::toNative(name);
+            shown << platform::displayName(name);
+        }
+        QCOMPARE(listedBytes, (QList<QByteArray>{"A\nB.JPG", "A B.JPG", Twins[0], Twins[1],
+                                                  Twins[2]}));
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+
+        const QStringList folders = platform::listSubfolders(tmp.path());
+        QCOMPARE(folders.size(), 2);
+        QCOMPARE(platform::toNative(folders[0]), QByteArray("D\xff"));
+        QVERIFY(platform::isReadableFolder(platform::joinPath(tmp.path(), folders[0])));
+
+        QVERIFY(platform::containsNameIgnoringCase(tmp.path(), platform::fromNative("a\xff.jpg")));
+        QVERIFY(!platform::containsNameIgnoringCase(tmp.path(), platform::fromNative("a\xfd.jpg")));
+    }
+
+    // Every operation on a listed twin reads or changes that twin, and the
+    // other two keep their bytes.
+    void operationsActOnTheListedTwin_data()
+    {
+        QTest::addColumn<int>("twin");
+        for (int i = 0; i < Twins.size(); ++i)
+            QTest::addRow("twin %d", i) << i;
+    }
+    void operationsActOnTheListedTwin()
+    {
+        QFETCH(int, twin);
+        TwinFolder f;
+        QVERIFY(f.make());
+        const QString path = f.entry(Twins[twin]);
+        QVERIFY(!path.isEmpty());
+        const QByteArray bytes = f.before.value(Twins[twin]);
+
+        // Reading: the picture, its cost, its stamp, its info block.
+        const platform::Picture picture = platform::loadPicture(path, QSize(640, 480), 1);
+        QCOMPARE(picture.image.width(), 64 + 8 * twin);
+        QVERIFY(platform::planPicture(path, QSize(640, 480), 1).cost > 0);
+        struct stat st;
+        QVERIFY(::stat(rawPath(f.tmp.path(), Twins[twin]).constData(), &st) == 0);
+        QCOMPARE(platform::fileStamp(path).inode, st.st_ino);
+        const details::InfoBlock block = details::readInfoBlock(path);
+        QVERIFY(block.fileReadable);
+        QVERIFY(block.entries.join('|').contains("TWN" + QByteArray::number(twin)));
+
+        // Copying.
+        QString error;
+        const QString copy = platform::joinPath(f.tmp.path(), QStringLiteral("copy.bin"));
+        QCOMPARE(platform::copyNoReplace(path, copy, &error), platform::CopyResult::Copied);
+        QCOMPARE(readBytes(copy), bytes);
+        QVERIFY(QFile::remove(copy));
+        QCOMPARE(rawContents(f.tmp.path()), f.before);
+
+        // Renaming, to a name that is not UTF-8 either and back.
+        const QString renamed = platform::joinPath(f.tmp.path(), platform::fromNative("R\xfb.JPG"));
+        QVERIFY2(platform::renameNoReplace(path, renamed, &error), qPrintable(error));
+        Contents expected = f.before;
+        expected.remove(Twins[twin]);
+        expected.insert("R\xfb.JPG", bytes);
+        QCOMPARE(rawContents(f.tmp.path()), expected);
+        QVERIFY2(platform::renameNoReplace(renamed, path, &error), qPrintable(error));
+        QCOMPARE(rawContents(f.tmp.path()), f.before);
+    }
+
+    void trashTakesTheListedTwin()
+    {
+        TwinFolder f;
+        QVERIFY(f.make());
+        // The home trash in the temporary folder, on the same file system.
+        QVERIFY(QDir(f.tmp.path()).mkpath(QStringLiteral("home/data")));
+        const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(f.tmp.filePath(QStringLiteral("home"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(f.tmp.filePath(QStringLiteral("home/data"))));
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_DATA_HOME", oldData);
+        });
+
+        QString error;
+        QVERIFY2(platform::moveFileToTrash(f.entry(Twins[0]), &error), qPrintable(error));
+        Contents expected = f.before;
+        expected.remove(Twins[0]);
+        expected.insert("home", "other");
+        QCOMPARE(rawContents(f.tmp.path()), expected);
+        const QString trash = f.tmp.filePath(QStringLiteral("home/data/Trash"));
+        const Contents trashed = rawContents(trash + QStringLiteral("/files"));
+        QCOMPARE(trashed.size(), 1);
+        QCOMPARE(trashed.first(), f.before.value(Twins[0]));
+        // The info file gives the whole path back, byte for byte.
+        const QByteArray info =
+            readRaw(QFile::encodeName(trash) + "/info/" + trashed.firstKey() + ".trashinfo");
+        const qsizetype at = info.indexOf("Path=");
+        QVERIFY(at >= 0);
+        QCOMPARE(QByteArray::fromPercentEncoding(info.mid(at + 5).split('\n').first()),
+                 rawPath(f.tmp.path(), Twins[0]));
+    }
+
+    void cardDownloadCopiesEveryTwin()
+    {
+        QTemporaryDir tmp;
+        const RemovedBelow cleanup{tmp.path()};
+        const QString card = tmp.filePath(QStringLiteral("card"));
+        const QString target = tmp.filePath(QStringLiteral("target"));
+        QVERIFY(QDir().mkpath(card) && QDir().mkpath(target));
+        // A twin without its look-alike, then the other two, then a plain name.
+        const QList<QByteArray> names{"PIC00001\xfe.JPG", "PIC00002\xff.JPG",
+                                      "PIC00003\xef\xbf\xbd.JPG", "PIC00004.JPG"};
+        for (const QByteArray &name : names)
+            QVERIFY(writeRaw(rawPath(card, name), "card " + name));
+
+        const files::DownloadOutcome outcome =
+            files::downloadPictures(card, platform::listFiles(card, files::JpegPattern), target, 0);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QVERIFY(outcome.skipped.isEmpty());
+        QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},
+                                                 {"PIC00002.JPG", "card " + names[1]},
+                                                 {"PIC00003.JPG", "card " + names[2]},
+                                                 {"PIC00004.JPG", "card " + names[3]}}));
+    }
+};
+
+QTEST_MAIN(TestFileNames)
+
+#include "test_filenames.moc"
