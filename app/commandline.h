@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: `tarvo [FOLDER | PICTURE]`. The program runs in the
 // folder named (a picture's own folder), as if started there: its lists open

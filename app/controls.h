@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kinds of control the camera back is built from: command buttons that
 // report every mouse button going down, labels with the events the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keyboard: one table of keys, each with where it acts and what it does,
 // read by the camera window's key filter, the tests, and (by hand) the help

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places, looks, tab order and stacking of the camera window's controls.
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each control of the camera window stands, one row per control as
 // laid out on the camera back, in twips. The window places its controls by

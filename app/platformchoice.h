@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which Qt platform the program runs on. Its windows stand at fixed places
 // on the screen; Wayland does not let a client place its windows, so in a

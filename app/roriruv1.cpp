@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera window itself: construction, start-up, the power label, help,
 // the hover feedback of the viewfinder frame and the status lamps.
 

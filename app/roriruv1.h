@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The camera-back window: the program's one main window. Its controls carry
 // the names of the design so that code and design can be read side by side;

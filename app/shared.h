@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours and texts that more than one part of the camera window uses: one
 // home, so that a lamp or a message reads the same wherever it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The camera window's own variables. Every handler reads and writes them
 // directly; flags that a control holds (title line text, lamp colours,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the processor time the blink loop of the no-details mode uses over
 // five seconds of real time, with the real desktop services (offscreen).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the generator takes to make camera-style pictures of the sizes the
 // tests and the demo folder use, up to 24 megapixels, and how large they are.
 

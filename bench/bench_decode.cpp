@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding cost of the picture loader against djpeg, and the memory that
 // showing fifty pictures in a row takes. Prints its figures; run by hand:
 //   build/bench_decode [runs]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the info block out of a 24-megapixel picture, and recalling and
 // saving the memo file, timed on inputs made here. Prints medians.
 

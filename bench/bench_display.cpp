@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints, for camera pictures of 2, 12 and 24 megapixels: the median time of
 // the display step (plus button to the picture drawn in its frame), the same
 // for `djpeg -scale 1/8` on the same file, and the peak resident memory

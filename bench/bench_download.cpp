@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to download a card of 200 pictures of 5 MB each, against cp of the
 // same files, and against cp followed by sync. Our copies reach the disk
 // before they get their names; cp's stay in the page cache.

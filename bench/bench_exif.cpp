@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OK button on a 24-megapixel picture with Exif against one with the
 // camera's block, the parts of the Exif path, the bytes it reads, and the
 // date taken that every step reads. Prints medians.

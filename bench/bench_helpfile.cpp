@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window's cost for the largest help file it accepts, and how fast
 // files it refuses are refused. Prints wall and CPU time and the growth of
 // the peak resident memory.

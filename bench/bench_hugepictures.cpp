@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory and time for small files that claim huge pictures: a JPEG of a
 // few hundred bytes whose header claims 10000 x 12000 pixels, progressive
 // (whole-picture coefficient buffers) or baseline, shown with the plus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lists a folder of 10,000 files the way the picture list does ("*.jpg",
 // sorted ignoring case) and, for comparison, runs `ls` on the same folder
 // (process start included, as a user would time it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Steps through a folder of 24-megapixel camera pictures in a real viewer
 // program running in an X server, the same way for this program and for a
 // peer viewer: a fake key or button event through XTEST, then the screen is

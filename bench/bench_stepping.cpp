@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stepping through a folder of 24-megapixel camera pictures as a user does:
 // - the next and the previous picture after a pause of 0.8 s (the time a
 //   user looks at a picture), from the press to the picture painted in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the multi-view and zoom buttons take until their window is shown,
 // and how much memory the program holds with the window open, for nine
 // camera pictures of 2, 12 and 24 megapixels. For comparison, djpeg decodes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Figures the benchmarks share: the median of timings and the memory of this
 // process as Linux reports it.

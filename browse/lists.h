@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three lists of the browser panel: drives, folders and the picture
 // list. They behave like the classic drive, folder and file list controls:

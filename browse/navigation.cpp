@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser panel and the display step: choosing a folder, stepping
 // through its pictures and putting the current one on the camera screen.
 

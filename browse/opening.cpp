@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders and pictures that come from outside the window: dropped on it
 // from a file manager, or named on the command line.
 

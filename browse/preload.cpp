@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding ahead of the user: after each display and whenever the picture
 // list changes, the pictures the next press of plus or minus would show are
 // decoded on worker threads, so that the display step finds them ready.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slide show: every picture of the list from the first, each followed
 // by a pause during which the rest of the program stays usable.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exposure facts that today's cameras write in the Exif of their JPEG
 // files, read from the Exif APP1 segment alone, and the five-line summary the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OK button, the exposure summary and the memo file, as seen from the
 // camera window.
 

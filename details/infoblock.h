@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the camera's info block inside a JPEG file and splitting its first
 // lines into details entries. Plain functions over bytes; no widgets.

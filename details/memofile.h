@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memo file of memorized details: one line per memorized picture, the
 // picture's file name followed by each details entry and a '|', lines ended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five-line exposure summary built from the rows of the details list.
 // Plain functions; no widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copying the card's pictures into the target folder under numbers that carry
 // on the folder's numbering.

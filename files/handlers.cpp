@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer panel, the download from the card, rename and delete, as seen
 // from the camera window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture numbers, the names the download and the rename give, and which memo
 // line belongs to which picture.

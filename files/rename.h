@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Renaming the shown picture's file. The memo list and the title line follow
 // with renameMemoEntry() and renamedTitleLine() (files/picturenames.h).

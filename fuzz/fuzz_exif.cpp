@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the Exif path: a JPEG file's APP1 segment found and read through a
 // descriptor, its Exif parsed, the summary built; and memo lines of Exif
 // summaries read back. Build with -DTARVO_FUZZ=ON and clang.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where, and the Debian package made from it
 # (`cpack -G DEB` in the build folder). Only the program and its desktop
 # files are installed: no tools, tests or benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drives of a Linux machine: the mounted file systems a user would
 // recognise, and the memory card among them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file layer: one owner for descriptors, an open that accepts regular
 // files only, whole reads and writes, and the system's answers in words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File operations on pictures: copies and renames that never replace a file
 // that is already there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding and reading the help file. The program names it without a folder:
 // it is looked for in the current folder first, then in the program's own

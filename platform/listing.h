@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folder listings as the file and folder lists show them: names compared and
 // sorted without regard to letter case, hidden entries (leading '.') left out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture loader: JPEG and GIF files, shown upright in sRGB, decoded no
 // larger than the largest view needs.

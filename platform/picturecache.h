@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoded pictures kept and made ahead of need: a small cache of pictures
 // that the camera screen showed or will most likely show next, filled on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The services the viewer asks of the desktop: sound, message boxes, the
 // clock of the waiting loops, drives, trash, printer and help. The windows

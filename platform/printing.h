@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printing an image of a window: one page, the image scaled to fit the
 // page and centred.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The move to the freedesktop.org trash, done by the program itself for
 // every file: the home trash ($XDG_DATA_HOME/Trash) for files on the home

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts the viewer. Without an argument it opens in a
 # demo folder of camera-style pictures made for it; with a folder, there.
 set -euo pipefail

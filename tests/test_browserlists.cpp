@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive and folder lists of the browser panel: the drive list shows the
 // drive of the folder the lists show, a drive is unavailable only when its
 // root cannot be read, and the lists raise a change only on a change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator of camera-style pictures that the other tests build their
 // fixtures with: the block must sit where the camera puts it, and the files
 // must be real JPEGs of the asked size and orientation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera window: start-up, the browser panel, the display step, the
 // slide show, the power label, help and hover.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through the real print system: a private CUPS server (its own
 // cupsd on a socket in a temporary folder) with one queue that writes each
 // job into a file and whose default colour mode is greyscale. The zoom window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The erase button: the shown picture goes to the trash, its own memo line
 // is offered for cancelling, and the display moves on; after the list's end
 // no button may act on a picture that is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard, the wheel, dropping folders and pictures on the camera
 // window, and the tooltips of its controls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OK button, the no-details mode with its blinking lamps, and the memo
 // file as the camera window uses them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downloading the card's pictures into the target folder: numbering, names
 // that are taken, failures, and that nothing is ever replaced.
 

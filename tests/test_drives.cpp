@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives: reading the mount table, the drive that holds a path, path joins,
 // finding the memory card in a fake /sys tree, and readable roots.
 

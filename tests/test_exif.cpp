@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exposure summary of pictures that carry Exif instead of an info block:
 // the five lines from odd and damaged Exif, reading only the APP1 segment,
 // and the details entries kept in the memo file.

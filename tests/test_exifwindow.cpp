@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures with Exif in the camera window: the OK button's summary, the
 // block that wins over it, memorizing and recalling after the Exif is gone,
 // rename and delete of such memo lines, and the title line's date taken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: only regular files open, without ever blocking, and every
 // refusal says what stood there; whole reads stop at their limit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names that are not UTF-8 (and names with line breaks): each listed
 // name gives back the exact bytes of its entry, so that every file operation
 // acts on the file that was listed and on no twin that Qt's own conversion

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies and renames that never replace a file, and folder listings.
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help file: found in the current folder, then in the program's data
 // folder; read only when it is a regular file of sane size, without ever
 // blocking, and otherwise the help window says why. What it names, pictures,

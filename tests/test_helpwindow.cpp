@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window shows the help file from its contents on, and says so
 // inside itself when the file cannot be read; its text stays readable under
 // a dark desktop theme.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera window on a high-DPI screen: the artwork is drawn from its
 // double-size copy, so it is sharp, and every control still lies on its
 // place on the artwork. ctest runs this at the scale factors 1, 1.25, 1.5

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and splitting the info block, byte by byte, on small files.
 
 #include "details/infoblock.h"

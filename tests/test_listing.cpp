@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture list's folder listing: only regular files, and links only when
 // they lead to one, so that nothing in the list can block a reader.
 

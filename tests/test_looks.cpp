@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the camera window and the viewer windows look on a stock desktop:
 // texts fit their labels in the fonts the program really uses, captions are
 // plain text, the classic colours hold under a dark theme, the keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of more pictures than a 16-bit index can count: choosing, paging
 // and erasing beyond entry 32767 act on the picture that is named.
 

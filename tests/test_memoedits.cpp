@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rename and delete edit one memo line in place: every other line of the
 // memo file keeps its bytes, its own line end included (CR LF, LF, lone CR,
 // or none at the end), and a line belongs to the longest name of the folder

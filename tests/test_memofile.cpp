@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo file: memorize, recall, load and save, and that a save never
 // loses the file's content (kills, full disk, no write access, old backups).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Multi View window: which pictures fill which cells, the names under
 // them, the access lamp while they load, a second view while one is open,
 // closing it and printing it.

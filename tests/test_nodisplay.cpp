@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Started where no display can be opened (a shell over ssh, a service, a
 // Wayland session whose compositor is gone), the program says so in plain
 // words and ends with status 1 instead of Qt's abort.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoded pictures kept for the camera screen: a kept picture is handed out
 // only while its file is unchanged, and the window forgets them whenever it
 // reads its picture list anew.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture loader: what it accepts, the size it decodes at, the sizes it
 // reports, and that bad files give a null picture instead of a crash or hang.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture numbers, new names, typed names, and which memo line and title line
 // a rename or delete may touch.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures kept in shape: a picture whose proportions are not those of its
 // frame is shown whole, centred, with the frame's background around it, on
 // the camera screen, in the zoom window's three sizes and in the multi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing a viewer window: one page holding the window as shown, and a
 // clear message instead of a silent PDF file when there is no printer.
 

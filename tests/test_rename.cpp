@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming the shown picture from the transfer panel: the file, its memo
 // line, the title line and the file list follow the typed name together, or
 // nothing changes at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every operation on the current picture (erase, rename, OK, memorize,
 // recall) acts on the picture on the camera screen or on nothing. After a
 // change of folder CurrentIndex names an entry of the new list, which may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date stamps and title lines in the user's regional format.
 
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does before its window: the command line and the choice
 // of the Qt platform.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five-line exposure summary: rows, camera models, rounding, locale and
 // the values that cannot be computed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines of the tools: --help prints the usage and succeeds, a
 // wrong command line is an error that makes nothing, and a right one does
 // the tool's work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer panel: opening it, its two modes, the name box's limit, and
 // the download from the card into the folder the file list shows.
 

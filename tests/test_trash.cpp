@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move to the freedesktop.org trash: home trash and the trash at the top
 // of another file system, long names, a trash that cannot be used or cannot
 // take the record, and the desktop's own trash tools listing and restoring

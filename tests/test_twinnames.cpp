@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera window on a folder whose picture names are not all UTF-8:
 // "A\xfe.JPG", "A\xff.JPG" and a real "A\uFFFD.JPG", which Qt's own name
 // conversion takes for one another. Every button acts on the picture the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Zoomed Picture window: the zoom button, its three layouts, the WIDE
 // icon, closing it with the left button and printing it with the right.
 

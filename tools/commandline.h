@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tools' command lines: --help (or -h) prints the usage on stdout and
 // ends the tool with status 0; an unknown option, a missing option value or

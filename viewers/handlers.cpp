@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom and multi-view buttons and the WIDE icon of the camera window.
 
 #include "app/roriruv1.h"

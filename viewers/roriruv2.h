@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Zoomed Picture window: the camera screen's picture at a larger size,
 // with the exposure summary and the title line as remarks when there is a

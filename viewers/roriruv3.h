@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Multi View window: up to nine pictures of the current folder as a
 // grid of three by three cells, each picture in the landscape or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the two viewer windows share: a top-level window of its own without
 // a title bar or an owner, a fixed single-line border drawn inside its outer

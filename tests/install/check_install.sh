@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix and checks the tree: every file in
 # its place and nothing else, the launchers and the AppStream file valid, the
 # manual page rendering, and the installed program answering --version,

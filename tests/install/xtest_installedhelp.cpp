@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the installed program in an empty folder, presses the help icon with
 // the real pointer and reads the help window: it shows the help file that was
 // installed with the program, opened at its contents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEGs that carry a colour profile, as phones (Display P3) and cameras set
 // to Adobe RGB write them.

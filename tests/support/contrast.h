@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How readable text is in a picture of it: the contrast ratio of two colours
 // (relative luminance, as in the usual accessibility guidelines: 4.5 : 1 is

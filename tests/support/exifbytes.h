@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exif APP1 segments built byte by byte for tests, independent of the library
 // the program reads them with: an IFD0 that points to an Exif IFD holding the

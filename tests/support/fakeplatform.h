@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A desktop for tests: counts beeps, answers message boxes from a script,
 // runs a clock that only moves when events are serviced, and keeps drives,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a folder holds, for tests that must show that nothing else changed,
 // and memo files written the way the program writes them.

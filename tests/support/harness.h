@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A camera window on the offscreen platform, started in a fresh temporary
 // folder (its current directory) with a fake desktop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small files that claim huge pictures, for the loader's memory budget: a
 // JPEG whose header claims any size, and a one-colour GIF of any size that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tests run as root, and permission bits stop nothing for root. A folder
 // marked immutable (chattr +i) refuses every change, also to root, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files whose names are bytes that are not UTF-8, made and read past Qt's
 // own name conversion, which would turn such bytes into U+FFFD.

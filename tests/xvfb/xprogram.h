@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drives the real program in an X server: starts it in a folder, finds its
 // window, clicks with real pointer events (XTEST through xdotool) and reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server in a folder of pictures, presses
 // the plus button with the real pointer and looks at the camera screen and
 // the access lamp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program started on a picture and on a folder named on its command
 // line, then driven by real keys (XTEST through xdotool) and the mouse wheel;
 // Escape closes the zoom and help windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a picture that carries Exif and no camera block: OK
 // shows the five summary lines in the viewfinder, a double click memorizes
 // them, and once an editor has dropped the Exif, OK blinks and a double click

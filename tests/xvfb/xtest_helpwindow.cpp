@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server and opens its help window with the
 // help icon: a help file that names devices, pipes and files elsewhere
 // leaves the program answering, small and on its own page; under a dark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in a picture folder whose memo names someone else
 // prepared: links to files outside the folder, a FIFO. Neither the start-up
 // recovery of the memo file nor memorizing with the real pointer may write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server with a 21:9 panorama, shows it with
 // the real pointer and looks at the camera screen: the panorama keeps its
 // shape, with the camera screen's grey above and below it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program decodes the next picture while the user looks at the
 // current one. A file replaced after that (same name, length and times, only
 // a new file) must show its new content, not what was decoded ahead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server with its home in a temporary folder
 // and erases a picture whose name is too long for a .trashinfo name of the
 // same length: the program stays responsive and the picture is in the trash

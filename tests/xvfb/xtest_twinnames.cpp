@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server on a folder with "A\xfe.JPG",
 // "A\xff.JPG" and a real "A\uFFFD.JPG", three names Qt's own conversion
 // shows alike. The first listed is shown with its own colours and erased,

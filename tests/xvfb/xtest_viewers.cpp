@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program in an X server, shows a picture with the plus
 // button, then opens the Zoomed Picture and the Multi View windows with the
 // real pointer and measures them on the screen. The viewer windows have no

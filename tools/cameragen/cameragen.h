@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Camera-style JPEG files for the demo folder, the tests and the benchmarks:
 // a synthetic scene, the text block the camera writes into its files, and

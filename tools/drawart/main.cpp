@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // drawart: paints the artwork of the camera-back window and writes it into a
 // folder (normally the repository's resources/):
 //

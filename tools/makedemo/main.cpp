@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // makedemo: fills a folder with a dozen pictures as the camera names and
 // writes them (PIC00001.JPG ... PIC00012.JPG), each with its own scene, info
 // block and modification time, plus the help file.
