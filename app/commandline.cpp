@@ -20,21 +20,20 @@ namespace {
 const char *const Usage = "Usage: tarvo [FOLDER | PICTURE]\n"
                           "       tarvo --help | --version\n";
 
-const char *const Help =
-    "Usage: tarvo [FOLDER | PICTURE]\n"
-    "       tarvo --help | --version\n"
-    "\n"
-    "Tarvo shows and organises the JPEG pictures of a digital camera in a\n"
-    "window drawn as the back of the camera. It opens on FOLDER, or on the\n"
-    "folder of PICTURE and shows that picture; without either, on the folder\n"
-    "it is started in. Its memo file Tarvo.det lies in that folder; its help\n"
-    "file Tarvo.hlp is looked for there, then in the program's data folder.\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options: the next argument is a folder or picture\n"
-    "\n"
-    "See tarvo(1) for the keys and the environment.\n";
+const char *const Help = "Usage: tarvo [FOLDER | PICTURE]\n"
+                         "       tarvo --help | --version\n"
+                         "\n"
+                         "Tarvo shows and organises the JPEG pictures of a digital camera in a\n"
+                         "window drawn as the back of the camera. It opens on FOLDER, or on the\n"
+                         "folder of PICTURE and shows that picture; without either, on the folder\n"
+                         "it is started in. Its memo file Tarvo.det lies in that folder; its help\n"
+                         "file Tarvo.hlp is looked for there, then in the program's data folder.\n"
+                         "\n"
+                         "  --help     show this text and exit\n"
+                         "  --version  show the version and exit\n"
+                         "  --         end of options: the next argument is a folder or picture\n"
+                         "\n"
+                         "See tarvo(1) for the keys and the environment.\n";
 
 CommandLineResult usageError(const QString &why)
 {
@@ -64,8 +63,8 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
     } else if (first.startsWith(QLatin1Char('-')) || first.isEmpty()) {
         return usageError(QStringLiteral("unexpected argument \u2018%1\u2019").arg(first));
     } else if (args.size() > 1) {
-        return usageError(
-            QStringLiteral("unexpected argument \u2018%1\u2019 after \u2018%2\u2019").arg(args[1], first));
+        return usageError(QStringLiteral("unexpected argument \u2018%1\u2019 after \u2018%2\u2019")
+                              .arg(args[1], first));
     } else {
         r.place = first;
     }

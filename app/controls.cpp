@@ -4,12 +4,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProxyStyle>
-#include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -60,9 +60,9 @@ QFont designFont(const QStringList &faces, bool bold)
 // widths), the only one that fits the viewfinder's zoom line.
 QFont arial(bool bold)
 {
-    return designFont({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                       QStringLiteral("Arial")},
-                      bold);
+    return designFont(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")},
+        bold);
 }
 
 QFont msSansSerif()
@@ -82,11 +82,11 @@ void CommandButton::setFaceColour(const QColor &colour)
     setAutoFillBackground(true);
     // The caption's colour too: a style-sheeted button takes its text from
     // the desktop's palette, light under a dark theme.
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; "
-                                 "color: %3; }"
-                                 "QPushButton:pressed { border-style: inset; }")
-                      .arg(colour.name(), colour.darker(130).name(),
-                           system_colour::ButtonText.name()));
+    setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; "
+                       "color: %3; }"
+                       "QPushButton:pressed { border-style: inset; }")
+            .arg(colour.name(), colour.darker(130).name(), system_colour::ButtonText.name()));
 }
 
 void CommandButton::mousePressEvent(QMouseEvent *event)
@@ -290,8 +290,8 @@ void ImageBox::paintEvent(QPaintEvent *)
     const QImage &image = dpr > 1 && !m_doubled.isNull() ? m_doubled : m_picture.image;
     const QSizeF natural = m_picture.image.deviceIndependentSize();
     const QSize target = ((m_fit == Fit::NaturalSize ? natural : QSizeF(size())) * dpr).toSize();
-    const QRect area = m_fit == Fit::KeepShape ? pictureArea(target, m_picture)
-                                               : QRect(QPoint(0, 0), target);
+    const QRect area =
+        m_fit == Fit::KeepShape ? pictureArea(target, m_picture) : QRect(QPoint(0, 0), target);
     if (m_scaled.isNull() || m_scaled.size() != area.size()) {
         m_scaled = QPixmap::fromImage(
             image.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -313,7 +313,10 @@ void ImageBox::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void ImageBox::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
+void ImageBox::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 namespace {
 
@@ -322,7 +325,7 @@ namespace {
 // is more to scroll, instead of a bar that takes the width of a name's end.
 class OverlayScrollBarStyle : public QProxyStyle
 {
-public:
+  public:
     static constexpr int Extent = 4;
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -347,8 +350,8 @@ public:
         }
     }
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
-                         SubControl sub, const QWidget *widget) const override
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget) const override
     {
         const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
         if (control != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical)
@@ -383,8 +386,8 @@ public:
         }
         const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
         const bool active = option->state & (State_MouseOver | State_Sunken);
-        painter->fillRect(thumb.adjusted(1, 0, 0, 0), active ? QColor(64, 64, 64)
-                                                              : QColor(128, 128, 128));
+        painter->fillRect(thumb.adjusted(1, 0, 0, 0),
+                          active ? QColor(64, 64, 64) : QColor(128, 128, 128));
     }
 };
 
@@ -447,7 +450,7 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Active
-                                                                             : QPalette::Inactive;
+                                                                            : QPalette::Inactive;
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(

@@ -8,9 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QPalette>
 #include <QPixmap>
-#include <QListView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -27,8 +27,8 @@ constexpr int px(int twips)
     const int rest = twips % 15; // same sign as twips
     return twips / 15 + (2 * rest > 15 ? 1 : 2 * rest < -15 ? -1 : 0);
 }
-static_assert(px(5665) == 378 && px(6325) == 422 && px(8200) == 547 && px(7) == 0 &&
-              px(8) == 1 && px(-8) == -1);
+static_assert(px(5665) == 378 && px(6325) == 422 && px(8200) == 547 && px(7) == 0 && px(8) == 1 &&
+              px(-8) == -1);
 
 inline QRect twipsRect(int left, int top, int width, int height)
 {
@@ -57,15 +57,15 @@ QFont msSansSerif();
 class CommandButton : public QPushButton
 {
     Q_OBJECT
-public:
+  public:
     explicit CommandButton(QWidget *parent);
     // A command button with a graphical style shows its face colour.
     void setFaceColour(const QColor &colour);
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
     // Enter clicks the focused button as Space does.
     void keyPressEvent(QKeyEvent *event) override;
@@ -78,7 +78,7 @@ protected:
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
-public:
+  public:
     explicit CaptionLabel(QWidget *parent);
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
@@ -86,18 +86,18 @@ public:
     // centred, so that its start (the picture's name) stays readable.
     void setKeepStartVisible(bool keep) { m_keepStart = keep; }
 
-signals:
+  signals:
     void captionChanged();
     void mouseDown(Qt::MouseButton button);
     void mouseMoved();
     void doubleClicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-private:
+  private:
     QString m_caption;
     bool m_keepStart = false;
     Qt::Alignment m_alignment;
@@ -105,7 +105,7 @@ private:
 
 class ShapeBox : public QWidget
 {
-public:
+  public:
     enum class Kind { Rectangle, RoundedRectangle, Circle };
     ShapeBox(Kind kind, QWidget *parent);
 
@@ -114,10 +114,10 @@ public:
     void setBorder(const QColor &colour, int width);
     QColor borderColour() const { return m_border; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
 
-private:
+  private:
     Kind m_kind;
     QColor m_fill;
     QColor m_border = Qt::black;
@@ -126,13 +126,13 @@ private:
 
 class LineBox : public QWidget
 {
-public:
+  public:
     LineBox(const QColor &colour, QWidget *parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
 
-private:
+  private:
     QColor m_colour;
 };
 
@@ -169,7 +169,7 @@ QRect pictureArea(QSize box, const platform::Picture &picture);
 class ImageBox : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // Stretch: the picture fills the box. KeepShape: as pictureArea() says;
     // around the picture the box paints nothing, so what lies behind it (the
     // camera screen, the window's background) shows. NaturalSize: the
@@ -185,17 +185,17 @@ public:
     void setArtwork(const Artwork &artwork);
     bool isEmpty() const { return m_picture.isNull(); }
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button);
     void clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
-private:
+  private:
     Fit m_fit;
     platform::Picture m_picture;
     QImage m_doubled; // the artwork's double-size copy, if any
@@ -208,7 +208,7 @@ private:
 // that its start (the picture number) and its extension stay readable.
 class WholeNameDelegate : public QStyledItemDelegate
 {
-public:
+  public:
     static constexpr int Margin = 1; // pixels either side of a name
 
     // Gives `list` this delegate and the overlay scroll bar.
@@ -220,7 +220,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
-private:
+  private:
     using QStyledItemDelegate::QStyledItemDelegate;
 };
 

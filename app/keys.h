@@ -47,13 +47,13 @@ const KeyBinding *bindingFor(const Roriruv1 &w, const QWidget *receiver, const Q
 // take the arrows to move the focus).
 class KeyFilter : public QObject
 {
-public:
+  public:
     explicit KeyFilter(Roriruv1 &window);
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     Roriruv1 &m_window;
 };
 

@@ -37,8 +37,8 @@ constexpr int kLines[6][3] = {{165, 60, 930}, {315, 90, 930}, {465, 90, 930},
 
 template <typename W> W *placed(W *widget, const char *name)
 {
-    for (const std::span<const Place> table : {std::span<const Place>(WindowPlaces),
-                                                std::span<const Place>(Frame1Places)}) {
+    for (const std::span<const Place> table :
+         {std::span<const Place>(WindowPlaces), std::span<const Place>(Frame1Places)}) {
         for (const Place &p : table) {
             if (qstrcmp(p.name, name) == 0) {
                 widget->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
@@ -169,14 +169,13 @@ void Roriruv1::buildControls()
 
     // Stacking: the windowless controls from back to front, then every
     // windowed control above them all.
-    const QList<QWidget *> backToFront = {Label2, Shape1, Shape2, Label1, Shape4, Shape5,
-                                          Image1, Image2, Shape3, Label3, Shape6, Shape7,
-                                          Image3, Image4};
+    const QList<QWidget *> backToFront = {Label2, Shape1, Shape2, Label1, Shape4, Shape5, Image1,
+                                          Image2, Shape3, Label3, Shape6, Shape7, Image3, Image4};
     for (QWidget *w : backToFront)
         w->raise();
     for (QWidget *w : std::initializer_list<QWidget *>{Command5, Command6, Command7, Command8,
-                                                       Command1, Command2[0], Command2[1],
-                                                       Command4, File1, Dir1, Drive1, Frame1})
+                                                       Command1, Command2[0], Command2[1], Command4,
+                                                       File1, Dir1, Drive1, Frame1})
         w->raise();
     for (LineBox *l : Line)
         l->raise();
@@ -184,9 +183,9 @@ void Roriruv1::buildControls()
     Text1->raise();
 
     // Keyboard focus order; labels hold a place but take no focus.
-    const QList<QWidget *> tabOrder = {Command1, Command2[0], Command4, Command5, Command6,
-                                       Command7, Command8, File1, Dir1, Drive1,
-                                       Command2[1], Text1, Command3};
+    const QList<QWidget *> tabOrder = {Command1,    Command2[0], Command4, Command5, Command6,
+                                       Command7,    Command8,    File1,    Dir1,     Drive1,
+                                       Command2[1], Text1,       Command3};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),

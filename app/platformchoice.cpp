@@ -50,8 +50,9 @@ PlatformChoice choosePlatform(const PlatformEnvironment &env)
     PlatformChoice c;
     if (!env.qtQpaPlatform.isEmpty())
         return c; // the user's own choice stands
-    const bool wayland = !env.waylandDisplay.isEmpty() ||
-                         env.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    const bool wayland =
+        !env.waylandDisplay.isEmpty() ||
+        env.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
     // In a Wayland session Qt looks for the compositor's usual socket even
     // without WAYLAND_DISPLAY; elsewhere nothing names a display.
     if (!wayland && env.display.isEmpty())

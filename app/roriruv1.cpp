@@ -92,7 +92,10 @@ void Roriruv1::connectHandlers()
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
 }
 
-void Roriruv1::Form_Load() { S.CurrentIndex = -1; }
+void Roriruv1::Form_Load()
+{
+    S.CurrentIndex = -1;
+}
 
 void Roriruv1::paintEvent(QPaintEvent *)
 {
@@ -106,12 +109,18 @@ void Roriruv1::paintEvent(QPaintEvent *)
     p.drawImage(QPoint(0, 0), m_backgroundShown);
 }
 
-void Roriruv1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
+void Roriruv1::mouseMoveEvent(QMouseEvent *)
+{
+    Form_MouseMove();
+}
 
 // The window has no close box, but a desktop can still ask it to close (a
 // key or a menu of the window manager): that ends the program as the power
 // label does, viewer windows and all.
-void Roriruv1::closeEvent(QCloseEvent *) { Label1_MouseDown(Qt::LeftButton); }
+void Roriruv1::closeEvent(QCloseEvent *)
+{
+    Label1_MouseDown(Qt::LeftButton);
+}
 
 bool Roriruv1::pictureIsShown() const
 {
@@ -133,7 +142,10 @@ void Roriruv1::Label2_MouseMove()
         Shape3->setBorder(White, 2);
 }
 
-void Roriruv1::Form_MouseMove() { Shape3->setBorder(system_colour::ButtonFace, 2); }
+void Roriruv1::Form_MouseMove()
+{
+    Shape3->setBorder(system_colour::ButtonFace, 2);
+}
 
 // --- power label
 
@@ -169,7 +181,10 @@ bool Roriruv1::ask(const QString &text, const QString &title, QWidget *owner)
 
 // --- help icon
 
-void Roriruv1::Image3_Click() { P.showHelp(this, HelpFileName); }
+void Roriruv1::Image3_Click()
+{
+    P.showHelp(this, HelpFileName);
+}
 
 // --- status lamps and the no-details mode
 

@@ -44,7 +44,7 @@ inline constexpr double SlideShowPauseSeconds = 3.0;
 class Roriruv1 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit Roriruv1(platform::Platform &platform);
     ~Roriruv1() override;
 
@@ -52,35 +52,35 @@ public:
     WindowState S;
 
     // --- controls (see app/layout.cpp for places, looks and stacking)
-    CaptionLabel *Label1 = nullptr; // power label
-    CommandButton *Command5 = nullptr; // erase
-    CommandButton *Command6 = nullptr; // zoom
-    CommandButton *Command7 = nullptr; // slide show
-    CommandButton *Command8 = nullptr; // multi view
-    CaptionLabel *Label2 = nullptr; // viewfinder panel
-    ShapeBox *Shape3 = nullptr; // viewfinder frame
-    ShapeBox *Shape4 = nullptr; // upper status lamp
-    ShapeBox *Shape5 = nullptr; // lower status lamp
-    ShapeBox *Shape6 = nullptr; // no-details mark
-    CommandButton *Command1 = nullptr; // menu
+    CaptionLabel *Label1 = nullptr;                  // power label
+    CommandButton *Command5 = nullptr;               // erase
+    CommandButton *Command6 = nullptr;               // zoom
+    CommandButton *Command7 = nullptr;               // slide show
+    CommandButton *Command8 = nullptr;               // multi view
+    CaptionLabel *Label2 = nullptr;                  // viewfinder panel
+    ShapeBox *Shape3 = nullptr;                      // viewfinder frame
+    ShapeBox *Shape4 = nullptr;                      // upper status lamp
+    ShapeBox *Shape5 = nullptr;                      // lower status lamp
+    ShapeBox *Shape6 = nullptr;                      // no-details mark
+    CommandButton *Command1 = nullptr;               // menu
     CommandButton *Command2[2] = {nullptr, nullptr}; // plus, minus
-    CommandButton *Command4 = nullptr; // OK
-    ShapeBox *Shape1 = nullptr; // camera screen
-    ImageBox *Image1 = nullptr; // portrait frame
-    ImageBox *Image2 = nullptr; // landscape frame
-    CaptionLabel *Label3 = nullptr; // title line
-    ShapeBox *Shape2 = nullptr; // access lamp
+    CommandButton *Command4 = nullptr;               // OK
+    ShapeBox *Shape1 = nullptr;                      // camera screen
+    ImageBox *Image1 = nullptr;                      // portrait frame
+    ImageBox *Image2 = nullptr;                      // landscape frame
+    CaptionLabel *Label3 = nullptr;                  // title line
+    ShapeBox *Shape2 = nullptr;                      // access lamp
     browse::FileList *File1 = nullptr;
     browse::FolderList *Dir1 = nullptr;
     browse::DriveList *Drive1 = nullptr;
     ShapeBox *Shape7 = nullptr; // browser backdrop
-    QFrame *Frame1 = nullptr; // transfer panel
-    QLabel *Label4 = nullptr; // the card drawing
+    QFrame *Frame1 = nullptr;   // transfer panel
+    QLabel *Label4 = nullptr;   // the card drawing
     LineBox *Line[6] = {};
     CommandButton *Command3 = nullptr; // transfer button
-    QLineEdit *Text1 = nullptr; // name box
-    ImageBox *Image4 = nullptr; // WIDE icon
-    ImageBox *Image3 = nullptr; // help icon
+    QLineEdit *Text1 = nullptr;        // name box
+    ImageBox *Image4 = nullptr;        // WIDE icon
+    ImageBox *Image3 = nullptr;        // help icon
 
     // The viewer windows, while they exist.
     QPointer<viewers::Roriruv2> Zoomed;
@@ -163,7 +163,7 @@ public:
     void Image4_Click();
     void Command8_Click();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void closeEvent(QCloseEvent *) override;
@@ -172,7 +172,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
-private:
+  private:
     void buildControls(); // app/layout.cpp
     void connectHandlers();
 
@@ -184,7 +184,7 @@ private:
     QHash<QString, QString> m_driveFolders;
     friend class browse::DriveList;
 
-public:
+  public:
     QString driveFolder(const QString &root) const { return m_driveFolders.value(root, root); }
     void rememberDriveFolder(const QString &root, const QString &folder)
     {

@@ -45,8 +45,9 @@ int main(int argc, char *argv[])
         w.Command4_Click(); // no block: blinks until the timer shows B
         const double cpu = cpuSeconds() - cpu0;
         const double secs = wall.nsecsElapsed() / 1e9;
-        std::printf("blink loop: %.2f s of real time, %.3f s of processor time = %.1f%% of one core\n",
-                    secs, cpu, 100.0 * cpu / secs);
+        std::printf(
+            "blink loop: %.2f s of real time, %.3f s of processor time = %.1f%% of one core\n",
+            secs, cpu, 100.0 * cpu / secs);
     }
     QDir::setCurrent(old);
     return 0;

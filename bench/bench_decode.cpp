@@ -123,12 +123,11 @@ int main(int argc, char **argv)
         overhead = medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
 
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
-    std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode",
-                "djpeg 1/8 (net)", "djpeg fast (net)");
+    std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode", "djpeg 1/8 (net)",
+                "djpeg fast (net)");
     for (const Case &c : cases) {
-        const double reduced = medianMs(runs, [&] {
-            platform::loadPicture(c.path, platform::LargestView, 1.0);
-        });
+        const double reduced =
+            medianMs(runs, [&] { platform::loadPicture(c.path, platform::LargestView, 1.0); });
         // No view to cover: the whole picture, as a plain reader would.
         const double full = medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
         double tool = -1, fastTool = -1;
@@ -136,8 +135,8 @@ int main(int argc, char **argv)
             tool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, false); });
             fastTool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, true); });
         }
-        std::printf("%-7s %12.1f %12.1f %8.1f (%6.1f) %8.1f (%6.1f)\n", c.name, reduced, full,
-                    tool, tool - overhead, fastTool, fastTool - overhead);
+        std::printf("%-7s %12.1f %12.1f %8.1f (%6.1f) %8.1f (%6.1f)\n", c.name, reduced, full, tool,
+                    tool - overhead, fastTool, fastTool - overhead);
     }
     if (djpeg.isEmpty())
         std::printf("djpeg not found (package libjpeg-turbo-progs)\n");
@@ -150,7 +149,8 @@ int main(int argc, char **argv)
     const double before = statusMb("VmRSS");
     platform::Picture current;
     for (int i = 0; i < 50; ++i)
-        current = platform::loadPicture(cases.at(i % cases.size()).path, platform::LargestView, 1.0);
+        current =
+            platform::loadPicture(cases.at(i % cases.size()).path, platform::LargestView, 1.0);
     std::printf("50 mixed pictures:  RSS before %.1f, after %.1f, peak %.1f%s\n", before,
                 statusMb("VmRSS"), statusMb("VmHWM"), reset ? "" : " (peak not reset)");
     resetPeak();

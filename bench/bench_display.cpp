@@ -21,9 +21,9 @@
 #include <cstdio>
 
 #include "browse/lists.h"
+#include "measure.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
-#include "measure.h"
 
 using namespace bench;
 
@@ -57,7 +57,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int perSize = argc > 1 ? std::max(2, atoi(argv[1])) : 5;
-    const bool haveDjpeg = QProcess::execute(QStringLiteral("sh"), {"-c", "command -v djpeg >/dev/null"}) == 0;
+    const bool haveDjpeg =
+        QProcess::execute(QStringLiteral("sh"), {"-c", "command -v djpeg >/dev/null"}) == 0;
 
     struct Size {
         const char *name;
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
             o.grain = 12; // detail and file size of a real photograph
             o.seed = quint32(i + 1);
             o.infoBlock = cameragen::infoBlockText({});
-            const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+            const QString path =
+                h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
             cameragen::writeCameraJpeg(path, o);
             // Camera pictures are old files: the program keeps decoded
             // pictures only of files that were not changed just now.

@@ -112,12 +112,12 @@ int main(int argc, char **argv)
     const double scan = medianMs(51, [&] { details::readInfoBlock(exifPath); });
     const double scanFirst = medianMs(51, [&] { details::readInfoBlock(blockPath); });
     const double facts = medianMs(501, [&] { details::readExifFacts(exifPath); });
-    const QByteArray app1 = testing::ExifBytes::camera().ascii(0x9286, QByteArray(24000, 'x')).payload();
+    const QByteArray app1 =
+        testing::ExifBytes::camera().ascii(0x9286, QByteArray(24000, 'x')).payload();
     const double parse = medianMs(501, [&] { details::parseExif(app1); });
     const details::ExifFacts parsed = details::parseExif(app1);
-    const double build = medianMs(501, [&] {
-        details::buildExifSummary(parsed, exifFile.size(), QLocale::system());
-    });
+    const double build = medianMs(
+        501, [&] { details::buildExifSummary(parsed, exifFile.size(), QLocale::system()); });
     const double date = medianMs(501, [&] { details::dateTaken(exifPath); });
     const double dateNone = medianMs(501, [&] { details::dateTaken(blockPath); });
     const double mtime = medianMs(501, [&] { QFileInfo(exifPath).lastModified(); });

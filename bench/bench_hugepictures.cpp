@@ -16,10 +16,10 @@
 
 #include <cstdio>
 
+#include "measure.h"
 #include "support/harness.h"
 #include "support/hugepictures.h"
 #include "viewers/roriruv3.h"
-#include "measure.h"
 
 using namespace testing;
 using namespace bench;

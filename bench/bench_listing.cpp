@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/listing.h"
 #include "measure.h"
+#include "platform/listing.h"
 
 using namespace bench;
 
@@ -30,9 +30,10 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     // Camera names, some in lower case, and a few other files.
     for (int i = 0; i < 10000; ++i) {
-        const QString name = i % 50 == 0   ? QStringLiteral("note%1.txt").arg(i)
-                             : i % 3 == 0 ? QStringLiteral("pic%1.jpg").arg(i, 5, 10, QLatin1Char('0'))
-                                          : QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+        const QString name = i % 50 == 0 ? QStringLiteral("note%1.txt").arg(i)
+                             : i % 3 == 0
+                                 ? QStringLiteral("pic%1.jpg").arg(i, 5, 10, QLatin1Char('0'))
+                                 : QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::WriteOnly))
             return 1;

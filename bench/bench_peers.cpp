@@ -34,8 +34,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/cameragen/cameragen.h"
 #include "measure.h"
+#include "tools/cameragen/cameragen.h"
 
 using namespace bench;
 
@@ -87,7 +87,10 @@ double timeUntilChanged(QPoint at, const std::function<void()> &press, int timeo
     return -1;
 }
 
-void pause(double seconds) { QThread::usleep(qint64(seconds * 1e6)); }
+void pause(double seconds)
+{
+    QThread::usleep(qint64(seconds * 1e6));
+}
 
 } // namespace
 
@@ -166,7 +169,8 @@ int main(int argc, char *argv[])
     const QPoint origin(x, y);
     // Ours: the landscape frame of the camera screen; the plus and minus
     // buttons. A peer: the middle of its window, and the arrow keys.
-    const QPoint sample = ours ? origin + QPoint(150, 210) : origin + QPoint(w / 2 - 12, h / 2 - 12);
+    const QPoint sample =
+        ours ? origin + QPoint(150, 210) : origin + QPoint(w / 2 - 12, h / 2 - 12);
     const QPoint plusAt = origin + QPoint(290, 182), minusAt = origin + QPoint(290, 226);
     xdotool({"windowfocus", window});
     pause(0.3);

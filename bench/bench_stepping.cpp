@@ -28,11 +28,11 @@
 #include <cstdio>
 
 #include "browse/lists.h"
+#include "measure.h"
 #include "platform/picture.h"
 #include "support/colourprofile.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
-#include "measure.h"
 
 using namespace bench;
 
@@ -77,7 +77,8 @@ int main(int argc, char *argv[])
         o.grain = 12;
         o.seed = quint32(i + 1);
         o.infoBlock = cameragen::infoBlockText({});
-        const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+        const QString path =
+            h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
         cameragen::writeCameraJpeg(path, o);
         const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
@@ -126,9 +127,10 @@ int main(int argc, char *argv[])
     const QString first = h.picture(QStringLiteral("PIC00001.JPG"));
     const QByteArray plainFirst = testing::readBytes(first);
     for (int i = 0; i < pictures; ++i) {
-        const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
-        testing::writeBytes(path, testing::withColourProfile(testing::readBytes(path),
-                                                             QColorSpace::AdobeRgb));
+        const QString path =
+            h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+        testing::writeBytes(
+            path, testing::withColourProfile(testing::readBytes(path), QColorSpace::AdobeRgb));
         const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
     }

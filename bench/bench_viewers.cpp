@@ -16,18 +16,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "measure.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
-#include "measure.h"
 
 using namespace testing;
 using namespace bench;
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 // A camera scene with sensor grain, so that the files have the detail (and
 // the size, several megabytes at 24 megapixels) of real photographs.
@@ -143,7 +146,8 @@ int main(int argc, char *argv[])
         QStringList files;
         qint64 bytes = 0;
         for (int i = 0; i < 9; ++i) {
-            const QString path = h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+            const QString path =
+                h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
             if (!writeRealisticJpeg(path, size.width, size.height, quint32(101 + i))) {
                 std::fprintf(stderr, "could not write %s\n", qPrintable(path));
                 return 1;
@@ -178,8 +182,7 @@ int main(int argc, char *argv[])
             t.start();
             for (const QString &file : files) {
                 QProcess p;
-                p.start(QStringLiteral("djpeg"),
-                        {"-scale", "1/8", "-outfile", "/dev/null", file});
+                p.start(QStringLiteral("djpeg"), {"-scale", "1/8", "-outfile", "/dev/null", file});
                 p.waitForFinished(60000);
             }
             djpeg << ms(t);

@@ -12,8 +12,7 @@
 namespace bench {
 
 // The middle value (the upper one of an even count), 0 for none.
-template <typename List>
-double median(List v)
+template <typename List> double median(List v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];

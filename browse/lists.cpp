@@ -59,9 +59,8 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A double click opens a folder; a single click only highlights it.
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        setPath(item->data(Qt::UserRole).toString());
-    });
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { setPath(item->data(Qt::UserRole).toString()); });
 }
 
 bool FolderList::setPath(const QString &folder)
@@ -69,7 +68,8 @@ bool FolderList::setPath(const QString &folder)
     if (folder.isEmpty() || !platform::isReadableFolder(folder))
         return false;
     const QString path = QDir::cleanPath(
-        QDir::isAbsolutePath(folder) ? folder : platform::joinPath(platform::currentFolder(), folder));
+        QDir::isAbsolutePath(folder) ? folder
+                                     : platform::joinPath(platform::currentFolder(), folder));
     const bool change = path != m_path;
     m_path = path;
     fill();
@@ -102,8 +102,9 @@ void FolderList::fill()
     }
     int depth = 0;
     for (const QString &level : chain) {
-        const QString name =
-            level == QLatin1String("/") ? level : platform::displayName(QFileInfo(level).fileName());
+        const QString name = level == QLatin1String("/")
+                                 ? level
+                                 : platform::displayName(QFileInfo(level).fileName());
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, level);
         ++depth;

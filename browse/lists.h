@@ -15,7 +15,7 @@ namespace browse {
 class DriveList : public QComboBox
 {
     Q_OBJECT
-public:
+  public:
     explicit DriveList(QWidget *parent);
     // Refills the list. It goes on showing its drive while that is listed,
     // else `listsDrive`, the drive of the folder the lists show.
@@ -29,10 +29,10 @@ public:
     // The lists moved onto the drive `root`: shows it, without a change.
     void showDrive(const QString &root);
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void select(const QString &root);
     QString m_drive;
     // The drive of the folder the lists show. It differs from m_drive after
@@ -44,7 +44,7 @@ private:
 class FolderList : public QListWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit FolderList(QWidget *parent);
     QString path() const { return m_path; }
     // Moves to `folder` and raises changed() when that is another folder
@@ -56,10 +56,10 @@ public:
     // Opens the highlighted folder, as a double click on it does.
     void openCurrent();
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void fill();
     QString m_path;
     QStringList m_subfolders;
@@ -68,7 +68,7 @@ private:
 class FileList : public QListWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit FileList(QWidget *parent);
     QString path() const { return m_path; }
     void setPath(const QString &folder);
@@ -80,14 +80,14 @@ public:
     QString entry(int i) const;
     QStringList entries() const { return m_entries; }
 
-signals:
+  signals:
     // An entry was chosen with the mouse or the arrow keys.
     void chosen();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     QString m_path;
     QString m_pattern = QStringLiteral("*.jpg");
     QStringList m_entries;

@@ -156,7 +156,8 @@ void Roriruv1::Command2_Click(int Index)
     S.CurrentPicturePath = fullPathOf(S.CurrentIndex);
     // A picture that cannot be loaded leaves both frames empty; the title
     // line still names the file, so later buttons act on what is shown.
-    S.CurrentPicture = Pictures.load(S.CurrentPicturePath, platform::LargestView, devicePixelRatioF());
+    S.CurrentPicture =
+        Pictures.load(S.CurrentPicturePath, platform::LargestView, devicePixelRatioF());
     S.Orientation = platform::orientationOf(S.CurrentPicture);
     if (S.Orientation <= 0)
         Image1->setPicture(S.CurrentPicture);

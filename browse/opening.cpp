@@ -25,8 +25,8 @@ QString draggedPlace(const QMimeData *data)
     if (!url.isLocalFile())
         return {};
     const QFileInfo info(url.toLocalFile());
-    if (info.isDir() || (info.isFile() && info.suffix().compare(QLatin1String("jpg"),
-                                                                 Qt::CaseInsensitive) == 0))
+    if (info.isDir() ||
+        (info.isFile() && info.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0))
         return info.absoluteFilePath();
     return {};
 }

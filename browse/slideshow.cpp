@@ -7,7 +7,10 @@
 
 namespace app {
 
-void Roriruv1::Command2_MouseDown(int, Qt::MouseButton) { S.SlideShowStop = true; }
+void Roriruv1::Command2_MouseDown(int, Qt::MouseButton)
+{
+    S.SlideShowStop = true;
+}
 
 void Roriruv1::Command7_Click()
 {

@@ -146,8 +146,7 @@ std::optional<Rational> rationalFromText(const QByteArray &text)
 }
 
 // The value of `entry` when it is "label=value", else none.
-std::optional<QByteArray> labelled(const QList<QByteArray> &entries, int index,
-                                   const char *label)
+std::optional<QByteArray> labelled(const QList<QByteArray> &entries, int index, const char *label)
 {
     const QByteArray entry = entries.value(index);
     const QByteArray prefix = QByteArray(label) + '=';
@@ -183,8 +182,7 @@ QByteArray readExifSegment(int fd, qint64 *bytesRead)
         return {};
     qint64 position = 2;
     for (int segment = 0; segment < MaxSegments; ++segment) {
-        if (readAt(fd, reinterpret_cast<char *>(head), 4, position, &count) != 4 ||
-            head[0] != 0xFF)
+        if (readAt(fd, reinterpret_cast<char *>(head), 4, position, &count) != 4 || head[0] != 0xFF)
             return {};
         if (head[1] == 0xFF) { // a fill byte before the marker
             ++position;
@@ -247,7 +245,8 @@ ExifFacts parseExif(const QByteArray &app1)
     facts.iso = iso;
 
     const ExifEntry *flash = entryOf(d, EXIF_TAG_FLASH);
-    if (holds(flash, 0) && (flash->format == EXIF_FORMAT_SHORT || flash->format == EXIF_FORMAT_LONG)) {
+    if (holds(flash, 0) &&
+        (flash->format == EXIF_FORMAT_SHORT || flash->format == EXIF_FORMAT_LONG)) {
         facts.flashRecorded = true;
         const quint32 value = flash->format == EXIF_FORMAT_SHORT
                                   ? exif_get_short(flash->data, order)
@@ -263,7 +262,8 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
     if (bytesRead)
         *bytesRead = 0;
     // A picture may be a link; what it points to must be a regular file.
-    const platform::OpenedFile file = platform::openRegular(path, O_RDONLY, platform::Links::Follow);
+    const platform::OpenedFile file =
+        platform::openRegular(path, O_RDONLY, platform::Links::Follow);
     if (!file.ok())
         return {};
     return parseExif(readExifSegment(file.fd.get(), bytesRead));
@@ -308,8 +308,8 @@ QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLengt
         line4 = QStringLiteral("ISO ") + QString::number(*facts.iso) + QStringLiteral(" -");
     line4 += QStringLiteral(" Kb ") + QLatin1Char(' ') + sizeText(fileLength);
 
-    const QString line5 = facts.flashFired ? QStringLiteral("Flash = YES")
-                                           : QStringLiteral("Flash = NO");
+    const QString line5 =
+        facts.flashFired ? QStringLiteral("Flash = YES") : QStringLiteral("Flash = NO");
     return line1 + crlf + line2 + crlf + line3 + crlf + line4 + crlf + line5;
 }
 

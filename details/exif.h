@@ -28,8 +28,8 @@ struct Rational {
 
 struct ExifFacts {
     std::optional<Rational> fNumber;
-    std::optional<Rational> exposureTime; // seconds
-    std::optional<Rational> focalLength;  // mm
+    std::optional<Rational> exposureTime;  // seconds
+    std::optional<Rational> focalLength;   // mm
     std::optional<Rational> shortestFocal; // mm, first value of LensSpecification
     std::optional<quint32> iso;
     bool flashFired = false;    // bit 0 of the Flash tag

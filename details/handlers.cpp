@@ -74,7 +74,6 @@ void Roriruv1::Command4_Click()
     ShowNoDetails();
 }
 
-
 void Roriruv1::ShowDetailsSummary()
 {
     std::optional<qint64> length;
@@ -146,8 +145,6 @@ void Roriruv1::LoadMemoList()
     if (!error.isEmpty())
         tell(unreadableMemoText(error), platform::MsgIcon::Error);
 }
-
-
 
 bool Roriruv1::SaveMemoList()
 {

@@ -13,8 +13,8 @@
 #include <fcntl.h>
 
 #include "platform/fileio.h"
-#include "platform/fileops.h"
 #include "platform/filenames.h"
+#include "platform/fileops.h"
 
 namespace details {
 
@@ -75,7 +75,7 @@ void syncFolderOf(const QString &path)
 // ends in CR LF, LF or a lone CR. Returns where the unfinished rest begins: a
 // line without end, or one ended by a CR whose LF may still come. With
 // `atEnd` nothing is unfinished.
-template<typename OnLine>
+template <typename OnLine>
 const char *splitLines(const char *begin, const char *end, bool atEnd, OnLine &&onLine)
 {
     const char *p = begin;
@@ -98,8 +98,7 @@ const char *splitLines(const char *begin, const char *end, bool atEnd, OnLine &&
 
 // Reads a file in blocks and hands out its lines as splitLines() does, so a
 // long file never sits in memory whole. Returns false on a read error.
-template<typename OnLine>
-bool scanLines(int fd, OnLine &&onLine)
+template <typename OnLine> bool scanLines(int fd, OnLine &&onLine)
 {
     QByteArray buffer;
     qsizetype carried = 0; // bytes of an unfinished line at the buffer's front
@@ -212,8 +211,7 @@ struct TempFile {
     bool ok() const { return !path.isEmpty(); }
 };
 
-TempFile writeTempBeside(const QString &target, const QByteArray &content,
-                         const struct stat *like)
+TempFile writeTempBeside(const QString &target, const QByteArray &content, const struct stat *like)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     platform::OpenedFile file;
@@ -472,8 +470,7 @@ QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
     return readMemoFile(memoPath, error).lines();
 }
 
-RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor,
-                           QString *error)
+RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor, QString *error)
 {
     RecallResult result;
     // A name that could never lie within one line matches nothing.
@@ -487,9 +484,8 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
     }
     const char *const name = nameLookedFor.constData();
     const size_t nameSize = size_t(nameLookedFor.size());
-    const bool ok = scanLines(
-        file.fd.get(),
-        [&](const char *text, const char *textEnd, const char *) {
+    const bool ok =
+        scanLines(file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
             if (!::memmem(text, size_t(textEnd - text), name, nameSize))
                 return;
             splitAtBars(QByteArray(text, textEnd - text), &result.entries);
@@ -511,8 +507,8 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
     const platform::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok())
         return result;
-    const bool ok = scanLines(
-        file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
+    const bool ok =
+        scanLines(file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
             const QByteArray line = QByteArray::fromRawData(text, textEnd - text);
             if (!line.startsWith(start))
                 return;

@@ -36,7 +36,7 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
 // byte, in its own line-end style.
 class MemoList
 {
-public:
+  public:
     MemoList() = default;
     // Lines ended by CR LF, as the program writes them.
     MemoList(std::initializer_list<QByteArray> lines);
@@ -58,7 +58,7 @@ public:
     // The file's content: every line followed by its own end.
     QByteArray bytes() const;
 
-private:
+  private:
     enum class End : quint8 { CrLf, Lf, Cr, None };
     QList<QByteArray> m_lines;
     QList<End> m_ends;

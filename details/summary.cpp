@@ -150,11 +150,11 @@ QString buildSummary(const QList<QByteArray> &rows, std::optional<qint64> fileLe
                      const QLocale &locale)
 {
     const QString crlf = QStringLiteral("\r\n");
-    const QString flash = row(rows, 3).right(1) == "1" ? QStringLiteral("Flash = YES")
-                                                       : QStringLiteral("Flash = NO");
-    return latin1(row(rows, 9)) + crlf                                      //
+    const QString flash =
+        row(rows, 3).right(1) == "1" ? QStringLiteral("Flash = YES") : QStringLiteral("Flash = NO");
+    return latin1(row(rows, 9)) + crlf                                        //
            + QStringLiteral("Shutter= 1/") + shutterText(row(rows, 2)) + crlf //
-           + zoomLine(row(rows, 12), row(rows, 26), locale) + crlf          //
+           + zoomLine(row(rows, 12), row(rows, 26), locale) + crlf            //
            + qualityText(row(rows, 4)) + QStringLiteral(" Kb ") + QLatin1Char(' ') +
            sizeText(fileLength) + crlf + flash;
 }

@@ -9,8 +9,8 @@
 #include <deque>
 
 #include "files/picturenames.h"
-#include "platform/fileops.h"
 #include "platform/filenames.h"
+#include "platform/fileops.h"
 #include "platform/listing.h"
 #include "platform/platform.h"
 
@@ -44,8 +44,7 @@ enum class Numbering {
 };
 
 DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames,
-                         const QString &targetFolder, int lastPictureNumber,
-                         Numbering numbering)
+                         const QString &targetFolder, int lastPictureNumber, Numbering numbering)
 {
     DownloadOutcome outcome;
     if (lastPictureNumber < 0 || lastPictureNumber > MaxLastPictureNumber) {
@@ -262,8 +261,8 @@ QString skippedMessage(const DownloadOutcome &outcome)
                                          "not picture files:")
                               .arg(count),
              notFiles, [](const SkippedPicture &s) {
-                 return QStringLiteral("%1 is %2").arg(platform::displayName(s.cardName),
-                                                       s.notAFile);
+                 return QStringLiteral("%1 is %2")
+                     .arg(platform::displayName(s.cardName), s.notAFile);
              });
     }
     return parts.join(QStringLiteral("\n\n"));
@@ -284,11 +283,10 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
                                          : QStringLiteral("the card's folders ")) +
         folders;
     QStringList parts;
-    parts << (outcome.copied() == 1
-                  ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
-                  : QStringLiteral("%1 pictures were downloaded from %2.")
-                        .arg(outcome.copied())
-                        .arg(where));
+    parts << (outcome.copied() == 1 ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
+                                    : QStringLiteral("%1 pictures were downloaded from %2.")
+                                          .arg(outcome.copied())
+                                          .arg(where));
 
     if (const qsizetype count = pictures.otherFiles.size()) {
         // How many of each kind, by extension: "2 CR2, 1 MOV".

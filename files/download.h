@@ -22,8 +22,8 @@ inline const QString JpegPattern = QStringLiteral("*.JPG");
 struct SkippedPicture {
     QString cardName;
     QString newName;
-    QString takenBy; // the card file that got the name in this download; empty
-                     // when the name was in the folder already
+    QString takenBy;  // the card file that got the name in this download; empty
+                      // when the name was in the folder already
     QString notAFile; // what the card entry is when it is no regular file ("a
                       // link", "a folder", "a pipe" ...); then no name was given
 };

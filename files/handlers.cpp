@@ -13,8 +13,8 @@
 #include "files/picturenames.h"
 #include "files/rename.h"
 #include "platform/drives.h"
-#include "platform/fileops.h"
 #include "platform/filenames.h"
+#include "platform/fileops.h"
 
 namespace app {
 
@@ -139,8 +139,8 @@ void Roriruv1::DownloadFromCard()
     // A card folder without pictures of its own may hold today's DCF folders
     // (DCIM/100CANON): then their pictures are copied, numbered in order.
     const files::CardPictures pictures = files::cardPictures(Dir1->path(), File1->entries());
-    const files::DownloadOutcome outcome = files::downloadPictures(
-        Dir1->path(), pictures, S.SavedFilePath, S.LastPictureNumber);
+    const files::DownloadOutcome outcome =
+        files::downloadPictures(Dir1->path(), pictures, S.SavedFilePath, S.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
         fail();
@@ -167,8 +167,7 @@ void Roriruv1::DownloadFromCard()
     if (File1->path() == S.SavedFilePath)
         File1->refresh();
 
-    const QString end =
-        pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
+    const QString end = pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
     if (!end.isEmpty())
         tell(end, platform::MsgIcon::Information);
 }
@@ -205,7 +204,8 @@ void Roriruv1::RenamePicture()
         tell(files::RenameExistsText, platform::MsgIcon::None);
         return;
     case files::RenameResult::Failed:
-        tell(QStringLiteral("%1 could not be renamed: %2").arg(platform::displayName(oldFileName), error),
+        tell(QStringLiteral("%1 could not be renamed: %2")
+                 .arg(platform::displayName(oldFileName), error),
              platform::MsgIcon::Error);
         return;
     }
@@ -224,10 +224,10 @@ void Roriruv1::RenamePicture()
         }
         // It keeps the new name: the window follows the file, and the user
         // learns that its memo line still names the old one.
-        tell(QStringLiteral("%1 could not get its old name %2 back: %3")
-                 .arg(platform::displayName(newFileName), platform::displayName(oldFileName),
-                      error),
-             platform::MsgIcon::Error);
+        tell(
+            QStringLiteral("%1 could not get its old name %2 back: %3")
+                .arg(platform::displayName(newFileName), platform::displayName(oldFileName), error),
+            platform::MsgIcon::Error);
     }
 
     // The title line shows names in their shown form.
@@ -264,7 +264,8 @@ void Roriruv1::Command5_Click()
     case platform::TrashResult::Declined:
         return;
     case platform::TrashResult::Failed:
-        tell(QStringLiteral("%1 could not be moved to the trash: %2").arg(platform::displayName(fileName), error),
+        tell(QStringLiteral("%1 could not be moved to the trash: %2")
+                 .arg(platform::displayName(fileName), error),
              platform::MsgIcon::Error);
         return;
     }

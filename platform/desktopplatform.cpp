@@ -15,9 +15,9 @@
 
 #include "platform/drives.h"
 #include "platform/fileops.h"
-#include "platform/trash.h"
 #include "platform/helpwindow.h"
 #include "platform/printing.h"
+#include "platform/trash.h"
 
 namespace platform {
 
@@ -37,7 +37,10 @@ void keepTitleReadable(QMessageBox &box)
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-void DesktopPlatform::beep() { QApplication::beep(); }
+void DesktopPlatform::beep()
+{
+    QApplication::beep();
+}
 
 Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QString &title,
                                    MsgIcon icon, MsgButtons buttons)
@@ -48,10 +51,18 @@ Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QS
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     }
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -88,16 +99,22 @@ void DesktopPlatform::serviceEvents(int maxWaitMs)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-QList<Drive> DesktopPlatform::drives() { return systemDrives(); }
+QList<Drive> DesktopPlatform::drives()
+{
+    return systemDrives();
+}
 
-QString DesktopPlatform::cardDrive() { return systemCardDrive(); }
+QString DesktopPlatform::cardDrive()
+{
+    return systemCardDrive();
+}
 
 TrashResult DesktopPlatform::moveToTrash(QWidget *owner, const QString &path, QString *error)
 {
     const QString name = QFileInfo(path).fileName();
-    const Answer a = messageBox(owner, QStringLiteral("Move \u201C%1\u201D to the trash?").arg(name),
-                                QStringLiteral("Move to Trash"), MsgIcon::Question,
-                                MsgButtons::YesNo);
+    const Answer a =
+        messageBox(owner, QStringLiteral("Move \u201C%1\u201D to the trash?").arg(name),
+                   QStringLiteral("Move to Trash"), MsgIcon::Question, MsgButtons::YesNo);
     if (a != Answer::Yes)
         return TrashResult::Declined;
     return moveFileToTrash(path, error) ? TrashResult::Moved : TrashResult::Failed;

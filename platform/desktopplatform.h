@@ -17,7 +17,7 @@ void keepTitleReadable(QMessageBox &box);
 
 class DesktopPlatform : public Platform
 {
-public:
+  public:
     void beep() override;
     Answer messageBox(QWidget *owner, const QString &text, const QString &title, MsgIcon icon,
                       MsgButtons buttons) override;
@@ -31,7 +31,7 @@ public:
     void closeHelp() override;
     void quit() override;
 
-private:
+  private:
     QPointer<HelpWindow> m_help;
 };
 

@@ -173,8 +173,8 @@ Drive driveOf(const QList<Drive> &drives, const QString &path)
             continue;
         const QString root = QDir::cleanPath(drive.root);
         // "/media/card" holds "/media/card/x" but not "/media/cardx".
-        const bool holds = root == u"/" ? clean.startsWith(u'/')
-                                        : clean == root || clean.startsWith(root + u'/');
+        const bool holds =
+            root == u"/" ? clean.startsWith(u'/') : clean == root || clean.startsWith(root + u'/');
         if (holds && root.size() > bestLength) {
             best = drive;
             bestLength = root.size();

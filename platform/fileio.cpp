@@ -85,8 +85,8 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
     // act (a tape rewinds). What is missing is left to open() to report, or
     // to create.
     struct stat st;
-    const int looked = links == Links::Refuse ? ::lstat(path.constData(), &st)
-                                              : ::stat(path.constData(), &st);
+    const int looked =
+        links == Links::Refuse ? ::lstat(path.constData(), &st) : ::stat(path.constData(), &st);
     if (looked == 0 && !S_ISREG(st.st_mode))
         return refuse(st);
 
@@ -195,7 +195,8 @@ ReadResult readAt(int fd, qint64 offset, qint64 size)
     result.data.resize(size);
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, result.data.data() + done, size_t(size - done), offset + done);
+        const ssize_t n =
+            ::pread(fd, result.data.data() + done, size_t(size - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

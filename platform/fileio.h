@@ -53,7 +53,8 @@ struct OpenedFile {
     FileDescriptor fd;
     // The opened file's status; when refused for its type, that of what
     // stands at the path (the link itself when links are refused).
-    struct stat info {};
+    struct stat info {
+    };
     // The errno of the call that failed; 0 when refused for its type.
     int errorCode = 0;
     // Set when refused for its type: describeFileType() of what is there.
@@ -114,7 +115,10 @@ FileResult syncFile(int fd);
 // Writes a folder's entries out (after a rename in it); some file systems
 // cannot, which the caller may ignore.
 FileResult syncFolder(const QByteArray &folder);
-inline FileResult syncFolder(const QString &folder) { return syncFolder(QFile::encodeName(folder)); }
+inline FileResult syncFolder(const QString &folder)
+{
+    return syncFolder(QFile::encodeName(folder));
+}
 // Cuts the file back to `size` bytes.
 FileResult truncateFile(int fd, qint64 size);
 // Sets the permission bits of an open file.
@@ -125,17 +129,24 @@ void adviseSequential(int fd);
 // What stands at a path, never through a link.
 struct EntryStatus {
     int errorCode = 0; // errno of the look; ENOENT: nothing there
-    struct stat info {};
+    struct stat info {
+    };
 
     bool exists() const { return errorCode == 0; }
     bool isRegular() const { return exists() && S_ISREG(info.st_mode); }
 };
 EntryStatus lookAt(const QByteArray &path);
-inline EntryStatus lookAt(const QString &path) { return lookAt(QFile::encodeName(path)); }
+inline EntryStatus lookAt(const QString &path)
+{
+    return lookAt(QFile::encodeName(path));
+}
 
 // Removes the entry itself, whatever it is (a link, not its target).
 FileResult removeEntry(const QByteArray &path);
-inline FileResult removeEntry(const QString &path) { return removeEntry(QFile::encodeName(path)); }
+inline FileResult removeEntry(const QString &path)
+{
+    return removeEntry(QFile::encodeName(path));
+}
 
 // Gives the entry `from` a second name `to` (a hard link to the entry
 // itself, never to a link's target); an existing `to` is never replaced.

@@ -49,8 +49,8 @@ int sequenceLength(const uchar *p, qsizetype left, char32_t *cp)
             return 0;
         if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] >= 0x90))
             return 0;
-        *cp = char32_t(b0 & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
-              char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        *cp = char32_t(b0 & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+              (p[3] & 0x3F);
         return 4;
     }
     return 0;
@@ -79,12 +79,12 @@ void appendUtf8(QByteArray &out, char32_t cp)
 // not UTF-8 and `ch(code point)` for every other character. A surrogate
 // that is neither a pair nor a raw byte (typed, never read from the system)
 // comes as its own code point.
-template <typename Raw, typename Ch>
-void walk(QStringView s, Raw raw, Ch ch)
+template <typename Raw, typename Ch> void walk(QStringView s, Raw raw, Ch ch)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+            QChar::isLowSurrogate(s[i + 1].unicode())) {
             ch(QChar::surrogateToUcs4(c, s[i + 1].unicode()));
             ++i;
         } else if (isRaw(c)) {
@@ -103,7 +103,8 @@ QByteArray toNative(QStringView path)
 {
     QByteArray out;
     out.reserve(path.size() * 3);
-    walk(path, [&](uchar b) { out += char(b); }, [&](char32_t cp) { appendUtf8(out, cp); });
+    walk(
+        path, [&](uchar b) { out += char(b); }, [&](char32_t cp) { appendUtf8(out, cp); });
     return out;
 }
 
@@ -145,7 +146,8 @@ QString fromNative(const char *native)
 bool hasRawBytes(QStringView name)
 {
     bool raw = false;
-    walk(name, [&](uchar) { raw = true; }, [](char32_t) {});
+    walk(
+        name, [&](uchar) { raw = true; }, [](char32_t) {});
     return raw;
 }
 
@@ -201,13 +203,14 @@ QByteArray memoName(QStringView name)
         out += Hex[(b >> 4) & 0xF];
         out += Hex[b & 0xF];
     };
-    walk(name, [&](uchar b) { escape(b); },
-         [&](char32_t cp) {
-             if (cp == U'\r' || cp == U'\n')
-                 escape(uint(cp));
-             else
-                 appendUtf8(out, cp);
-         });
+    walk(
+        name, [&](uchar b) { escape(b); },
+        [&](char32_t cp) {
+            if (cp == U'\r' || cp == U'\n')
+                escape(uint(cp));
+            else
+                appendUtf8(out, cp);
+        });
     return out;
 }
 

@@ -185,8 +185,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
 
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
     // one is the fallback for file systems without them.
-    const QByteArray folder =
-        toNative(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
+    const QByteArray folder = toNative(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
     staged.m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (staged.m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         QByteArray tmpl = folder;

@@ -72,7 +72,8 @@ QByteArray readRegular(const QString &path, Links links, qint64 maxBytes, QStrin
         return {};
     }
     if (read.data.size() > maxBytes) {
-        *problem = QStringLiteral("it is too large (files of up to %1 are shown)").arg(megabytes(maxBytes));
+        *problem = QStringLiteral("it is too large (files of up to %1 are shown)")
+                       .arg(megabytes(maxBytes));
         return {};
     }
     return read.data;
@@ -174,7 +175,8 @@ HelpFile loadHelpFile(const QString &name, const QStringList &folders)
     HelpFile h;
     h.path = name;
     h.folder = folders.first();
-    h.problem = QStringLiteral("it is in none of the folders %1").arg(folders.join(QStringLiteral(", ")));
+    h.problem =
+        QStringLiteral("it is in none of the folders %1").arg(folders.join(QStringLiteral(", ")));
     return h;
 }
 

@@ -2,8 +2,8 @@
 #include "platform/helpwindow.h"
 
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ namespace platform {
 // answer the text document would read the file by its name.
 class HelpBrowser : public QTextBrowser
 {
-public:
+  public:
     explicit HelpBrowser(QWidget *parent) : QTextBrowser(parent) {}
     QString folder;
 
@@ -84,7 +84,10 @@ HelpWindow::HelpWindow(QWidget *owner, OpenWebLink openWebLink)
     layout->addWidget(m_browser);
 }
 
-QTextBrowser *HelpWindow::browser() const { return m_browser; }
+QTextBrowser *HelpWindow::browser() const
+{
+    return m_browser;
+}
 
 void HelpWindow::followLink(const QUrl &url)
 {
@@ -94,9 +97,8 @@ void HelpWindow::followLink(const QUrl &url)
         return;
     }
     // Within the page: "#part", or the help file's own name with a part.
-    const bool samePage =
-        url.scheme().isEmpty() && url.host().isEmpty() &&
-        (url.path().isEmpty() || url.path() == QFileInfo(m_path).fileName());
+    const bool samePage = url.scheme().isEmpty() && url.host().isEmpty() &&
+                          (url.path().isEmpty() || url.path() == QFileInfo(m_path).fileName());
     if (samePage && url.hasFragment())
         m_browser->scrollToAnchor(url.fragment());
 }
@@ -160,6 +162,9 @@ void HelpWindow::placeBesideOwner()
     move(place.topLeft());
 }
 
-QString HelpWindow::shownText() const { return m_browser->toPlainText(); }
+QString HelpWindow::shownText() const
+{
+    return m_browser->toPlainText();
+}
 
 } // namespace platform

@@ -18,7 +18,7 @@ using OpenWebLink = std::function<void(const QUrl &)>;
 
 class HelpWindow : public QWidget
 {
-public:
+  public:
     // The help file's pictures and style sheets come only from its own
     // folder; its links move within it, web links go to `openWebLink`, and
     // other links are not followed. It keeps a light page of its own under
@@ -36,7 +36,7 @@ public:
     // screen's free area.
     static QRect placeBeside(const QRect &owner, const QSize &wanted, const QRect &screen);
 
-private:
+  private:
     void placeBesideOwner();
     HelpBrowser *m_browser;
     OpenWebLink m_openWebLink;

@@ -87,8 +87,7 @@ namespace {
 
 // Every name in `folder` but "." and "..", with the entry's type as readdir
 // gives it (DT_UNKNOWN on some file systems). Empty when it cannot be read.
-template <typename Take>
-void eachEntry(const QString &folder, Take take)
+template <typename Take> void eachEntry(const QString &folder, Take take)
 {
     DIR *dir = ::opendir(toNative(folder).constData());
     if (!dir)

@@ -11,8 +11,8 @@
 namespace platform {
 
 // Names of the regular files of `folder` (symbolic links to regular files
-// included; links to anything else left out) that match the wildcard `pattern` ("*.jpg", "PIC*.JPG") without
-// regard to letter case, sorted by name ignoring case. Empty when the folder
+// included; links to anything else left out) that match the wildcard `pattern` ("*.jpg",
+// "PIC*.JPG") without regard to letter case, sorted by name ignoring case. Empty when the folder
 // cannot be read.
 QStringList listFiles(const QString &folder, const QString &pattern);
 

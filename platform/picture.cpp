@@ -316,10 +316,9 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     else if (format == "gif")
         plan.format = PictureFormat::Gif;
     else {
-        plan.refusal = format.isEmpty()
-                           ? QStringLiteral("not a picture: ") + reader.errorString()
-                           : QStringLiteral("a %1 picture, not a JPEG or GIF")
-                                 .arg(QString::fromLatin1(format.toUpper()));
+        plan.refusal = format.isEmpty() ? QStringLiteral("not a picture: ") + reader.errorString()
+                                        : QStringLiteral("a %1 picture, not a JPEG or GIF")
+                                              .arg(QString::fromLatin1(format.toUpper()));
         return plan;
     }
 
@@ -423,8 +422,8 @@ Picture decodePicture(const DecodePlan &plan)
     }
     DecodePlan::Source &source = *plan.source;
     const bool jpeg = plan.format == PictureFormat::Jpeg;
-    QImage image = readImage(source, jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale)
-                                                            : QSize());
+    QImage image =
+        readImage(source, jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize());
     QString error = image.isNull() ? source.reader.errorString() : QString();
     if (image.isNull() && plan.fullAfter) {
         image = readImage(source, QSize());

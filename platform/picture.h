@@ -114,6 +114,9 @@ qint32 pixelsToHmm(qint64 px);
 
 // Width minus height, limited to 16 bits; only its sign matters.
 qint16 orientationOf(qint32 widthHmm, qint32 heightHmm);
-inline qint16 orientationOf(const Picture &p) { return orientationOf(p.widthHmm, p.heightHmm); }
+inline qint16 orientationOf(const Picture &p)
+{
+    return orientationOf(p.widthHmm, p.heightHmm);
+}
 
 } // namespace platform

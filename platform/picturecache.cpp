@@ -22,7 +22,7 @@ namespace {
 // beside the decodes already running.
 class DecodeGate
 {
-public:
+  public:
     void acquire(qint64 cost)
     {
         QMutexLocker lock(&m_mutex);
@@ -37,7 +37,7 @@ public:
         m_freed.wakeAll();
     }
 
-private:
+  private:
     QMutex m_mutex;
     QWaitCondition m_freed;
     qint64 m_inUse = 0;
@@ -53,7 +53,7 @@ DecodeGate &gate()
 // (waiting for it) until it goes.
 class BudgetGuard
 {
-public:
+  public:
     explicit BudgetGuard(const DecodePlan &plan) : m_cost(plan.willLoad() ? plan.cost : 0)
     {
         if (m_cost > 0)
@@ -67,7 +67,7 @@ public:
     BudgetGuard(const BudgetGuard &) = delete;
     BudgetGuard &operator=(const BudgetGuard &) = delete;
 
-private:
+  private:
     const qint64 m_cost;
 };
 
@@ -185,7 +185,8 @@ void PictureCache::keep(Entry entry)
     if (entry.picture.image.sizeInBytes() > m_limits.largestEntry)
         return;
     m_entries.append(std::move(entry));
-    while (!m_entries.isEmpty() && (m_entries.size() > m_limits.entries || bytesKept() > m_limits.bytes))
+    while (!m_entries.isEmpty() &&
+           (m_entries.size() > m_limits.entries || bytesKept() > m_limits.bytes))
         m_entries.removeFirst();
 }
 
@@ -268,8 +269,8 @@ void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePix
             continue;
         auto promise = std::make_shared<std::promise<Decoded>>();
         std::shared_future<Decoded> result = promise->get_future().share();
-        m_queue.append(Job{path, view, devicePixelRatio, m_generation, std::move(promise),
-                           std::move(result)});
+        m_queue.append(
+            Job{path, view, devicePixelRatio, m_generation, std::move(promise), std::move(result)});
     }
     startWorkers();
 }
@@ -314,7 +315,8 @@ Picture PictureCache::find(const QString &path, qreal devicePixelRatio,
         return {};
     QMutexLocker lock(&m_mutex);
     for (const Entry &e : m_entries) {
-        if (e.path == path && e.dpr == devicePixelRatio && e.stamp == now && serves(e.picture, e.view))
+        if (e.path == path && e.dpr == devicePixelRatio && e.stamp == now &&
+            serves(e.picture, e.view))
             return e.picture;
     }
     return {};

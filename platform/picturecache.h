@@ -47,7 +47,7 @@ inline constexpr qint64 WorkerDecodeBudget = 480LL * 1024 * 1024;
 // A QObject only so that connections to it end with it.
 class PictureCache : public QObject
 {
-public:
+  public:
     struct Limits {
         int entries = 6;
         qint64 bytes = 64LL * 1024 * 1024;
@@ -90,7 +90,7 @@ public:
     // Decodes started so far, ahead or not.
     int decodes() const { return m_decodes.load(); }
 
-private:
+  private:
     struct Entry;
     struct Decoded;
     struct Job;
@@ -120,14 +120,14 @@ private:
 // picture without decoding.
 class PictureBatch
 {
-public:
+  public:
     using Finish = std::function<Picture(Picture)>;
-    PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio,
-                 QList<Picture> ready, Finish finish);
+    PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio, QList<Picture> ready,
+                 Finish finish);
     ~PictureBatch();
     Picture take(int i);
 
-private:
+  private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
 };

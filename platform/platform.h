@@ -28,7 +28,7 @@ enum class TrashResult { Moved, Declined, Failed };
 
 class Platform
 {
-public:
+  public:
     virtual ~Platform() = default;
 
     // --- sound and dialogs

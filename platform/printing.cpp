@@ -35,7 +35,10 @@ void askForColour(QPrinter &printer)
 
 } // namespace
 
-QImage grabClientArea(QWidget *window) { return window->grab().toImage(); }
+QImage grabClientArea(QWidget *window)
+{
+    return window->grab().toImage();
+}
 
 bool printImage(QPrinter &printer, const QImage &image, QString *error)
 {
@@ -50,8 +53,7 @@ bool printImage(QPrinter &printer, const QImage &image, QString *error)
     QSize size = image.size();
     size.scale(page.size(), Qt::KeepAspectRatio);
     const QRect target(page.x() + (page.width() - size.width()) / 2,
-                       page.y() + (page.height() - size.height()) / 2, size.width(),
-                       size.height());
+                       page.y() + (page.height() - size.height()) / 2, size.width(), size.height());
     painter.drawImage(target, image);
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
         if (error)

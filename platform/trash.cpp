@@ -117,8 +117,8 @@ bool makeFolders(const QByteArray &path, QString *error)
         return true;
     if (errno == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    setError(error,
-             QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(path), reasonOf(errno)));
+    setError(error, QStringLiteral("the trash folder %1 cannot be made: %2")
+                        .arg(quoted(path), reasonOf(errno)));
     return false;
 }
 
@@ -219,8 +219,7 @@ QByteArray trashedName(const QByteArray &name, int n)
     if (n == 0 && name.size() <= LongestTrashedName)
         return name;
     const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray extension =
-        dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    const QByteArray extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
     const QByteArray counter = '~' + QByteArray::number(n + (name.size() <= LongestTrashedName));
     const QByteArray stem = cutName(name.left(name.size() - extension.size()),
                                     LongestTrashedName - extension.size() - counter.size());
@@ -318,10 +317,11 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         ::unlink(infoFile.constData());
         if (code == EEXIST)
             continue;
-        setError(error, code == EXDEV
-                            ? QStringLiteral("the trash %1 is on another drive").arg(quoted(trash.dir))
-                            : QStringLiteral("it cannot be moved into %1: %2")
-                                  .arg(quoted(files.chopped(1)), reasonOf(code)));
+        setError(error,
+                 code == EXDEV
+                     ? QStringLiteral("the trash %1 is on another drive").arg(quoted(trash.dir))
+                     : QStringLiteral("it cannot be moved into %1: %2")
+                           .arg(quoted(files.chopped(1)), reasonOf(code)));
         return false;
     }
     setError(error, QStringLiteral("the trash %1 has no free name for it").arg(quoted(trash.dir)));

@@ -14,8 +14,7 @@
 
 using namespace cameragen;
 
-namespace
-{
+namespace {
 
 // The block's lines as the viewer takes them: 724 characters from the "[",
 // lines whose CR lies within the first 721, each without its first character.
@@ -23,7 +22,8 @@ QList<QByteArray> entriesOf(const QByteArray &file)
 {
     QList<QByteArray> entries;
     const qsizetype at = file.indexOf("[picture");
-    if (at < 0) return entries;
+    if (at < 0)
+        return entries;
     const QByteArray block = file.mid(at, 724);
     QByteArray line;
     for (qsizetype i = 0; i < std::min<qsizetype>(block.size(), 721); ++i) {

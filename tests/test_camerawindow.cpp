@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "browse/lists.h"
+#include "support/harness.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
-#include "support/harness.h"
 
 using namespace testing;
 using app::Roriruv1;
@@ -31,11 +31,14 @@ void setModified(const QString &path, const QDateTime &when)
 void makePictures(Harness &h, int n)
 {
     for (int i = 0; i < n; ++i)
-        QVERIFY(writeJpeg(h.picture(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
-                          64, 48));
+        QVERIFY(writeJpeg(h.picture(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), 64,
+                          48));
 }
 
-QString shownBaseName(Roriruv1 &w) { return w.Label3->caption().section(QLatin1Char(' '), 0, 0); }
+QString shownBaseName(Roriruv1 &w)
+{
+    return w.Label3->caption().section(QLatin1Char(' '), 0, 0);
+}
 
 bool panelShown(Roriruv1 &w)
 {
@@ -55,7 +58,7 @@ class TestCameraWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startUpState()
     {
         Harness h;
@@ -353,11 +356,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QDateTime>("modified");
         QTest::addColumn<QString>("title");
-        QTest::newRow("camera name") << "PIC00012.JPG"
-                                     << QDateTime(QDate(1998, 10, 29), QTime(14, 5, 9))
-                                     << "PIC00012 10/29/98 2:05:09 PM";
-        QTest::newRow("several dots") << "a.b.jpg" << QDateTime(QDate(2001, 2, 3), QTime(9, 0, 1))
-                                      << "a 2/3/01 9:00:01 AM";
+        QTest::newRow("camera name")
+            << "PIC00012.JPG" << QDateTime(QDate(1998, 10, 29), QTime(14, 5, 9))
+            << "PIC00012 10/29/98 2:05:09 PM";
+        QTest::newRow("several dots")
+            << "a.b.jpg" << QDateTime(QDate(2001, 2, 3), QTime(9, 0, 1)) << "a 2/3/01 9:00:01 AM";
         QTest::newRow("midnight gives the date alone")
             << "PIC00001.JPG" << QDateTime(QDate(1999, 1, 5), QTime(0, 0, 0)) << "PIC00001 1/5/99";
     }
@@ -416,8 +419,8 @@ private slots:
             image.save(&buffer, "PNG");
         }
         // SOI, then a frame header claiming 60000 x 60000 pixels.
-        const QByteArray huge = QByteArray::fromHex("FFD8FFC0000B08EA60EA60010111 00FFDA")
-                                + QByteArray(64, '\x55');
+        const QByteArray huge =
+            QByteArray::fromHex("FFD8FFC0000B08EA60EA60010111 00FFDA") + QByteArray(64, '\x55');
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("text") << QByteArray("this is not a picture\n");
         QTest::newRow("header only") << jpeg.left(20);

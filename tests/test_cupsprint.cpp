@@ -106,7 +106,7 @@ Output runTool(const QString &program, const QStringList &args, int ms = 30000)
 // A cupsd of our own on a socket in a temporary folder.
 class CupsServer
 {
-public:
+  public:
     ~CupsServer()
     {
         if (m_cupsd.state() != QProcess::NotRunning) {
@@ -168,8 +168,9 @@ public:
             return false;
         }
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), t + QStringLiteral("/cupsd.conf"),
-                              QStringLiteral("-s"), t + QStringLiteral("/cups-files.conf")});
+        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
+                              t + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+                              t + QStringLiteral("/cups-files.conf")});
         if (!m_cupsd.waitForStarted(10000)) {
             *why = QStringLiteral("cupsd did not start: ") + m_cupsd.errorString();
             return false;
@@ -200,8 +201,8 @@ public:
             QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (lpadmin.isEmpty())
             return QStringLiteral("lpadmin is not installed (package cups-client)");
-        Output o = runTool(lpadmin, {"-h", socket(), "-p", "q", "-E", "-v",
-                                     "file://" + jobFile(), "-P", root() + "/grey.ppd"});
+        Output o = runTool(lpadmin, {"-h", socket(), "-p", "q", "-E", "-v", "file://" + jobFile(),
+                                     "-P", root() + "/grey.ppd"});
         if (o.exitCode != 0)
             return QStringLiteral("lpadmin -p: ") + o.text;
         o = runTool(lpadmin, {"-h", socket(), "-d", "q"});
@@ -224,7 +225,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QTemporaryDir m_dir{QStringLiteral("/tmp/tarvo-cups-XXXXXX")};
     QProcess m_cupsd;
 };
@@ -266,8 +267,8 @@ double meanDifference(const QImage &a, const QImage &b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            sum += qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) +
-                   qAbs(p.blue() - q.blue());
+            sum +=
+                qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue());
         }
     return sum / (3.0 * a.width() * a.height());
 }
@@ -278,7 +279,7 @@ class TestCupsPrint : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         m_server = std::make_unique<CupsServer>();
@@ -288,8 +289,7 @@ private slots:
         const QString problem = m_server->addQueue();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         for (const char *tool : {"pdfinfo", "pdftoppm", "lpstat"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                     tool);
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     }
 
     void cleanupTestCase() { m_server.reset(); }
@@ -335,8 +335,9 @@ private slots:
 
         // Rendered, the page holds the window's picture, in colour.
         const QString pagePng = m_server->root() + QStringLiteral("/page");
-        const Output render = runTool(QStringLiteral("pdftoppm"),
-                                      {"-r", "50", "-png", "-singlefile", m_server->jobFile(), pagePng});
+        const Output render =
+            runTool(QStringLiteral("pdftoppm"),
+                    {"-r", "50", "-png", "-singlefile", m_server->jobFile(), pagePng});
         QVERIFY2(render.exitCode == 0, qPrintable(render.text));
         const QImage page(pagePng + QStringLiteral(".png"));
         QVERIFY(!page.isNull());
@@ -346,8 +347,8 @@ private slots:
         const double pageAspect = double(ink.width()) / ink.height();
         QVERIFY2(qAbs(shownAspect / pageAspect - 1) < 0.03,
                  qPrintable(QStringLiteral("%1 against %2").arg(shownAspect).arg(pageAspect)));
-        const QImage printed = page.copy(ink).scaled(shown.size(), Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation);
+        const QImage printed =
+            page.copy(ink).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QPoint inPicture = zoom ? QPoint(200, 200) : QPoint(50, 50);
         const QColor green = printed.pixelColor(inPicture);
         QVERIFY2(green.green() > green.red() + 80 && green.green() > green.blue() + 80,
@@ -357,7 +358,7 @@ private slots:
         QVERIFY2(difference < 20, qPrintable(QString::number(difference)));
     }
 
-private:
+  private:
     std::unique_ptr<CupsServer> m_server;
 };
 

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "details/memofile.h"
 #include "browse/lists.h"
+#include "details/memofile.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 
@@ -21,9 +21,15 @@ const QString Memo = details::MemoFileName;
 const QString CancelQuestion = QStringLiteral("Cancel memorized exposure details ?");
 const QString TitleStart = QStringLiteral("Tarvo Pro by Vornak");
 
-QString shownBase(Roriruv1 &w) { return w.Label3->caption().section(QLatin1Char(' '), 0, 0); }
+QString shownBase(Roriruv1 &w)
+{
+    return w.Label3->caption().section(QLatin1Char(' '), 0, 0);
+}
 
-void erase(Roriruv1 &w) { QTest::mouseClick(w.Command5, Qt::LeftButton); }
+void erase(Roriruv1 &w)
+{
+    QTest::mouseClick(w.Command5, Qt::LeftButton);
+}
 
 } // namespace
 
@@ -31,7 +37,7 @@ class TestDelete : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void memoQuestion_data()
     {
         QTest::addColumn<platform::Answer>("answer");
@@ -44,8 +50,8 @@ private slots:
         Harness h;
         const QList<QByteArray> memo{"PIC00002.JPGa|", "PIC00001.JPGb|", "PIC00003.JPGc|"};
         QVERIFY(writeMemoFile(h.picture(Memo), memo));
-        Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"},
-                                "PIC00001.JPG");
+        Roriruv1 &w =
+            h.startShowing({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"}, "PIC00001.JPG");
         const QByteArray bytes = readBytes(h.picture(QStringLiteral("PIC00001.JPG")));
         h.P.answers = {answer};
 
@@ -59,9 +65,8 @@ private slots:
         QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Question);
         QCOMPARE(h.P.messages[0].buttons, platform::MsgButtons::YesNo);
         QCOMPARE(readBytes(h.picture(Memo)),
-                 memoBytes(answer == platform::Answer::Yes
-                               ? QList<QByteArray>{memo[0], memo[2]}
-                               : memo));
+                 memoBytes(answer == platform::Answer::Yes ? QList<QByteArray>{memo[0], memo[2]}
+                                                           : memo));
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
         // The list is read again and the picture that followed the deleted
         // one is shown: none is skipped.
@@ -78,8 +83,8 @@ private slots:
         QTest::addColumn<int>("offered"); // -1: no question
 
         const QStringList one{"PIC00001.JPG", "PIC00002.JPG"};
-        QTest::newRow("no memo line") << one << "PIC00001.JPG"
-                                      << QList<QByteArray>{"PIC00002.JPGa|"} << -1;
+        QTest::newRow("no memo line")
+            << one << "PIC00001.JPG" << QList<QByteArray>{"PIC00002.JPGa|"} << -1;
         QTest::newRow("two lines, the first offered")
             << one << "PIC00001.JPG"
             << QList<QByteArray>{"PIC00002.JPGa|", "PIC00001.JPGb|", "PIC00001.JPGc|"} << 1;
@@ -93,8 +98,7 @@ private slots:
         QTest::newRow("extension in other case")
             << one << "PIC00001.JPG" << QList<QByteArray>{"PIC00001.jpga|"} << 0;
         QTest::newRow("short base name's line kept from a longer name")
-            << QStringList{"AB.jpg", "ABC.jpg"} << "ABC.jpg"
-            << QList<QByteArray>{"AB.jpga|"} << -1;
+            << QStringList{"AB.jpg", "ABC.jpg"} << "ABC.jpg" << QList<QByteArray>{"AB.jpga|"} << -1;
         QTest::newRow("short base name finds its own line")
             << QStringList{"AB.jpg", "ABC.jpg"} << "AB.jpg"
             << QList<QByteArray>{"ABC.jpga|", "AB.jpgb|"} << 1;

@@ -39,7 +39,10 @@ Roriruv1 &startOnSecondOfFour(Harness &h)
     return w;
 }
 
-QString shownBaseName(Roriruv1 &w) { return w.Label3->caption().section(QLatin1Char(' '), 0, 0); }
+QString shownBaseName(Roriruv1 &w)
+{
+    return w.Label3->caption().section(QLatin1Char(' '), 0, 0);
+}
 
 // The control that has the focus before a key; "" for the window itself.
 QWidget *control(Roriruv1 &w, const QString &name)
@@ -103,7 +106,7 @@ class TestDesktopInput : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // Which picture a key shows, depending on the control with the focus.
     void steppingKeys_data()
     {
@@ -114,28 +117,60 @@ private slots:
         QTest::addColumn<QString>("nameBox");
 
         const int none = Qt::NoModifier;
-        QTest::newRow("Right on the menu button") << "Command1" << int(Qt::Key_Right) << none << "P02" << "";
-        QTest::newRow("Page Down on the zoom button") << "Command6" << int(Qt::Key_PageDown) << none << "P02" << "";
-        QTest::newRow("+ typed with Shift") << "Command1" << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "P02" << "";
-        QTest::newRow("+ of the keypad") << "Command1" << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "P02" << "";
-        QTest::newRow("Left on the plus button") << "Command2(0)" << int(Qt::Key_Left) << none << "P00" << "";
-        QTest::newRow("Page Up") << "Command4" << int(Qt::Key_PageUp) << none << "P00" << "";
-        QTest::newRow("-") << "Command1" << int(Qt::Key_Minus) << none << "P00" << "";
-        QTest::newRow("Home") << "Command1" << int(Qt::Key_Home) << none << "P00" << "";
-        QTest::newRow("End") << "Command1" << int(Qt::Key_End) << none << "P03" << "";
-        QTest::newRow("Right in the file list") << "File1" << int(Qt::Key_Right) << none << "P02" << "";
-        QTest::newRow("Page Down in the folder list") << "Dir1" << int(Qt::Key_PageDown) << none << "P02" << "";
-        QTest::newRow("Right with nothing focused") << "" << int(Qt::Key_Right) << none << "P02" << "";
-        QTest::newRow("Space on the minus button presses it") << "Command2(1)" << int(Qt::Key_Space) << none << "P00" << "";
-        QTest::newRow("Enter on the plus button presses it") << "Command2(0)" << int(Qt::Key_Return) << none << "P02" << "";
-        QTest::newRow("Space on the menu button only opens the browser") << "Command1" << int(Qt::Key_Space) << none << "P01" << "";
-        QTest::newRow("Ctrl+Right is no step") << "Command1" << int(Qt::Key_Right) << int(Qt::ControlModifier) << "P01" << "";
+        QTest::newRow("Right on the menu button")
+            << "Command1" << int(Qt::Key_Right) << none << "P02"
+            << "";
+        QTest::newRow("Page Down on the zoom button")
+            << "Command6" << int(Qt::Key_PageDown) << none << "P02"
+            << "";
+        QTest::newRow("+ typed with Shift")
+            << "Command1" << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "P02"
+            << "";
+        QTest::newRow("+ of the keypad")
+            << "Command1" << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "P02"
+            << "";
+        QTest::newRow("Left on the plus button")
+            << "Command2(0)" << int(Qt::Key_Left) << none << "P00"
+            << "";
+        QTest::newRow("Page Up") << "Command4" << int(Qt::Key_PageUp) << none << "P00"
+                                 << "";
+        QTest::newRow("-") << "Command1" << int(Qt::Key_Minus) << none << "P00"
+                           << "";
+        QTest::newRow("Home") << "Command1" << int(Qt::Key_Home) << none << "P00"
+                              << "";
+        QTest::newRow("End") << "Command1" << int(Qt::Key_End) << none << "P03"
+                             << "";
+        QTest::newRow("Right in the file list") << "File1" << int(Qt::Key_Right) << none << "P02"
+                                                << "";
+        QTest::newRow("Page Down in the folder list")
+            << "Dir1" << int(Qt::Key_PageDown) << none << "P02"
+            << "";
+        QTest::newRow("Right with nothing focused") << "" << int(Qt::Key_Right) << none << "P02"
+                                                    << "";
+        QTest::newRow("Space on the minus button presses it")
+            << "Command2(1)" << int(Qt::Key_Space) << none << "P00"
+            << "";
+        QTest::newRow("Enter on the plus button presses it")
+            << "Command2(0)" << int(Qt::Key_Return) << none << "P02"
+            << "";
+        QTest::newRow("Space on the menu button only opens the browser")
+            << "Command1" << int(Qt::Key_Space) << none << "P01"
+            << "";
+        QTest::newRow("Ctrl+Right is no step")
+            << "Command1" << int(Qt::Key_Right) << int(Qt::ControlModifier) << "P01"
+            << "";
         // In the name box the keys edit the name.
-        QTest::newRow("Right in the name box") << "Text1" << int(Qt::Key_Right) << none << "P01" << "";
-        QTest::newRow("Page Down in the name box") << "Text1" << int(Qt::Key_PageDown) << none << "P01" << "";
-        QTest::newRow("End in the name box") << "Text1" << int(Qt::Key_End) << none << "P01" << "";
-        QTest::newRow("+ in the name box is typed") << "Text1" << int(Qt::Key_Plus) << none << "P01" << "+";
-        QTest::newRow("Z in the name box is typed") << "Text1" << int(Qt::Key_Z) << none << "P01" << "z";
+        QTest::newRow("Right in the name box") << "Text1" << int(Qt::Key_Right) << none << "P01"
+                                               << "";
+        QTest::newRow("Page Down in the name box")
+            << "Text1" << int(Qt::Key_PageDown) << none << "P01"
+            << "";
+        QTest::newRow("End in the name box") << "Text1" << int(Qt::Key_End) << none << "P01"
+                                             << "";
+        QTest::newRow("+ in the name box is typed") << "Text1" << int(Qt::Key_Plus) << none << "P01"
+                                                    << "+";
+        QTest::newRow("Z in the name box is typed") << "Text1" << int(Qt::Key_Z) << none << "P01"
+                                                    << "z";
     }
 
     void steppingKeys()
@@ -171,7 +206,7 @@ private slots:
     void functionKeys_data()
     {
         QTest::addColumn<QList<int>>("keys"); // pressed in turn; a modifier added to the key
-        QTest::addColumn<int>("check");        // index into checks()
+        QTest::addColumn<int>("check");       // index into checks()
         QTest::newRow("M opens the browser") << QList<int>{Qt::Key_M} << 0;
         QTest::newRow("O reads the details") << QList<int>{Qt::Key_O} << 1;
         QTest::newRow("D after O memorizes them") << QList<int>{Qt::Key_O, Qt::Key_D} << 2;
@@ -185,7 +220,8 @@ private slots:
         QTest::newRow("F1 opens the help") << QList<int>{Qt::Key_F1} << 9;
         QTest::newRow("Escape closes zoom, multi view and help")
             << QList<int>{Qt::Key_Z, Qt::Key_V, Qt::Key_Escape} << 10;
-        QTest::newRow("Ctrl+Q ends the program") << QList<int>{(Qt::CTRL | Qt::Key_Q).toCombined()} << 11;
+        QTest::newRow("Ctrl+Q ends the program")
+            << QList<int>{(Qt::CTRL | Qt::Key_Q).toCombined()} << 11;
         QTest::newRow("Ctrl+M minimizes") << QList<int>{(Qt::CTRL | Qt::Key_M).toCombined()} << 12;
         QTest::newRow("F2, a name and Enter rename")
             << QList<int>{Qt::Key_F2, Qt::Key_A, Qt::Key_B, Qt::Key_Return} << 13;
@@ -203,7 +239,9 @@ private slots:
             [&] { return !w.Dir1->isHidden(); },
             [&] { return w.Label2->caption().startsWith(QLatin1String("Aperture")); },
             [&] { return QFile::exists(memo) && readBytes(memo).startsWith("P01.jpg"); },
-            [&] { return h.P.trashed.size() == 1 && h.P.trashed[0].endsWith(QLatin1String("P01.jpg")); },
+            [&] {
+                return h.P.trashed.size() == 1 && h.P.trashed[0].endsWith(QLatin1String("P01.jpg"));
+            },
             [&] { return w.Zoomed && w.Zoomed->isVisible(); },
             [&] { return w.Zoomed && w.Zoomed->width() == app::px(8200); },
             [&] { return shownBaseName(w) == QLatin1String("P03"); },
@@ -273,7 +311,8 @@ private slots:
         QTest::newRow("two notches down") << QList<int>{-240} << true << "P03";
         QTest::newRow("a fine wheel's halves add up") << QList<int>{-60, -60} << true << "P02";
         QTest::newRow("half a notch does nothing") << QList<int>{-60} << true << "P01";
-        QTest::newRow("past the last picture") << QList<int>{-120, -120, -120, -120} << true << "P03";
+        QTest::newRow("past the last picture")
+            << QList<int>{-120, -120, -120, -120} << true << "P03";
         QTest::newRow("beside the screen nothing") << QList<int>{-120} << false << "P01";
     }
 
@@ -336,11 +375,13 @@ private slots:
         // A picture that went between the drag and the drop: nothing happens.
         const QString gone = QDir(other).filePath(QStringLiteral("Q1.jpg"));
         std::unique_ptr<QMimeData> data(urlsOf({gone}));
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &enter);
         QVERIFY(enter.isAccepted());
         QVERIFY(QFile::remove(gone));
-        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton,
+                           Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &dropped);
         QCOMPARE(shownBaseName(w), QStringLiteral("Q2"));
         QCOMPARE(w.File1->path(), h.pictures());
@@ -413,7 +454,8 @@ private slots:
     void everyKeyIsDocumented()
     {
         QFETCH(QString, file);
-        QString text = QString::fromUtf8(readBytes(qEnvironmentVariable("TARVO_SOURCE_DIR") + '/' + file));
+        QString text =
+            QString::fromUtf8(readBytes(qEnvironmentVariable("TARVO_SOURCE_DIR") + '/' + file));
         QVERIFY(!text.isEmpty());
         text.remove(QLatin1Char('\\')); // roff escapes: "Ctrl\-Q"
         for (const app::KeyBinding &b : app::keyBindings()) {

@@ -46,7 +46,7 @@ class TestDetailsWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void okWithoutAPictureDoesNothing()
     {
         Harness h;
@@ -182,7 +182,7 @@ private slots:
         h.P.after(1.0, [&] { w.Command2_Click(0); });
         w.Command4_Click();
         QVERIFY(innerReturned);
-        QVERIFY(!timer1AfterInner); // disabled while the outer loop still blinks
+        QVERIFY(!timer1AfterInner);  // disabled while the outer loop still blinks
         QVERIFY(h.P.now > innerEnd); // the outer loop ran on to its next lit phase
         QVERIFY(!w.S.Timer1Enabled);
         QVERIFY(w.Shape6->isHidden());

@@ -559,34 +559,32 @@ void TestDownload::dcfCard_data()
     QTest::newRow("two DCF folders, a raw file and MISC beside them")
         << numbered(1, 12)
         << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2", "100CANON/IMG_0002.JPG",
-                       "101CANON/IMG_0001.JPG", "MISC/AUTPRINT.MRK", "MISC/IMG_9999.JPG"}
+                       "101CANON/IMG_0001.JPG", "MISC/AUTPRINT.MRK",     "MISC/IMG_9999.JPG"}
         << QStringList{"100CANON/IMG_0001.JPG>PIC00013.JPG", "100CANON/IMG_0002.JPG>PIC00014.JPG",
                        "101CANON/IMG_0001.JPG>PIC00015.JPG"}
-        << QStringList() << QStringList{"100CANON/IMG_0001.CR2"} <<
-         "3 pictures were downloaded from the card's folders 100CANON and 101CANON.\n\n"
+        << QStringList() << QStringList{"100CANON/IMG_0001.CR2"}
+        << "3 pictures were downloaded from the card's folders 100CANON and 101CANON.\n\n"
            "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
     QTest::newRow("folder order, then name order, letter case ignored")
-        << QStringList() << QStringList{"101_FUJI/DSCF0002.JPG", "100_fuji/dscf0009.jpg",
-                                        "100_fuji/DSCF0010.JPG", "100_fuji/DSCF0010.MOV",
-                                        "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
+        << QStringList()
+        << QStringList{"101_FUJI/DSCF0002.JPG", "100_fuji/dscf0009.jpg", "100_fuji/DSCF0010.JPG",
+                       "100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
         << QStringList{"100_fuji/dscf0009.jpg>PIC00001.JPG", "100_fuji/DSCF0010.JPG>PIC00002.JPG",
                        "101_FUJI/DSCF0002.JPG>PIC00003.JPG"}
         << QStringList()
         << QStringList{"100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
-        <<
-         "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
+        << "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
            "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG pictures are downloaded.";
     QTest::newRow("pictures in the card folder: copied as they always were")
         << QStringList{"PIC00005.JPG"}
         << QStringList{"PIC00001.JPG", "IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
-        << QStringList{"PIC00001.JPG>PIC00006.JPG"} << QStringList{"IMG_0001.JPG"}
-        << QStringList() << "-";
+        << QStringList{"PIC00001.JPG>PIC00006.JPG"} << QStringList{"IMG_0001.JPG"} << QStringList()
+        << "-";
     QTest::newRow("only DCF folders are read")
         << QStringList()
-        << QStringList{"10CANON/A.JPG", "1000CANON/B.JPG", "099CANON/C.JPG", "100CAN-N/D.JPG",
+        << QStringList{"10CANON/A.JPG",  "1000CANON/B.JPG",    "099CANON/C.JPG", "100CAN-N/D.JPG",
                        "100CANON/E.JPG", "100CANON/SUB/F.JPG", "100CANON/.G.JPG"}
-        << QStringList{"100CANON/E.JPG>PIC00001.JPG"} << QStringList() << QStringList() <<
-         "";
+        << QStringList{"100CANON/E.JPG>PIC00001.JPG"} << QStringList() << QStringList() << "";
     QTest::newRow("numbers taken in the folder are passed over")
         << QStringList{"PIC00011.JPG", "pic00012.jpg", "PIC9.JPG"}
         << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0002.JPG", "100CANON/IMG_0003.JPG"}
@@ -598,8 +596,8 @@ void TestDownload::dcfCard_data()
         << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0002.JPG=>../../secret",
                        "100CANON/IMG_0003.JPG", "101CANON=>elsewhere", "elsewhere/IMG_0009.JPG"}
         << QStringList{"100CANON/IMG_0001.JPG>PIC00002.JPG", "100CANON/IMG_0003.JPG>PIC00003.JPG"}
-        << QStringList{"100CANON/IMG_0002.JPG"} << QStringList() <<
-         "2 pictures were downloaded from the card's folder 100CANON.\n\n"
+        << QStringList{"100CANON/IMG_0002.JPG"} << QStringList()
+        << "2 pictures were downloaded from the card's folder 100CANON.\n\n"
            "1 card entry was not downloaded, because it is not a picture file:\n"
            "100CANON/IMG_0002.JPG is a link";
     QTest::newRow("DCF folders with videos only")
@@ -607,8 +605,7 @@ void TestDownload::dcfCard_data()
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
         << QStringList() << QStringList()
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
-        <<
-         "0 pictures were downloaded from the card's folder 100CANON.\n\n"
+        << "0 pictures were downloaded from the card's folder 100CANON.\n\n"
            "3 other files stayed on the card (1 MOV, 1 THM, 1 without extension): only JPEG "
            "pictures are downloaded.";
     QTest::newRow("largest last number that fits")
@@ -617,8 +614,7 @@ void TestDownload::dcfCard_data()
         << QStringList{"100CANON/IMG_0001.JPG>PIC32768.JPG", "100CANON/IMG_0002.JPG>PIC32769.JPG"}
         << QStringList() << QStringList() << "";
     QTest::newRow("empty card folder") << QStringList{"PIC00001.JPG"} << QStringList()
-                                       << QStringList() << QStringList() << QStringList()
-                                       << "-";
+                                       << QStringList() << QStringList() << QStringList() << "-";
 }
 
 void TestDownload::dcfCard()
@@ -639,7 +635,8 @@ void TestDownload::dcfCard()
 
     // What the window does: the card folder's own JPEG files as the file
     // list lists them, else its DCF folders.
-    const CardPictures pictures = cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern));
+    const CardPictures pictures =
+        cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern));
     QCOMPARE(pictures.inDcfFolders(), message != "-");
     QCOMPARE(pictures.otherFiles, others);
     const DownloadOutcome outcome =

@@ -37,7 +37,7 @@ class TestDrives : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void mountPoints_data();
     void mountPoints();
     void mountEntryFields();
@@ -51,7 +51,7 @@ private slots:
     void driveReadable();
     void systemDrivesHoldRoot();
 
-private:
+  private:
     bool makeFakeSys(const QString &root);
 };
 
@@ -122,19 +122,30 @@ void TestDrives::driveOf_data()
     QTest::addColumn<QString>("drive");
 
     const QStringList roots{"/", "/media/card", "/media/cardx", "/mnt/usb/"};
-    QTest::newRow("root holds the rest") << roots << "/home/a/PIC00001.JPG" << "/";
-    QTest::newRow("the root itself") << roots << "/" << "/";
-    QTest::newRow("mount point itself") << roots << "/media/card" << "/media/card";
-    QTest::newRow("inside a mount") << roots << "/media/card/DCIM/PIC00001.JPG" << "/media/card";
-    QTest::newRow("longer name with the same start")
-        << roots << "/media/cardx/PIC00001.JPG" << "/media/cardx";
-    QTest::newRow("a prefix that is no folder") << roots << "/media/cardy/a.jpg" << "/";
-    QTest::newRow("root written with a slash") << roots << "/mnt/usb" << "/mnt/usb/";
-    QTest::newRow("doubled slash") << roots << "/media/card//PIC00001.JPG" << "/media/card";
-    QTest::newRow("relative path") << roots << "media/card/a.jpg" << "";
-    QTest::newRow("empty path") << roots << "" << "";
-    QTest::newRow("no root drive") << QStringList{"/media/card"} << "/home/a.jpg" << "";
-    QTest::newRow("no drives") << QStringList{} << "/home/a.jpg" << "";
+    QTest::newRow("root holds the rest") << roots << "/home/a/PIC00001.JPG"
+                                         << "/";
+    QTest::newRow("the root itself") << roots << "/"
+                                     << "/";
+    QTest::newRow("mount point itself") << roots << "/media/card"
+                                        << "/media/card";
+    QTest::newRow("inside a mount") << roots << "/media/card/DCIM/PIC00001.JPG"
+                                    << "/media/card";
+    QTest::newRow("longer name with the same start") << roots << "/media/cardx/PIC00001.JPG"
+                                                     << "/media/cardx";
+    QTest::newRow("a prefix that is no folder") << roots << "/media/cardy/a.jpg"
+                                                << "/";
+    QTest::newRow("root written with a slash") << roots << "/mnt/usb"
+                                               << "/mnt/usb/";
+    QTest::newRow("doubled slash") << roots << "/media/card//PIC00001.JPG"
+                                   << "/media/card";
+    QTest::newRow("relative path") << roots << "media/card/a.jpg"
+                                   << "";
+    QTest::newRow("empty path") << roots << ""
+                                << "";
+    QTest::newRow("no root drive") << QStringList{"/media/card"} << "/home/a.jpg"
+                                   << "";
+    QTest::newRow("no drives") << QStringList{} << "/home/a.jpg"
+                               << "";
 }
 
 void TestDrives::driveOf()
@@ -154,10 +165,18 @@ void TestDrives::joinPath_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("root") << "/" << "a.jpg" << "/a.jpg";
-    QTest::newRow("folder") << "/x" << "a" << "/x/a";
-    QTest::newRow("folder with slash") << "/x/" << "a" << "/x/a";
-    QTest::newRow("name with spaces") << "/media/MY CARD" << "PIC 1.JPG" << "/media/MY CARD/PIC 1.JPG";
+    QTest::newRow("root") << "/"
+                          << "a.jpg"
+                          << "/a.jpg";
+    QTest::newRow("folder") << "/x"
+                            << "a"
+                            << "/x/a";
+    QTest::newRow("folder with slash") << "/x/"
+                                       << "a"
+                                       << "/x/a";
+    QTest::newRow("name with spaces") << "/media/MY CARD"
+                                      << "PIC 1.JPG"
+                                      << "/media/MY CARD/PIC 1.JPG";
 }
 
 void TestDrives::joinPath()
@@ -180,10 +199,14 @@ bool TestDrives::makeFakeSys(const QString &root)
         QStringList partitions;
     };
     const QList<Disk> disks{
-        {"devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block", "sda", "0",
+        {"devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block",
+         "sda",
+         "0",
          {"sda1", "sda2"}},
         {"devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block",
-         "sdb", "0", {"sdb1"}},
+         "sdb",
+         "0",
+         {"sdb1"}},
         {"devices/platform/soc/mmc_host/mmc0/mmc0:0001/block", "mmcblk0", "0", {"mmcblk0p1"}},
         {"devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block", "sr0", "1", {}},
     };
@@ -192,7 +215,8 @@ bool TestDrives::makeFakeSys(const QString &root)
         return false;
     for (const Disk &disk : disks) {
         const QString diskDir = root + u'/' + disk.devicePath + u'/' + disk.name;
-        if (!dir.mkpath(diskDir) || !writeFile(diskDir + QStringLiteral("/removable"), disk.removable + '\n'))
+        if (!dir.mkpath(diskDir) ||
+            !writeFile(diskDir + QStringLiteral("/removable"), disk.removable + '\n'))
             return false;
         if (!QFile::link(diskDir, root + QStringLiteral("/class/block/") + disk.name))
             return false;
@@ -218,15 +242,14 @@ void TestDrives::cardDrive_data()
                                << "/media/user/STICK";
     QTest::newRow("SD card") << QStringList{root, "/run/media/bob/SD|/dev/mmcblk0p1"}
                              << "/run/media/bob/SD";
-    QTest::newRow("removable flag, whole disk") << QStringList{root, "/mnt/cdrom|/dev/sr0"}
-                                                << "/mnt/cdrom";
+    QTest::newRow("removable flag, whole disk")
+        << QStringList{root, "/mnt/cdrom|/dev/sr0"} << "/mnt/cdrom";
     QTest::newRow("first in drive-list order")
         << QStringList{root, "/media/b|/dev/sdb1", "/media/a|/dev/mmcblk0p1"} << "/media/a";
     QTest::newRow("floppy mount point wins")
         << QStringList{root, "/media/a|/dev/sdb1", "/media/floppy|/dev/fd0"} << "/media/floppy";
     QTest::newRow("floppy0 before floppy")
-        << QStringList{root, "/mnt/floppy|/dev/fd0", "/media/floppy0|/dev/fd1"}
-        << "/media/floppy0";
+        << QStringList{root, "/mnt/floppy|/dev/fd0", "/media/floppy0|/dev/fd1"} << "/media/floppy0";
     QTest::newRow("root on USB is no card") << QStringList{"/|/dev/sdb1"} << "";
     QTest::newRow("USB outside the drive folders")
         << QStringList{root, "/srv/stick|/dev/sdb1"} << "";

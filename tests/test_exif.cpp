@@ -84,7 +84,7 @@ class TestExif : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void summary_data();
     void summary();
     void noExposureMeansNoSummary_data();
@@ -126,14 +126,18 @@ void TestExif::summary_data()
     row("camera, big-endian", ExifBytes::camera(true), cameraWith(1, "F7.1"));
 
     // Line 1: one decimal, a trailing ".0" dropped.
-    for (const auto &[num, den, text] : {std::tuple{9u, 1u, "F9"}, {28u, 10u, "F2.8"},
-                                         {11u, 1u, "F11"}, {110u, 10u, "F11"}, {14u, 10u, "F1.4"},
-                                         {45u, 10u, "F4.5"}, {3000u, 1000u, "F3"}}) {
-        const QByteArray name = "f-number " + QByteArray::number(num) + '/' + QByteArray::number(den);
+    for (const auto &[num, den, text] : {std::tuple{9u, 1u, "F9"},
+                                         {28u, 10u, "F2.8"},
+                                         {11u, 1u, "F11"},
+                                         {110u, 10u, "F11"},
+                                         {14u, 10u, "F1.4"},
+                                         {45u, 10u, "F4.5"},
+                                         {3000u, 1000u, "F3"}}) {
+        const QByteArray name =
+            "f-number " + QByteArray::number(num) + '/' + QByteArray::number(den);
         row(name.constData(), camera().rational(FNumber, num, den), cameraWith(1, text));
     }
-    row("f-number missing",
-        ExifBytes().rational(ExposureTime, 1, 60).rational(FocalLength, 35, 1),
+    row("f-number missing", ExifBytes().rational(ExposureTime, 1, 60).rational(FocalLength, 35, 1),
         {"", "Shutter= 1/60", "Zoom= 35mm", " Kb  8", "Flash = NO"});
     row("f-number 0/0", camera().rational(FNumber, 0, 0), cameraWith(1, ""));
     row("f-number 0", camera().rational(FNumber, 0, 1), cameraWith(1, ""));
@@ -155,8 +159,7 @@ void TestExif::summary_data()
     row("exposure 1/4294967295", exposure(1, 4294967295u), shutter("Shutter= 1/4294967295"));
 
     // Line 3: focal length, and the factor over the lens's shortest one.
-    row("no lens specification",
-        ExifBytes().rational(FNumber, 4, 1).rational(FocalLength, 135, 1),
+    row("no lens specification", ExifBytes().rational(FNumber, 4, 1).rational(FocalLength, 135, 1),
         {"F4", "Shutter= ", "Zoom= 135mm", " Kb  8", "Flash = NO"});
     row("lens specification 0/0",
         camera().rationals(LensSpecification, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}),
@@ -167,8 +170,8 @@ void TestExif::summary_data()
     row("phone lens of one focal length",
         camera().rational(FocalLength, 43, 10).rationals(LensSpecification, {{43, 10}, {43, 10}}),
         cameraWith(3, "Zoom= 4mm-1x"));
-    row("factor of ten and more", camera().rational(FocalLength, 300, 1).rational(
-                                      LensSpecification, 24, 1),
+    row("factor of ten and more",
+        camera().rational(FocalLength, 300, 1).rational(LensSpecification, 24, 1),
         cameraWith(3, "Zoom= 300mm-12x"));
     row("focal length missing", camera().rational(FocalLength, 0, 0), cameraWith(3, "Zoom= "));
 
@@ -182,8 +185,7 @@ void TestExif::summary_data()
 
     // Line 5: bit 0 of the Flash tag.
     row("flash did not fire", camera().shortValue(Flash, 0x10), cameraWith(5, "Flash = NO"));
-    row("flash tag absent",
-        ExifBytes().rational(FNumber, 71, 10).rational(ExposureTime, 1, 125),
+    row("flash tag absent", ExifBytes().rational(FNumber, 71, 10).rational(ExposureTime, 1, 125),
         {"F7.1", "Shutter= 1/125", "Zoom= ", " Kb  8", "Flash = NO"});
 
     // Damage: what lies inside the segment is read, nothing else.
@@ -206,9 +208,8 @@ void TestExif::summary_data()
         {"", "Shutter= ", "Zoom= ", " Kb  8", "Flash = NO"});
     row("Exif IFD pointing at IFD0", camera().exifPointer(8),
         {"", "Shutter= ", "Zoom= ", " Kb  8", "Flash = NO"});
-    QTest::newRow("no Exif header") << whole.mid(6)
-                                    << QStringList{"", "Shutter= ", "Zoom= ", " Kb  8",
-                                                   "Flash = NO"};
+    QTest::newRow("no Exif header")
+        << whole.mid(6) << QStringList{"", "Shutter= ", "Zoom= ", " Kb  8", "Flash = NO"};
 }
 
 void TestExif::summary()
@@ -226,10 +227,9 @@ void TestExif::noExposureMeansNoSummary_data()
     QTest::newRow("f-number alone") << ExifBytes().rational(FNumber, 8, 1).payload() << true;
     QTest::newRow("exposure alone") << ExifBytes().rational(ExposureTime, 1, 50).payload() << true;
     QTest::newRow("zero exposure, no f-number")
-        << ExifBytes().rational(ExposureTime, 0, 1).rational(FocalLength, 50, 1).payload()
-        << false;
-    QTest::newRow("date only") << ExifBytes().ascii(DateTimeOriginal, "2024:05:06 07:08:09").payload()
-                               << false;
+        << ExifBytes().rational(ExposureTime, 0, 1).rational(FocalLength, 50, 1).payload() << false;
+    QTest::newRow("date only")
+        << ExifBytes().ascii(DateTimeOriginal, "2024:05:06 07:08:09").payload() << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
 
@@ -265,8 +265,8 @@ void TestExif::commaLocale()
     // The factor takes the regional separator as the block's does; the
     // f-number and seconds are written as cameras write them.
     const QLocale german(QLocale::German, QLocale::Germany);
-    const ExifFacts facts = details::parseExif(
-        ExifBytes::camera().rational(ExposureTime, 13, 10).payload());
+    const ExifFacts facts =
+        details::parseExif(ExifBytes::camera().rational(ExposureTime, 13, 10).payload());
     QCOMPARE(linesOf(details::buildExifSummary(facts, EightKb, german)),
              (QStringList{"F7.1", "Shutter= 1.3s", "Zoom= 56mm-1,5x", "ISO 100 - Kb  8",
                           "Flash = YES"}));
@@ -290,8 +290,8 @@ void TestExif::dateTaken()
 {
     QFETCH(QByteArray, text);
     QFETCH(QDateTime, expected);
-    const ExifFacts facts =
-        details::parseExif(ExifBytes().rational(FNumber, 4, 1).ascii(DateTimeOriginal, text).payload());
+    const ExifFacts facts = details::parseExif(
+        ExifBytes().rational(FNumber, 4, 1).ascii(DateTimeOriginal, text).payload());
     QCOMPARE(facts.dateTaken, expected);
 }
 
@@ -301,7 +301,7 @@ void TestExif::segmentReadsOnlyApp1_data()
     QTest::addColumn<QByteArray>("expectedPayload");
     QTest::addColumn<qint64>("expectedBytesRead");
 
-    const QByteArray jpeg = plainJpeg();  // SOI, JFIF APP0 (16 bytes), ...
+    const QByteArray jpeg = plainJpeg(); // SOI, JFIF APP0 (16 bytes), ...
     const QByteArray exif = ExifBytes::camera().payload();
     const QByteArray app1 = app1Segment(exif);
     const qint64 exifRead = 2 + 4 + exif.size();
@@ -312,8 +312,8 @@ void TestExif::segmentReadsOnlyApp1_data()
     // The JFIF segment's header is read, its content skipped.
     const QByteArray jfifFirst = jpeg.left(2 + 18) + app1 + jpeg.mid(2 + 18);
     QTest::newRow("after JFIF") << jfifFirst << exif << exifRead + 4;
-    QTest::newRow("after a large APP2") << withSegmentsAfterSoi(jpeg, bigApp2 + app1) << exif
-                                        << exifRead + 4;
+    QTest::newRow("after a large APP2")
+        << withSegmentsAfterSoi(jpeg, bigApp2 + app1) << exif << exifRead + 4;
     QTest::newRow("after XMP") << withSegmentsAfterSoi(jpeg, xmp + app1) << exif
                                << exifRead + xmp.size();
     QTest::newRow("fill bytes before the marker")
@@ -335,8 +335,8 @@ void TestExif::segmentReadsOnlyApp1_data()
     QByteArray chain;
     for (int i = 0; i < 5000; ++i)
         chain += segmentHeader(0xE3, 0);
-    QTest::newRow("endless empty segments") << withSegmentsAfterSoi(jpeg, chain + app1)
-                                            << QByteArray() << qint64(2 + 4 * 64);
+    QTest::newRow("endless empty segments")
+        << withSegmentsAfterSoi(jpeg, chain + app1) << QByteArray() << qint64(2 + 4 * 64);
 }
 
 void TestExif::segmentReadsOnlyApp1()
@@ -357,7 +357,8 @@ void TestExif::readsOnlyRegularFiles()
     const QString picture = dir.filePath(QStringLiteral("a.jpg"));
     QVERIFY(writeBytes(picture, withSegmentsAfterSoi(plainJpeg(), ExifBytes::camera().segment())));
     QVERIFY(QFile::link(picture, dir.filePath(QStringLiteral("link.jpg"))));
-    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.jpg"))).constData(), 0644) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.jpg"))).constData(),
+                     0644) == 0);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
     QVERIFY(details::readExifFacts(dir.filePath(QStringLiteral("link.jpg"))).hasExposure());
     for (const char *name : {"fifo.jpg", "folder.jpg", "missing.jpg"}) {
@@ -373,16 +374,15 @@ void TestExif::memoEntriesKeepTheSummary_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::newRow("camera") << ExifBytes::camera().payload();
     QTest::newRow("f-number alone, flash absent") << ExifBytes().rational(FNumber, 8, 1).payload();
-    QTest::newRow("huge values")
-        << ExifBytes()
-               .rational(FNumber, 4294967295u, 1)
-               .rational(ExposureTime, 1, 4294967295u)
-               .rational(FocalLength, 4294967295u, 3)
-               .rational(LensSpecification, 1, 4294967295u)
-               .longValue(IsoSpeed, 4294967295u)
-               .shortValue(IsoSpeedRatings, 65535)
-               .shortValue(Flash, 0)
-               .payload();
+    QTest::newRow("huge values") << ExifBytes()
+                                        .rational(FNumber, 4294967295u, 1)
+                                        .rational(ExposureTime, 1, 4294967295u)
+                                        .rational(FocalLength, 4294967295u, 3)
+                                        .rational(LensSpecification, 1, 4294967295u)
+                                        .longValue(IsoSpeed, 4294967295u)
+                                        .shortValue(IsoSpeedRatings, 65535)
+                                        .shortValue(Flash, 0)
+                                        .payload();
 }
 
 void TestExif::memoEntriesKeepTheSummary()
@@ -464,13 +464,14 @@ void TestExif::exiftoolPictures_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("camera")
-        << QStringList{"-FNumber=7.1", "-ExposureTime=1/125", "-FocalLength=56",
-                       "-LensInfo=36 110 2.8 4", "-ISO=100", "-EXIF:Flash#=25"}
-        << QStringList{"F7.1", "Shutter= 1/125", "Zoom= 56mm-1.5x", "ISO 100 -", "Flash = YES"};
+    QTest::newRow("camera") << QStringList{"-FNumber=7.1",    "-ExposureTime=1/125",
+                                           "-FocalLength=56", "-LensInfo=36 110 2.8 4",
+                                           "-ISO=100",        "-EXIF:Flash#=25"}
+                            << QStringList{"F7.1", "Shutter= 1/125", "Zoom= 56mm-1.5x", "ISO 100 -",
+                                           "Flash = YES"};
     QTest::newRow("night, big-endian")
         << QStringList{"-ExifByteOrder=Big-endian", "-FNumber=2.8", "-ExposureTime=30",
-                       "-FocalLength=24", "-ISO=12800", "-EXIF:Flash#=16"}
+                       "-FocalLength=24",           "-ISO=12800",   "-EXIF:Flash#=16"}
         << QStringList{"F2.8", "Shutter= 30s", "Zoom= 24mm", "ISO 12800 -", "Flash = NO"};
     QTest::newRow("one second, with a thumbnail and XMP")
         << QStringList{"-FNumber=11", "-ExposureTime=1", "-XMP:Title=sunset", "-Artist=someone"}
@@ -498,7 +499,8 @@ void TestExif::exiftoolPictures()
     QCOMPARE(lines.size(), 5);
     for (int i = 0; i < 5; ++i) {
         if (i == 3)
-            QVERIFY2(lines[i].startsWith(expected[i] + QStringLiteral(" Kb ")), qPrintable(lines[i]));
+            QVERIFY2(lines[i].startsWith(expected[i] + QStringLiteral(" Kb ")),
+                     qPrintable(lines[i]));
         else
             QCOMPARE(lines[i], expected[i]);
     }

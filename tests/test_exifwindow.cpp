@@ -38,7 +38,10 @@ QString cameraSummary(qint64 length)
         .arg(qRound(length / 1024.0));
 }
 
-void lightViewfinder(Roriruv1 &w) { w.Label2_MouseMove(); }
+void lightViewfinder(Roriruv1 &w)
+{
+    w.Label2_MouseMove();
+}
 
 // Presses OK on the shown picture; when it blinks, runs `whileBlinking` and
 // then shows the other picture to end the loop. True when it blinked.
@@ -67,7 +70,7 @@ class TestExifWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void okShowsTheExifSummary()
     {
         Harness h;
@@ -97,8 +100,9 @@ private slots:
         QTest::newRow("neither") << plainJpeg(320, 240) << QString();
         // A block that fails its final test does not hide the Exif.
         QTest::newRow("block in capitals, and Exif")
-            << withSegmentsAfterSoi(plainJpeg(), ExifBytes::camera().segment() +
-                                                     QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20))
+            << withSegmentsAfterSoi(plainJpeg(),
+                                    ExifBytes::camera().segment() +
+                                        QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20))
             << "F7.1";
     }
     void blockWinsAndNeitherBlinks()
@@ -154,8 +158,9 @@ private slots:
         Harness h;
         const QString phone = QStringLiteral("img_20240506_070809.jpg");
         QVERIFY(writeBytes(h.picture(phone), plainJpeg(320, 240)));
-        QVERIFY(writeBytes(details::MemoFileName,
-                           "img_20240506_070809.jpg|Exif|F=18/10|T=1/50|FL=|LENS=|ISO=|FLASH=0|\r\n"));
+        QVERIFY(
+            writeBytes(details::MemoFileName,
+                       "img_20240506_070809.jpg|Exif|F=18/10|T=1/50|FL=|LENS=|ISO=|FLASH=0|\r\n"));
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
         QString recalled;
@@ -164,14 +169,16 @@ private slots:
             w.Label2_DblClick();
             recalled = w.Label2->caption();
         });
-        QCOMPARE(recalled.section(QStringLiteral("\r\n"), 0, 1), QStringLiteral("F1.8\r\nShutter= 1/50"));
+        QCOMPARE(recalled.section(QStringLiteral("\r\n"), 0, 1),
+                 QStringLiteral("F1.8\r\nShutter= 1/50"));
     }
 
     void renameAndDeleteEditExifLines()
     {
         Harness h;
         QVERIFY(writeBytes(h.picture(Name), withoutApp1(exifJpeg())));
-        QVERIFY(writeBytes(details::MemoFileName, "PIC00001.JPGpicture|x|\r\n" + CameraLine + "\r\n"));
+        QVERIFY(
+            writeBytes(details::MemoFileName, "PIC00001.JPGpicture|x|\r\n" + CameraLine + "\r\n"));
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
 
@@ -205,16 +212,14 @@ private slots:
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QDateTime>("expected");
         const QDateTime modified(QDate(2025, 1, 2), QTime(3, 4, 5));
-        QTest::newRow("date taken") << exifJpeg()
-                                    << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+        QTest::newRow("date taken") << exifJpeg() << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
         QTest::newRow("taken at midnight")
             << exifJpeg(ExifBytes().ascii(0x9003, "2024:05:06 00:00:00"))
             << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
         QTest::newRow("clock not set")
             << exifJpeg(ExifBytes().ascii(0x9003, "0000:00:00 00:00:00")) << modified;
         QTest::newRow("no Exif") << plainJpeg() << modified;
-        QTest::newRow("Exif cut short")
-            << exifJpeg().left(2 + 4 + 30) << modified;
+        QTest::newRow("Exif cut short") << exifJpeg().left(2 + 4 + 30) << modified;
     }
     void titleLineShowsTheDateTaken()
     {
@@ -228,8 +233,7 @@ private slots:
         QCOMPARE(::utime(QFile::encodeName(h.picture(Name)).constData(), &times), 0);
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
-        QCOMPARE(w.Label3->caption(),
-                 platform::titleLineText(Name, expected, QLocale::system()));
+        QCOMPARE(w.Label3->caption(), platform::titleLineText(Name, expected, QLocale::system()));
     }
 };
 

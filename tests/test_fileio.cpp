@@ -46,7 +46,7 @@ class TestFileIo : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void opensOnlyRegularFiles_data()
     {
         QTest::addColumn<QString>("kind");
@@ -87,9 +87,10 @@ private slots:
             QVERIFY2(made.ok(), qPrintable(made.error));
             QVERIFY(platform::writeAll(made.fd.get(), Content).ok);
         }
-        const QByteArray path = kind == "/dev/null"                                 ? QByteArray("/dev/null")
-                                : kind == "regular file" || kind == "name not UTF-8" ? filePath
-                                                                                     : folder + "/entry";
+        const QByteArray path = kind == "/dev/null" ? QByteArray("/dev/null")
+                                : kind == "regular file" || kind == "name not UTF-8"
+                                    ? filePath
+                                    : folder + "/entry";
         QVERIFY(makeEntry(kind, QFile::decodeName(path), tmp.path()));
 
         // A pipe without a writer would block a plain open: this returns.

@@ -10,13 +10,12 @@
 
 #include <sys/stat.h>
 
-#include "tools/cameragen/cameragen.h"
 #include "details/infoblock.h"
 #include "details/memofile.h"
 #include "files/download.h"
 #include "files/picturenames.h"
-#include "platform/fileops.h"
 #include "platform/filenames.h"
+#include "platform/fileops.h"
 #include "platform/listing.h"
 #include "platform/picture.h"
 #include "platform/picturecache.h"
@@ -24,6 +23,7 @@
 #include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/rawnames.h"
+#include "tools/cameragen/cameragen.h"
 
 using namespace testing;
 using Contents = QMap<QByteArray, QByteArray>;
@@ -70,7 +70,7 @@ class TestFileNames : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void bytesComeBackExactly_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -85,8 +85,7 @@ private slots:
         QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << false;
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\xbf.jpg") << false;
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
-        QTest::newRow("two bytes that make no character")
-            << QByteArray("\xc3\x28\xa9") << false;
+        QTest::newRow("two bytes that make no character") << QByteArray("\xc3\x28\xa9") << false;
     }
     void bytesComeBackExactly()
     {
@@ -125,15 +124,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("memoName");
-        QTest::newRow("plain, as before") << QByteArray("PIC00001.JPG") << QByteArray("PIC00001.JPG");
-        QTest::newRow("UTF-8, as before") << QByteArray("\xc3\xbf.JPG") << QByteArray("\xc3\xbf.JPG");
+        QTest::newRow("plain, as before")
+            << QByteArray("PIC00001.JPG") << QByteArray("PIC00001.JPG");
+        QTest::newRow("UTF-8, as before")
+            << QByteArray("\xc3\xbf.JPG") << QByteArray("\xc3\xbf.JPG");
         QTest::newRow("real U+FFFD") << Twins[2] << Twins[2];
         QTest::newRow("0xfe") << Twins[0] << QByteArray("A/xFE.JPG");
         QTest::newRow("0xff") << Twins[1] << QByteArray("A/xFF.JPG");
         QTest::newRow("newline") << QByteArray("A\nB.JPG") << QByteArray("A/x0AB.JPG");
         QTest::newRow("CR LF") << QByteArray("A\r\nB.JPG") << QByteArray("A/x0D/x0AB.JPG");
         QTest::newRow("blank") << QByteArray("A B.JPG") << QByteArray("A B.JPG");
-        QTest::newRow("escape typed as text") << QByteArray("A\\xFF.JPG") << QByteArray("A\\xFF.JPG");
+        QTest::newRow("escape typed as text")
+            << QByteArray("A\\xFF.JPG") << QByteArray("A\\xFF.JPG");
     }
     void memoLinesOfDifferentNamesNeverMeet()
     {
@@ -145,8 +147,9 @@ private slots:
 
         // In a memo file with a line for each of these names, the picture
         // finds its own line and no other, and its line ends where it should.
-        const QList<QByteArray> all{"PIC00001.JPG", "\xc3\xbf.JPG", Twins[0], Twins[1], Twins[2],
-                                    "A\nB.JPG", "A\r\nB.JPG", "A B.JPG", "A\\xFF.JPG"};
+        const QList<QByteArray> all{"PIC00001.JPG", "\xc3\xbf.JPG", Twins[0],
+                                    Twins[1],       Twins[2],       "A\nB.JPG",
+                                    "A\r\nB.JPG",   "A B.JPG",      "A\\xFF.JPG"};
         QStringList folderNames;
         QList<QByteArray> memo;
         for (const QByteArray &other : all) {
@@ -193,8 +196,8 @@ private slots:
             listedBytes << platform::toNative(name);
             shown << platform::displayName(name);
         }
-        QCOMPARE(listedBytes, (QList<QByteArray>{"A\nB.JPG", "A B.JPG", Twins[0], Twins[1],
-                                                  Twins[2]}));
+        QCOMPARE(listedBytes,
+                 (QList<QByteArray>{"A\nB.JPG", "A B.JPG", Twins[0], Twins[1], Twins[2]}));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
 
         const QStringList folders = platform::listSubfolders(tmp.path());
@@ -304,9 +307,9 @@ private slots:
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},
-                                                 {"PIC00002.JPG", "card " + names[1]},
-                                                 {"PIC00003.JPG", "card " + names[2]},
-                                                 {"PIC00004.JPG", "card " + names[3]}}));
+                                                {"PIC00002.JPG", "card " + names[1]},
+                                                {"PIC00003.JPG", "card " + names[2]},
+                                                {"PIC00004.JPG", "card " + names[3]}}));
     }
 };
 

@@ -77,7 +77,8 @@ struct HelpFolders {
         writeFile(elsewhere + QStringLiteral("/secret.html"), "<p>SECRET TEXT</p>");
         ::mkfifo(QFile::encodeName(help + QStringLiteral("/pipe")).constData(), 0600);
         QFile::link(help + QStringLiteral("/pic.png"), help + QStringLiteral("/inside-link.png"));
-        QFile::link(elsewhere + QStringLiteral("/secret.html"), help + QStringLiteral("/outside-link"));
+        QFile::link(elsewhere + QStringLiteral("/secret.html"),
+                    help + QStringLiteral("/outside-link"));
         QFile::link(QStringLiteral("/dev/zero"), help + QStringLiteral("/zero-link"));
         QFile f(help + QStringLiteral("/huge.png"));
         f.open(QIODevice::WriteOnly);
@@ -91,19 +92,27 @@ class TestHelpFile : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void readsOnlyRegularFilesOfSaneSize_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem"); // empty: shown
-        QTest::newRow("good file") << "good" << "";
-        QTest::newRow("FIFO") << "fifo" << "is a pipe";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "is a device";
-        QTest::newRow("directory") << "directory" << "is a folder";
-        QTest::newRow("missing") << "missing" << "No such file";
-        QTest::newRow("at the limit") << "at the limit" << "";
-        QTest::newRow("one byte too many") << "one byte too many" << "too large";
-        QTest::newRow("200 MB") << "200 MB" << "too large";
+        QTest::newRow("good file") << "good"
+                                   << "";
+        QTest::newRow("FIFO") << "fifo"
+                              << "is a pipe";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero"
+                                           << "is a device";
+        QTest::newRow("directory") << "directory"
+                                   << "is a folder";
+        QTest::newRow("missing") << "missing"
+                                 << "No such file";
+        QTest::newRow("at the limit") << "at the limit"
+                                      << "";
+        QTest::newRow("one byte too many") << "one byte too many"
+                                           << "too large";
+        QTest::newRow("200 MB") << "200 MB"
+                                << "too large";
     }
 
     void readsOnlyRegularFilesOfSaneSize()
@@ -276,8 +285,8 @@ private slots:
         QVERIFY2(page.contains("Own help"), qPrintable(page));
         auto *browser = window.findChild<QTextBrowser *>();
         QVERIFY(browser);
-        const QVariant picture =
-            browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")));
+        const QVariant picture = browser->document()->resource(QTextDocument::ImageResource,
+                                                               QUrl(QStringLiteral("pic.png")));
         QCOMPARE(picture.value<QImage>().size(), QSize(20, 10));
 
         QTest::keyClick(browser, Qt::Key_Tab); // to the link

@@ -16,7 +16,7 @@ class TestHelpWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void showsTheShippedHelpFile()
     {
         const QString shipped =
@@ -58,7 +58,8 @@ private slots:
 
         QWidget owner;
         platform::HelpWindow help(&owner);
-        help.open(qEnvironmentVariable("TARVO_SOURCE_DIR") + QStringLiteral("/resources/Tarvo.hlp"));
+        help.open(qEnvironmentVariable("TARVO_SOURCE_DIR") +
+                  QStringLiteral("/resources/Tarvo.hlp"));
         QVERIFY(QTest::qWaitForWindowExposed(&help));
         auto *browser = help.findChild<QTextBrowser *>();
         QVERIFY(browser);
@@ -95,7 +96,8 @@ private slots:
         while (left < table.width() && (table.pixel(left, middle) | 0xff000000u) != headerColour)
             ++left;
         int right = left;
-        while (right + 1 < table.width() && (table.pixel(right + 1, middle) | 0xff000000u) == headerColour)
+        while (right + 1 < table.width() &&
+               (table.pixel(right + 1, middle) | 0xff000000u) == headerColour)
             ++right;
         const QList<testing::TextLine> header =
             testing::textLines(table.copy(left, top, right - left + 1, bottom - top + 1));

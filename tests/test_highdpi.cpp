@@ -20,8 +20,8 @@ double meanDifference(const QImage &a, const QImage &b, const QRect &r)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            sum += qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) +
-                   qAbs(p.blue() - q.blue());
+            sum +=
+                qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue());
         }
     return sum / (3.0 * r.width() * r.height());
 }
@@ -38,7 +38,7 @@ class TestHighDpi : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void artworkIsSharpAndControlsOnTheirPlaces()
     {
         Harness h;

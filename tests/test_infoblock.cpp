@@ -61,7 +61,7 @@ class TestInfoBlock : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void readsBlock_data();
     void readsBlock();
     void unreadableFile_data();
@@ -77,8 +77,8 @@ void TestInfoBlock::readsBlock_data()
     QTest::addColumn<bool>("details");
 
     const QByteArray block = cameraBlock(100); // longer than 724 characters
-    QTest::newRow("marker at byte 1") << block + filler(5000) << 1 << entriesWithin(block, 721)
-                                      << true;
+    QTest::newRow("marker at byte 1")
+        << block + filler(5000) << 1 << entriesWithin(block, 721) << true;
     QTest::newRow("worked block entries")
         << cameraBlock(3) + filler(10) << 1 << cameraEntries(3) << true;
     QTest::newRow("marker in a later chunk")
@@ -107,19 +107,16 @@ void TestInfoBlock::readsBlock_data()
         << filler(15990) + "[picture\r\n\r" << 15991 << QList<QByteArray>{"picture"} << true;
 
     QTest::newRow("capital P is read but fails the final test")
-        << QByteArray("[Picture\r\nr1=a\r\n") << 1 << QList<QByteArray>{"Picture", "r1=a"}
-        << false;
-    QTest::newRow("mixed-case marker") << QByteArray("xx[pIcTuRe\r\n") << 3
-                                       << QList<QByteArray>{"pIcTuRe"} << true;
+        << QByteArray("[Picture\r\nr1=a\r\n") << 1 << QList<QByteArray>{"Picture", "r1=a"} << false;
+    QTest::newRow("mixed-case marker")
+        << QByteArray("xx[pIcTuRe\r\n") << 3 << QList<QByteArray>{"pIcTuRe"} << true;
     QTest::newRow("CR CR gives an empty entry")
-        << QByteArray("[picture\r\rab\r\n") << 1 << QList<QByteArray>{"picture", "", "b"}
-        << true;
+        << QByteArray("[picture\r\rab\r\n") << 1 << QList<QByteArray>{"picture", "", "b"} << true;
     QTest::newRow("CR LF CR gives an empty entry")
         << QByteArray("[picture\r\n\r\nab\r\n") << 1 << QList<QByteArray>{"picture", "", "ab"}
         << true;
-    QTest::newRow("NUL ends an entry's text")
-        << QByteArray("[picture\r\nab\0cd\r\nef\r\n", 21) << 1
-        << QList<QByteArray>{"picture", "ab", "ef"} << true;
+    QTest::newRow("NUL ends an entry's text") << QByteArray("[picture\r\nab\0cd\r\nef\r\n", 21) << 1
+                                              << QList<QByteArray>{"picture", "ab", "ef"} << true;
     QTest::newRow("first character dropped whatever it is")
         << QByteArray("[picture\rXab\r\n") << 1 << QList<QByteArray>{"picture", "ab"} << true;
 
@@ -127,14 +124,13 @@ void TestInfoBlock::readsBlock_data()
     const QByteArray crAt721 = "[picture\r\n" + QByteArray(710, 'a') + "\r\n";
     const QByteArray crAt722 = "[picture\r\n" + QByteArray(711, 'a') + "\r\n";
     QTest::newRow("CR at block position 721 ends an entry")
-        << crAt721 + filler(100) << 1 << QList<QByteArray>{"picture", QByteArray(710, 'a')}
-        << true;
+        << crAt721 + filler(100) << 1 << QList<QByteArray>{"picture", QByteArray(710, 'a')} << true;
     QTest::newRow("CR at block position 722 does not")
         << crAt722 + filler(100) << 1 << QList<QByteArray>{"picture"} << true;
 
     QTest::newRow("file without a block") << filler(40000) << 0 << QList<QByteArray>() << false;
-    QTest::newRow("lower-case text without [") << QByteArray("picture\r\n") + filler(10) << 0
-                                              << QList<QByteArray>() << false;
+    QTest::newRow("lower-case text without [")
+        << QByteArray("picture\r\n") + filler(10) << 0 << QList<QByteArray>() << false;
     QTest::newRow("empty file") << QByteArray() << 0 << QList<QByteArray>() << false;
 }
 

@@ -16,7 +16,7 @@ class TestListing : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void linksAreListedOnlyWhenTheyLeadToARegularFile()
     {
         QTemporaryDir tmp;
@@ -39,17 +39,21 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("*.jpg") << "*.jpg" << QStringList{"a.b.JPG", "PIC00001.JPG", "x.jpg.jpg", "ä.jpg", "Ä2.jpg"};
+        QTest::newRow("*.jpg") << "*.jpg"
+                               << QStringList{"a.b.JPG", "PIC00001.JPG", "x.jpg.jpg", "ä.jpg",
+                                              "Ä2.jpg"};
         QTest::newRow("PIC*.JPG") << "PIC*.JPG" << QStringList{"PIC00001.JPG"};
         QTest::newRow("?.jpg") << "?.jpg" << QStringList{"ä.jpg"};
-        QTest::newRow("*") << "*" << QStringList{"a.b.JPG", "jpg", "PIC00001.JPG", "x.jpg.jpg", "x.jpgx", "ä.jpg", "Ä2.jpg"};
+        QTest::newRow("*") << "*" << QStringList{"a.b.JPG", "jpg",   "PIC00001.JPG", "x.jpg.jpg",
+                                                 "x.jpgx",  "ä.jpg", "Ä2.jpg"};
     }
     void wildcardsMatchWithoutRegardToCase()
     {
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         QTemporaryDir tmp;
-        for (const char *name : {"a.b.JPG", "ä.jpg", "Ä2.jpg", "PIC00001.JPG", "x.jpg.jpg", "x.jpgx", "jpg"})
+        for (const char *name :
+             {"a.b.JPG", "ä.jpg", "Ä2.jpg", "PIC00001.JPG", "x.jpg.jpg", "x.jpgx", "jpg"})
             QVERIFY(testing::writeBytes(tmp.filePath(QString::fromUtf8(name)), "x"));
         QCOMPARE(platform::listFiles(tmp.path(), pattern), names);
     }

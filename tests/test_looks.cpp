@@ -60,14 +60,17 @@ int textWidth(QWidget *c)
     return c->width();
 }
 
-bool isDark(const QColor &c) { return c.lightness() < 128; }
+bool isDark(const QColor &c)
+{
+    return c.lightness() < 128;
+}
 
 // A dark desktop theme: light text on dark faces.
 QPalette darkTheme()
 {
-    QPalette dark(QColor(230, 230, 230), QColor(53, 53, 53), QColor(80, 80, 80),
-                  QColor(20, 20, 20), QColor(40, 40, 40), QColor(230, 230, 230), Qt::white,
-                  QColor(30, 30, 30), QColor(45, 45, 45));
+    QPalette dark(QColor(230, 230, 230), QColor(53, 53, 53), QColor(80, 80, 80), QColor(20, 20, 20),
+                  QColor(40, 40, 40), QColor(230, 230, 230), Qt::white, QColor(30, 30, 30),
+                  QColor(45, 45, 45));
     dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
     return dark;
 }
@@ -78,7 +81,7 @@ class TestLooks : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void textsFitTheirLabels_data();
     void textsFitTheirLabels();
     void viewfinderHoldsFiveLines();
@@ -104,23 +107,25 @@ void TestLooks::textsFitTheirLabels_data()
     // The viewfinder panel (MS Sans Serif): the worked example of the
     // summary, then the longest lines the summary makes.
     const char *summary[] = {"r9=F5.6",          "Shutter= 1/125",   "Zoom= 56mm-1.5x",
-                             " HQ - Kb  128",     "Flash = NO",       "Zoom= 77mm-1.5x",
-                             "Zoom= 150mm-3x",    "Zoom= 107mm-2.9x", "Zoom= 107mm-2,9x",
-                             "Zoom= 110mm-3.0x",  "Shutter= 1/32767", " SHQ- Kb  32767",
-                             "Flash = YES",       "perture=F11"};
+                             " HQ - Kb  128",    "Flash = NO",       "Zoom= 77mm-1.5x",
+                             "Zoom= 150mm-3x",   "Zoom= 107mm-2.9x", "Zoom= 107mm-2,9x",
+                             "Zoom= 110mm-3.0x", "Shutter= 1/32767", " SHQ- Kb  32767",
+                             "Flash = YES",      "perture=F11"};
     for (const char *line : summary)
         QTest::addRow("viewfinder: %s", line) << "Label2" << line << int(Fits);
     // The zoom window's copy of the summary (Arial), its longest lines.
     for (const char *line : {"Zoom= 107mm-2,9x", "Zoom= 110mm-3.0x", "Shutter= 1/32767"})
         QTest::addRow("zoom summary: %s", line) << "zoom Label1(0)" << line << int(Fits);
-    QTest::newRow("remarks heading") << "zoom Label1(2)" << "REMARKS:" << int(Fits);
+    QTest::newRow("remarks heading") << "zoom Label1(2)"
+                                     << "REMARKS:" << int(Fits);
 
     // The title line and its copy: the en_US example is wider than the line;
     // then it is left-aligned and the picture's name stays readable.
-    QTest::newRow("title line, start") << "Label3" << "Tarvo Pro by Vornak" << int(Fits);
+    QTest::newRow("title line, start") << "Label3"
+                                       << "Tarvo Pro by Vornak" << int(Fits);
     const QDateTime taken(QDate(1998, 10, 29), QTime(14, 5, 9));
-    const QString enUS =
-        platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString enUS = platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken,
+                                                 QLocale(QLocale::English, QLocale::UnitedStates));
     const QString c = platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale::c());
     QCOMPARE(enUS, QStringLiteral("PIC00012 10/29/98 2:05:09 PM"));
     QTest::newRow("title line, en_US") << "Label3" << enUS << int(KeepStart);
@@ -128,17 +133,26 @@ void TestLooks::textsFitTheirLabels_data()
     QTest::newRow("zoom title copy, en_US") << "zoom Label1(1)" << enUS << int(KeepStart);
     QTest::newRow("zoom title copy, C locale") << "zoom Label1(1)" << c << int(KeepStart);
 
-    QTest::newRow("power label") << "Label1" << "OFF/_" << int(Fits);
-    QTest::newRow("transfer button, download") << "Command3" << "DownLoad" << int(Fits);
-    QTest::newRow("transfer button, rename") << "Command3" << "Rename" << int(Fits);
-    QTest::newRow("name box, new name") << "Text1" << "ABC_____" << int(Fits);
-    QTest::newRow("name box, wait") << "Text1" << "    WAIT" << int(Fits);
+    QTest::newRow("power label") << "Label1"
+                                 << "OFF/_" << int(Fits);
+    QTest::newRow("transfer button, download") << "Command3"
+                                               << "DownLoad" << int(Fits);
+    QTest::newRow("transfer button, rename") << "Command3"
+                                             << "Rename" << int(Fits);
+    QTest::newRow("name box, new name") << "Text1"
+                                        << "ABC_____" << int(Fits);
+    QTest::newRow("name box, wait") << "Text1"
+                                    << "    WAIT" << int(Fits);
 
     // The picture list and the multi view's names.
-    QTest::newRow("file list, camera name") << "File1" << "PIC00012.JPG" << int(Fits);
-    QTest::newRow("file list, typed name") << "File1" << "ABC_____.jpg" << int(Fits);
-    QTest::newRow("multi view name, camera") << "multi Label1(0)" << "PIC00012" << int(Fits);
-    QTest::newRow("multi view name, widest") << "multi Label1(0)" << "WWWWWWWW" << int(Fits);
+    QTest::newRow("file list, camera name") << "File1"
+                                            << "PIC00012.JPG" << int(Fits);
+    QTest::newRow("file list, typed name") << "File1"
+                                           << "ABC_____.jpg" << int(Fits);
+    QTest::newRow("multi view name, camera") << "multi Label1(0)"
+                                             << "PIC00012" << int(Fits);
+    QTest::newRow("multi view name, widest") << "multi Label1(0)"
+                                             << "WWWWWWWW" << int(Fits);
 }
 
 // Measured with the font each control really has, against the width in
@@ -195,16 +209,17 @@ void TestLooks::viewfinderHoldsFiveLines()
     Harness h;
     Roriruv1 &w = h.start();
     const QFontMetrics m(w.Label2->font());
-    QVERIFY2(5 * m.lineSpacing() <= w.Label2->height(),
-             qPrintable(QStringLiteral("5 x %1 > %2").arg(m.lineSpacing()).arg(w.Label2->height())));
+    QVERIFY2(
+        5 * m.lineSpacing() <= w.Label2->height(),
+        qPrintable(QStringLiteral("5 x %1 > %2").arg(m.lineSpacing()).arg(w.Label2->height())));
 }
 
 void TestLooks::fileListShowsWholeNamesAndElidesInTheMiddle()
 {
     Harness h;
     for (int i = 1; i <= 12; ++i)
-        QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'))),
-                          8, 8));
+        QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'))), 8,
+                          8));
     const QString longName = QStringLiteral("PIC00099 from the summer holiday.jpg");
     QVERIFY(writeJpeg(h.picture(longName), 8, 8));
     Roriruv1 &w = h.start();
@@ -223,8 +238,9 @@ void TestLooks::fileListShowsWholeNamesAndElidesInTheMiddle()
     // a scroll bar of its own would begin.
     const QImage list = w.File1->viewport()->grab().toImage();
     const QRect row = w.File1->visualRect(w.File1->model()->index(1, 0));
-    const int nameEnd = app::WholeNameDelegate::Margin +
-                        QFontMetrics(w.File1->font()).horizontalAdvance(QStringLiteral("PIC00002.JPG"));
+    const int nameEnd =
+        app::WholeNameDelegate::Margin +
+        QFontMetrics(w.File1->font()).horizontalAdvance(QStringLiteral("PIC00002.JPG"));
     bool inkNearEnd = false;
     for (int x = nameEnd - 5; x < nameEnd; ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
@@ -413,8 +429,7 @@ void TestLooks::messageBoxIsWideEnoughForItsTitleAndPlain()
             shown.format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
         });
-        desktop.messageBox(&owner, text, title, platform::MsgIcon::None,
-                           platform::MsgButtons::Ok);
+        desktop.messageBox(&owner, text, title, platform::MsgIcon::None, platform::MsgButtons::Ok);
         return shown;
     };
     QFont bold = QApplication::font();
@@ -423,9 +438,9 @@ void TestLooks::messageBoxIsWideEnoughForItsTitleAndPlain()
     const Shown narrowest = show(QStringLiteral("No image to Zoom"), platform::AppTitle);
     QVERIFY2(narrowest.width >= title + 120,
              qPrintable(QStringLiteral("%1 for %2").arg(narrowest.width).arg(title)));
-    QCOMPARE(show(QStringLiteral("Move \u201C<b>x.jpg\u201D to the trash?"), platform::AppTitle)
-                 .format,
-             Qt::PlainText);
+    QCOMPARE(
+        show(QStringLiteral("Move \u201C<b>x.jpg\u201D to the trash?"), platform::AppTitle).format,
+        Qt::PlainText);
 }
 
 void TestLooks::helpWindowPlace_data()
@@ -434,10 +449,10 @@ void TestLooks::helpWindowPlace_data()
     QTest::addColumn<QRect>("screen"); // free area
     QTest::addColumn<QRect>("help");   // where the help window goes
     const QRect atTopLeft(0, 0, 796, 580);
-    QTest::newRow("room on the right") << atTopLeft << QRect(0, 0, 1920, 1050)
-                                       << QRect(796, 0, 560, 640);
-    QTest::newRow("some room on the right: narrower") << atTopLeft << QRect(0, 0, 1280, 1000)
-                                                      << QRect(796, 0, 484, 640);
+    QTest::newRow("room on the right")
+        << atTopLeft << QRect(0, 0, 1920, 1050) << QRect(796, 0, 560, 640);
+    QTest::newRow("some room on the right: narrower")
+        << atTopLeft << QRect(0, 0, 1280, 1000) << QRect(796, 0, 484, 640);
     QTest::newRow("room on the left only")
         << QRect(1000, 100, 796, 580) << QRect(0, 0, 1920, 1050) << QRect(440, 100, 560, 640);
     QTest::newRow("no room: right edge, below the help icon")

@@ -31,7 +31,10 @@ void rename(Roriruv1 &w, const QString &typed)
     QTest::mouseClick(w.Command3, Qt::LeftButton);
 }
 
-void erase(Roriruv1 &w) { QTest::mouseClick(w.Command5, Qt::LeftButton); }
+void erase(Roriruv1 &w)
+{
+    QTest::mouseClick(w.Command5, Qt::LeftButton);
+}
 
 const QStringList Four{"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG", "PIC00004.JPG"};
 const QStringList Nested{"a.jpg", "a.jpg.jpg"};
@@ -61,7 +64,7 @@ class TestMemoEdits : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void deleteRemovesOnlyItsRecord_data()
     {
         QTest::addColumn<QStringList>("pictures");
@@ -73,10 +76,9 @@ private slots:
             << Four << "PIC00001.JPG"
             << QByteArray("PIC00002.JPGa|\rPIC00001.JPGb|\rPIC00003.JPGc|\rPIC00004.JPGd|\r")
             << QByteArray("PIC00002.JPGa|\rPIC00003.JPGc|\rPIC00004.JPGd|\r");
-        QTest::newRow("LF ends")
-            << Four << "PIC00003.JPG"
-            << QByteArray("PIC00002.JPGa|\nPIC00001.JPGb|\nPIC00003.JPGc|\n")
-            << QByteArray("PIC00002.JPGa|\nPIC00001.JPGb|\n");
+        QTest::newRow("LF ends") << Four << "PIC00003.JPG"
+                                 << QByteArray("PIC00002.JPGa|\nPIC00001.JPGb|\nPIC00003.JPGc|\n")
+                                 << QByteArray("PIC00002.JPGa|\nPIC00001.JPGb|\n");
         QTest::newRow("mixed ends, each kept")
             << Four << "PIC00001.JPG"
             << QByteArray("PIC00002.JPGa|\r\nPIC00001.JPGb|\nPIC00003.JPGc|\rPIC00004.JPGd|")
@@ -94,15 +96,13 @@ private slots:
             << QByteArray("\r\nPIC00001.JPGa|\r\r\nPIC00002.JPGb|\n\nPIC00003.JPGc|\r\n")
             << QByteArray("\r\nPIC00001.JPGa|\r\r\n\nPIC00003.JPGc|\r\n");
         QTest::newRow("longer name's line first, the picture's own later")
-            << Nested << "a.jpg"
-            << QByteArray("a.jpg.jpgpicture|x|\r\na.jpgpicture|y|\r\n")
+            << Nested << "a.jpg" << QByteArray("a.jpg.jpgpicture|x|\r\na.jpgpicture|y|\r\n")
             << QByteArray("a.jpg.jpgpicture|x|\r\n");
         QTest::newRow("only the longer name's line")
             << Nested << "a.jpg" << QByteArray("a.jpg.jpgpicture|x|\r\n")
             << QByteArray("a.jpg.jpgpicture|x|\r\n");
         QTest::newRow("the longer name finds its own line")
-            << Nested << "a.jpg.jpg"
-            << QByteArray("a.jpgpicture|y|\r\na.jpg.jpgpicture|x|\n")
+            << Nested << "a.jpg.jpg" << QByteArray("a.jpgpicture|y|\r\na.jpg.jpgpicture|x|\n")
             << QByteArray("a.jpgpicture|y|\r\n");
         QTest::newRow("longer name with other extension case")
             << Nested << "a.jpg" << QByteArray("a.jpg.JPGpicture|x|\r\n")
@@ -122,8 +122,7 @@ private slots:
         erase(w);
 
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
-        QCOMPARE(h.P.messageTexts(),
-                 after == memo ? QStringList() : QStringList{CancelQuestion});
+        QCOMPARE(h.P.messageTexts(), after == memo ? QStringList() : QStringList{CancelQuestion});
         QCOMPARE(readBytes(h.picture(Memo)), after);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
     }
@@ -144,23 +143,19 @@ private slots:
             << QByteArray("PIC00002.JPGa|\r\nPIC00001.JPGb|\nPIC00003.JPGc|\rPIC00004.JPGd|")
             << QByteArray("PIC00002.JPGa|\r\nPIC00001.JPGb|\nABC_____.JPGc|\rPIC00004.JPGd|");
         QTest::newRow("renamed record without end stays without")
-            << Four << "PIC00004.JPG"
-            << QByteArray("PIC00002.JPGa|\nPIC00004.JPGd|")
+            << Four << "PIC00004.JPG" << QByteArray("PIC00002.JPGa|\nPIC00004.JPGd|")
             << QByteArray("PIC00002.JPGa|\nABC_____.JPGd|");
         QTest::newRow("only the first of two records, the second keeps its LF")
-            << Four << "PIC00002.JPG"
-            << QByteArray("PIC00002.JPGa|\rPIC00002.JPGb|\n")
+            << Four << "PIC00002.JPG" << QByteArray("PIC00002.JPGa|\rPIC00002.JPGb|\n")
             << QByteArray("ABC_____.JPGa|\rPIC00002.JPGb|\n");
         QTest::newRow("only the longer name's line")
             << Nested << "a.jpg" << QByteArray("a.jpg.jpgpicture|x|\r\n")
             << QByteArray("a.jpg.jpgpicture|x|\r\n");
         QTest::newRow("longer name's line first, the picture's own later")
-            << Nested << "a.jpg"
-            << QByteArray("a.jpg.jpgpicture|x|\na.jpgpicture|y|\r")
+            << Nested << "a.jpg" << QByteArray("a.jpg.jpgpicture|x|\na.jpgpicture|y|\r")
             << QByteArray("a.jpg.jpgpicture|x|\nABC_____.jpgpicture|y|\r");
         QTest::newRow("the longer name renamed")
-            << Nested << "a.jpg.jpg"
-            << QByteArray("a.jpgpicture|y|\r\na.jpg.jpgpicture|x|\r\n")
+            << Nested << "a.jpg.jpg" << QByteArray("a.jpgpicture|y|\r\na.jpg.jpgpicture|x|\r\n")
             << QByteArray("a.jpgpicture|y|\r\nABC_____.jpg.jpgpicture|x|\r\n");
     }
     void renameChangesOnlyItsRecord()

@@ -17,9 +17,9 @@
 #include <QtTest>
 
 #include <csignal>
-#include <grp.h>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,8 +56,8 @@ QList<QByteArray> memoLines(const QByteArray &tag, int count)
 // Names in the folder that a save may leave: backups and temporary files.
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({"Tarvo.dek*", "Tarvo.det.new-*"},
-                                  QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(folder).entryList({"Tarvo.dek*", "Tarvo.det.new-*"}, QDir::Files | QDir::Hidden,
+                                  QDir::Name);
 }
 
 // --- child processes -------------------------------------------------------
@@ -161,7 +161,7 @@ class TestMemoFile : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void memorizeTwiceGivesTwoLines();
     void memoLineForm();
     void appendEndsAnUnendedLastLine();
@@ -258,13 +258,15 @@ void TestMemoFile::loadLines_data()
         << QByteArray("a|\r\nb|") << QList<QByteArray>{"a|", "b|"};
     QTest::newRow("lone LF ends") << QByteArray("a|\nb|\n") << QList<QByteArray>{"a|", "b|"};
     QTest::newRow("lone CR ends") << QByteArray("a|\rb|\r") << QList<QByteArray>{"a|", "b|"};
-    QTest::newRow("mixed ends")
-        << QByteArray("a|\r\nb|\nc|\rd|") << QList<QByteArray>{"a|", "b|", "c|", "d|"};
+    QTest::newRow("mixed ends") << QByteArray("a|\r\nb|\nc|\rd|")
+                                << QList<QByteArray>{"a|", "b|", "c|", "d|"};
     QTest::newRow("CR before CR LF ends an empty line")
         << QByteArray("a|\r\r\nb|") << QList<QByteArray>{"a|", "", "b|"};
-    QTest::newRow("LF CR is two ends") << QByteArray("a|\n\rb|") << QList<QByteArray>{"a|", "", "b|"};
+    QTest::newRow("LF CR is two ends")
+        << QByteArray("a|\n\rb|") << QList<QByteArray>{"a|", "", "b|"};
     QTest::newRow("line longer than a read block")
-        << QByteArray(3 << 20, 'x') + "\r\ny\r\n" << QList<QByteArray>{QByteArray(3 << 20, 'x'), "y"};
+        << QByteArray(3 << 20, 'x') + "\r\ny\r\n"
+        << QList<QByteArray>{QByteArray(3 << 20, 'x'), "y"};
 }
 
 void TestMemoFile::loadLines()
@@ -315,17 +317,17 @@ void TestMemoFile::recallSplitsMatchingLines_data()
     QTest::addColumn<QList<QByteArray>>("entries");
     QTest::addColumn<int>("matched");
 
-    QTest::newRow("no matching line")
-        << QByteArray("PIC00002.JPGpicture|a|\r\n") << QByteArray("PIC00001.JPG")
-        << QList<QByteArray>() << 0;
+    QTest::newRow("no matching line") << QByteArray("PIC00002.JPGpicture|a|\r\n")
+                                      << QByteArray("PIC00001.JPG") << QList<QByteArray>() << 0;
     QTest::newRow("trailing bar gives no empty entry")
         << QByteArray("PIC00001.JPGpicture|a|\r\n") << QByteArray("PIC00001.JPG")
         << QList<QByteArray>{"PIC00001.JPGpicture", "a"} << 1;
     QTest::newRow("two bars give an empty entry")
         << QByteArray("PIC00001.JPGpicture||b|\r\n") << QByteArray("PIC00001.JPG")
         << QList<QByteArray>{"PIC00001.JPGpicture", "", "b"} << 1;
-    QTest::newRow("no bar at the end") << QByteArray("PIC00001.JPGpicture|a") << QByteArray("PIC00001.JPG")
-                                       << QList<QByteArray>{"PIC00001.JPGpicture", "a"} << 1;
+    QTest::newRow("no bar at the end")
+        << QByteArray("PIC00001.JPGpicture|a") << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGpicture", "a"} << 1;
     QTest::newRow("bar first") << QByteArray("|PIC00001.JPG|\r\n") << QByteArray("PIC00001.JPG")
                                << QList<QByteArray>{"", "PIC00001.JPG"} << 1;
     QTest::newRow("name inside another name")
@@ -334,9 +336,8 @@ void TestMemoFile::recallSplitsMatchingLines_data()
     QTest::newRow("name inside the details")
         << QByteArray("PIC00002.JPGpicture|r=PIC00001.JPG|\r\n") << QByteArray("PIC00001.JPG")
         << QList<QByteArray>{"PIC00002.JPGpicture", "r=PIC00001.JPG"} << 1;
-    QTest::newRow("case-sensitive")
-        << QByteArray("pic00001.jpgpicture|a|\r\n") << QByteArray("PIC00001.JPG")
-        << QList<QByteArray>() << 0;
+    QTest::newRow("case-sensitive") << QByteArray("pic00001.jpgpicture|a|\r\n")
+                                    << QByteArray("PIC00001.JPG") << QList<QByteArray>() << 0;
     QTest::newRow("last line without end, lone LF before")
         << QByteArray("PIC00002.JPGx|\nPIC00001.JPGy|") << QByteArray("PIC00001.JPG")
         << QList<QByteArray>{"PIC00001.JPGy"} << 1;
@@ -345,19 +346,18 @@ void TestMemoFile::recallSplitsMatchingLines_data()
         << QList<QByteArray>{"PIC00001.JPGPIC00001.JPG"} << 1;
     QTest::newRow("empty name matches nothing")
         << QByteArray("PIC00001.JPGa|\r\n") << QByteArray() << QList<QByteArray>() << 0;
-    QTest::newRow("empty memo file") << QByteArray() << QByteArray("PIC00001.JPG")
-                                     << QList<QByteArray>() << 0;
-    QTest::newRow("lone CR ends")
-        << QByteArray("PIC00001.JPGa|\rPIC00002.JPGb|\rPIC00001.JPGc|")
-        << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa", "PIC00001.JPGc"}
-        << 2;
+    QTest::newRow("empty memo file")
+        << QByteArray() << QByteArray("PIC00001.JPG") << QList<QByteArray>() << 0;
+    QTest::newRow("lone CR ends") << QByteArray("PIC00001.JPGa|\rPIC00002.JPGb|\rPIC00001.JPGc|")
+                                  << QByteArray("PIC00001.JPG")
+                                  << QList<QByteArray>{"PIC00001.JPGa", "PIC00001.JPGc"} << 2;
     // The reader goes in blocks of 1 MiB: a CR LF across two blocks is one end.
     QTest::newRow("CR LF across a read block's end")
         << QByteArray((1 << 20) - 1, 'x') + "\r\nPIC00001.JPGa|\r\n"
         << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa"} << 1;
     QTest::newRow("lone CR at a read block's end")
-        << QByteArray((1 << 20) - 1, 'x') + "\rPIC00001.JPGa|"
-        << QByteArray("PIC00001.JPG") << QList<QByteArray>{"PIC00001.JPGa"} << 1;
+        << QByteArray((1 << 20) - 1, 'x') + "\rPIC00001.JPGa|" << QByteArray("PIC00001.JPG")
+        << QList<QByteArray>{"PIC00001.JPGa"} << 1;
 }
 
 void TestMemoFile::recallSplitsMatchingLines()
@@ -386,14 +386,15 @@ void TestMemoFile::recallTwoMatchingLines()
                                     &error));
     const RecallResult result = details::recallDetails(memo, "PIC00001.JPG");
     QCOMPARE(result.matchedLines, 2);
-    QCOMPARE(result.entries, (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a",
-                                                "PIC00001.JPGpicture", "r1=b"}));
+    QCOMPARE(result.entries,
+             (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a", "PIC00001.JPGpicture", "r1=b"}));
 }
 
 void TestMemoFile::recallLowerCaseListedName()
 {
     QCOMPARE(details::recallKey("pic00001.jpg"), "PIC00001.JPG");
-    QCOMPARE(details::recallKey(QString::fromUtf8("bild-ä.jpg")), QString::fromUtf8("BILD-Ä.JPG").toUtf8());
+    QCOMPARE(details::recallKey(QString::fromUtf8("bild-ä.jpg")),
+             QString::fromUtf8("BILD-Ä.JPG").toUtf8());
 
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
@@ -477,11 +478,16 @@ void TestMemoFile::plantedNamesAreNeverFollowed_data()
 {
     QTest::addColumn<QString>("memo");   // "link", "dangling", "fifo", "file"
     QTest::addColumn<QString>("backup"); // "", "link", "fifo"
-    QTest::newRow("memo a link to a file elsewhere") << "link" << "";
-    QTest::newRow("memo a dangling link") << "dangling" << "";
-    QTest::newRow("memo a FIFO") << "fifo" << "";
-    QTest::newRow("backup a link elsewhere") << "file" << "link";
-    QTest::newRow("backup a FIFO") << "file" << "fifo";
+    QTest::newRow("memo a link to a file elsewhere") << "link"
+                                                     << "";
+    QTest::newRow("memo a dangling link") << "dangling"
+                                          << "";
+    QTest::newRow("memo a FIFO") << "fifo"
+                                 << "";
+    QTest::newRow("backup a link elsewhere") << "file"
+                                             << "link";
+    QTest::newRow("backup a FIFO") << "file"
+                                   << "fifo";
 }
 
 void TestMemoFile::plantedNamesAreNeverFollowed()
@@ -563,11 +569,16 @@ void TestMemoFile::recallSaysWhyItCannotRead_data()
 {
     QTest::addColumn<QString>("memo"); // what stands at the memo name
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "" << "";
-    QTest::newRow("a folder") << "folder" << "it is a folder";
-    QTest::newRow("a FIFO") << "fifo" << "it is not a regular file";
-    QTest::newRow("a link") << "link" << "symbolic link";
-    QTest::newRow("a dangling link") << "dangling" << "symbolic link";
+    QTest::newRow("missing") << ""
+                             << "";
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "it is not a regular file";
+    QTest::newRow("a link") << "link"
+                            << "symbolic link";
+    QTest::newRow("a dangling link") << "dangling"
+                                     << "symbolic link";
 }
 
 void TestMemoFile::recallSaysWhyItCannotRead()
@@ -606,14 +617,16 @@ void TestMemoFile::memoListEditsKeepOtherRecords_data()
     QTest::addColumn<QByteArray>("after");
     const QByteArray mixed = "a|\r\nb|\nc|\rd|";
     QTest::newRow("unedited") << mixed << -1 << QByteArray() << mixed;
-    QTest::newRow("replace a CR LF line") << mixed << 0 << QByteArray("A|")
-                                          << QByteArray("A|\r\nb|\nc|\rd|");
-    QTest::newRow("replace an LF line") << mixed << 1 << QByteArray("B|")
-                                        << QByteArray("a|\r\nB|\nc|\rd|");
+    QTest::newRow("replace a CR LF line")
+        << mixed << 0 << QByteArray("A|") << QByteArray("A|\r\nb|\nc|\rd|");
+    QTest::newRow("replace an LF line")
+        << mixed << 1 << QByteArray("B|") << QByteArray("a|\r\nB|\nc|\rd|");
     QTest::newRow("replace the last line without end")
         << mixed << 3 << QByteArray("D|") << QByteArray("a|\r\nb|\nc|\rD|");
-    QTest::newRow("remove a lone CR line") << mixed << 2 << QByteArray() << QByteArray("a|\r\nb|\nd|");
-    QTest::newRow("remove the last line") << mixed << 3 << QByteArray() << QByteArray("a|\r\nb|\nc|\r");
+    QTest::newRow("remove a lone CR line")
+        << mixed << 2 << QByteArray() << QByteArray("a|\r\nb|\nd|");
+    QTest::newRow("remove the last line")
+        << mixed << 3 << QByteArray() << QByteArray("a|\r\nb|\nc|\r");
     QTest::newRow("a line break in a replacement becomes a space")
         << mixed << 1 << QByteArray("B\r\n|") << QByteArray("a|\r\nB  |\nc|\rd|");
 }
@@ -634,7 +647,8 @@ void TestMemoFile::memoListEditsKeepOtherRecords()
     else if (index >= 0)
         list.replace(index, replacement);
     QString error;
-    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error), qPrintable(error));
+    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error),
+             qPrintable(error));
     QCOMPARE(readFile(memo), after);
 }
 
@@ -644,10 +658,10 @@ void TestMemoFile::saveWithOldBackup_data()
     QTest::addColumn<bool>("backupHasNumberOne");
     QTest::addColumn<QStringList>("keptAs");
     // A copy of the memo file's content holds nothing of its own.
-    QTest::newRow("same content as the memo file") << QByteArray("a|\r\n") << false
-                                                   << QStringList();
-    QTest::newRow("other content is kept") << QByteArray("z|\r\n") << false
-                                           << QStringList{"Tarvo.dek.1"};
+    QTest::newRow("same content as the memo file")
+        << QByteArray("a|\r\n") << false << QStringList();
+    QTest::newRow("other content is kept")
+        << QByteArray("z|\r\n") << false << QStringList{"Tarvo.dek.1"};
     QTest::newRow("kept under the next free number")
         << QByteArray("z|\r\n") << true << QStringList{"Tarvo.dek.1", "Tarvo.dek.2"};
 }
@@ -676,8 +690,8 @@ void TestMemoFile::saveWithOldBackup()
 
 void TestMemoFile::recover_data()
 {
-    QTest::addColumn<QByteArray>("memo");    // "<none>" for no file
-    QTest::addColumn<QByteArray>("backup");  // "<none>" for no file
+    QTest::addColumn<QByteArray>("memo");   // "<none>" for no file
+    QTest::addColumn<QByteArray>("backup"); // "<none>" for no file
     QTest::addColumn<bool>("tempLeftOver");
     QTest::addColumn<QByteArray>("memoAfter");
     QTest::addColumn<QStringList>("leftAfter");
@@ -688,13 +702,12 @@ void TestMemoFile::recover_data()
     QTest::newRow("backup same as memo file is dropped")
         << QByteArray("a|\r\n") << QByteArray("a|\r\n") << false << QByteArray("a|\r\n")
         << QStringList();
-    QTest::newRow("different backup stays")
-        << QByteArray("b|\r\n") << QByteArray("a|\r\n") << false << QByteArray("b|\r\n")
-        << QStringList{"Tarvo.dek"};
+    QTest::newRow("different backup stays") << QByteArray("b|\r\n") << QByteArray("a|\r\n") << false
+                                            << QByteArray("b|\r\n") << QStringList{"Tarvo.dek"};
     QTest::newRow("temporary file of a cut save is removed")
         << QByteArray("a|\r\n") << none << true << QByteArray("a|\r\n") << QStringList();
-    QTest::newRow("nothing at all") << none << none << false << QByteArray("<missing>")
-                                    << QStringList();
+    QTest::newRow("nothing at all")
+        << none << none << false << QByteArray("<missing>") << QStringList();
 }
 
 void TestMemoFile::recover()
@@ -754,8 +767,7 @@ void TestMemoFile::saveSurvivesKills()
         }
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", "save-loop", dir.path()});
+        child.start(QCoreApplication::applicationFilePath(), {"--child", "save-loop", dir.path()});
         QVERIFY(child.waitForReadyRead(30000));
         QCOMPARE(child.readLine().trimmed(), "ready");
         // A kill point anywhere in the first two saves.
@@ -802,8 +814,8 @@ void TestMemoFile::saveOnFullDisk()
     QVERIFY(writeFile(memo, oldContent));
     const qint64 limit = 64 * 1024; // the new content is larger
 
-    const QList<QByteArray> said = runChildCase({"file-size-limit", dir.path(),
-                                                 QString::number(limit)});
+    const QList<QByteArray> said =
+        runChildCase({"file-size-limit", dir.path(), QString::number(limit)});
     if (said.value(0).startsWith("skip:"))
         QSKIP(said.value(0).constData());
     QCOMPARE(said.size(), 3);

@@ -30,13 +30,16 @@ Kind kindOf(int i)
         return Kind::Square;
     return i % 2 == 0 ? Kind::Landscape : Kind::Portrait;
 }
-QString nameOf(int i) { return QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0')); }
+QString nameOf(int i)
+{
+    return QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 void makePictures(Harness &h, int n)
 {
     for (int i = 0; i < n; ++i) {
         const Kind k = kindOf(i);
-        const QSize size = k == Kind::Landscape ? QSize(64, 48)
+        const QSize size = k == Kind::Landscape  ? QSize(64, 48)
                            : k == Kind::Portrait ? QSize(48, 64)
                                                  : QSize(40, 40);
         QVERIFY(writeJpeg(h.picture(nameOf(i)), size.width(), size.height(),
@@ -53,11 +56,11 @@ void showEntry(Roriruv1 &w, int index)
 // Records the access lamp's colour at each repaint.
 class LampWatch : public QObject
 {
-public:
+  public:
     explicit LampWatch(app::ShapeBox *lamp) : m_lamp(lamp) { lamp->installEventFilter(this); }
     QList<QColor> colours;
 
-protected:
+  protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (o == m_lamp && e->type() == QEvent::Paint)
@@ -65,7 +68,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     app::ShapeBox *m_lamp;
 };
 
@@ -80,7 +83,7 @@ class TestMultiView : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void windowAsDefined_data()
     {
         QTest::addColumn<int>("cell");
@@ -88,15 +91,16 @@ private slots:
         QTest::addColumn<QPoint>("portrait");
         QTest::addColumn<QPoint>("label");
         // Twips within the window, as the design places them.
-        const int t[9][6] = {{90, 270, 315, 45, 300, 1770},      {1905, 270, 2100, 60, 2100, 1770},
-                             {3720, 270, 3930, 60, 3900, 1770},  {90, 2250, 300, 2040, 300, 3750},
-                             {1905, 2250, 2130, 2040, 2100, 3750}, {3720, 2250, 3930, 2040, 3930, 3750},
-                             {90, 4290, 300, 4080, 270, 5790},   {1905, 4290, 2100, 4080, 2100, 5790},
-                             {3720, 4290, 3930, 4080, 3930, 5790}};
+        const int t[9][6] = {
+            {90, 270, 315, 45, 300, 1770},        {1905, 270, 2100, 60, 2100, 1770},
+            {3720, 270, 3930, 60, 3900, 1770},    {90, 2250, 300, 2040, 300, 3750},
+            {1905, 2250, 2130, 2040, 2100, 3750}, {3720, 2250, 3930, 2040, 3930, 3750},
+            {90, 4290, 300, 4080, 270, 5790},     {1905, 4290, 2100, 4080, 2100, 5790},
+            {3720, 4290, 3930, 4080, 3930, 5790}};
         for (int k = 0; k < 9; ++k)
-            QTest::addRow("cell %d", k) << k << QPoint(t[k][0] / 15, t[k][1] / 15)
-                                        << QPoint(t[k][2] / 15, t[k][3] / 15)
-                                        << QPoint(t[k][4] / 15, t[k][5] / 15); // all whole pixels
+            QTest::addRow("cell %d", k)
+                << k << QPoint(t[k][0] / 15, t[k][1] / 15) << QPoint(t[k][2] / 15, t[k][3] / 15)
+                << QPoint(t[k][4] / 15, t[k][5] / 15); // all whole pixels
     }
     void windowAsDefined()
     {
@@ -187,8 +191,7 @@ private slots:
         QCOMPARE(w.S.CurrentIndex, qint16(current));
         QCOMPARE(w.Label3->caption(), title);
         QCOMPARE(w.S.Orientation, orientation);
-        QCOMPARE(w.S.CurrentPicturePath,
-                 filled ? h.picture(nameOf(first + filled - 1)) : path);
+        QCOMPARE(w.S.CurrentPicturePath, filled ? h.picture(nameOf(first + filled - 1)) : path);
         QVERIFY(w.S.CurrentPicture.isNull());
         QCOMPARE(w.Shape2->fillColour(), Dark);
         QVERIFY(h.P.messages.isEmpty());
@@ -215,13 +218,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("label");
-        QTest::newRow("camera name") << "PIC00012.JPG" << "PIC00012";
-        QTest::newRow("short name shown whole") << "P1.JPG" << "P1.JPG";
-        QTest::newRow("eight exactly") << "ABCD.jpg" << "ABCD.jpg";
-        QTest::newRow("accented letters") << QStringLiteral("Öljyväri-ä.jpg") << QStringLiteral("Öljyväri");
+        QTest::newRow("camera name") << "PIC00012.JPG"
+                                     << "PIC00012";
+        QTest::newRow("short name shown whole") << "P1.JPG"
+                                                << "P1.JPG";
+        QTest::newRow("eight exactly") << "ABCD.jpg"
+                                       << "ABCD.jpg";
+        QTest::newRow("accented letters")
+            << QStringLiteral("Öljyväri-ä.jpg") << QStringLiteral("Öljyväri");
         // A character outside the basic plane is never cut in half.
-        QTest::newRow("emoji at the cut") << QStringLiteral("Bild001\U0001F600.jpg")
-                                          << QStringLiteral("Bild001");
+        QTest::newRow("emoji at the cut")
+            << QStringLiteral("Bild001\U0001F600.jpg") << QStringLiteral("Bild001");
     }
     void namesAreCutToEightCharacters()
     {
@@ -254,8 +261,10 @@ private slots:
     void unreducedPicturesAreKeptAtTheSlotsSize()
     {
         Harness h;
-        QVERIFY(writeBytes(h.picture(QStringLiteral("A.jpg")), testing::checkGif(QSize(2400, 1800))));
-        QVERIFY(writeBytes(h.picture(QStringLiteral("B.jpg")), testing::checkGif(QSize(1800, 2400))));
+        QVERIFY(
+            writeBytes(h.picture(QStringLiteral("A.jpg")), testing::checkGif(QSize(2400, 1800))));
+        QVERIFY(
+            writeBytes(h.picture(QStringLiteral("B.jpg")), testing::checkGif(QSize(1800, 2400))));
         Roriruv1 &w = h.start();
         w.Command8_Click();
         Roriruv3 &m = *w.MultiView;
@@ -296,10 +305,11 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("current");
         QTest::addColumn<QList<QColor>>("colours");
-        QTest::newRow("from entry 5") << 20 << 5
-                                      << QList<QColor>{Dark, Bright, Dark, Bright, Dark,
-                                                       Bright, Dark, Bright, Dark, Dark};
-        QTest::newRow("three from the start") << 3 << -1 << QList<QColor>{Bright, Dark, Bright, Dark};
+        QTest::newRow("from entry 5")
+            << 20 << 5
+            << QList<QColor>{Dark, Bright, Dark, Bright, Dark, Bright, Dark, Bright, Dark, Dark};
+        QTest::newRow("three from the start")
+            << 3 << -1 << QList<QColor>{Bright, Dark, Bright, Dark};
         QTest::newRow("empty folder") << 0 << -1 << QList<QColor>{Dark};
     }
     void accessLampAlternatesAndEndsDark()
@@ -335,7 +345,8 @@ private slots:
         w.Command8_Click();
         QCOMPARE(w.MultiView.data(), m.data());
         for (int k = 1; k <= 4; ++k) {
-            QVERIFY2(m->Image1[k]->isEmpty() && m->Image2[k]->isEmpty(), qPrintable(QString::number(k)));
+            QVERIFY2(m->Image1[k]->isEmpty() && m->Image2[k]->isEmpty(),
+                     qPrintable(QString::number(k)));
             QCOMPARE(m->Label1[k]->caption(), nameOf(k).left(8));
         }
         // The loop went on past them.

@@ -23,13 +23,31 @@ class TestNoDisplay : public QObject
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("display");
         QTest::addColumn<bool>("noDisplay");
-        QTest::newRow("nothing") << "" << "" << "" << "" << true;
-        QTest::newRow("X11 session without DISPLAY") << "" << "" << "x11" << "" << true;
-        QTest::newRow("DISPLAY") << "" << "" << "" << ":0" << false;
-        QTest::newRow("WAYLAND_DISPLAY") << "" << "wayland-0" << "" << "" << false;
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "" << true;
+        QTest::newRow("X11 session without DISPLAY") << ""
+                                                     << ""
+                                                     << "x11"
+                                                     << "" << true;
+        QTest::newRow("DISPLAY") << ""
+                                 << ""
+                                 << ""
+                                 << ":0" << false;
+        QTest::newRow("WAYLAND_DISPLAY") << ""
+                                         << "wayland-0"
+                                         << ""
+                                         << "" << false;
         // Qt tries the compositor's usual socket.
-        QTest::newRow("Wayland session only") << "" << "" << "wayland" << "" << false;
-        QTest::newRow("user chose offscreen") << "offscreen" << "" << "" << "" << false;
+        QTest::newRow("Wayland session only") << ""
+                                              << ""
+                                              << "wayland"
+                                              << "" << false;
+        QTest::newRow("user chose offscreen") << "offscreen"
+                                              << ""
+                                              << ""
+                                              << "" << false;
     }
 
     void choice()
@@ -48,11 +66,22 @@ class TestNoDisplay : public QObject
         QTest::addColumn<QString>("wayland");
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("display");
-        QTest::newRow("no display named") << "" << "" << "" << "";
-        QTest::newRow("DISPLAY without a server") << "" << "" << "" << ":4321";
-        QTest::newRow("Wayland session without a compositor")
-            << "" << "tarvo-test-no-compositor" << "wayland" << "";
-        QTest::newRow("xcb asked for, no DISPLAY") << "xcb" << "" << "" << "";
+        QTest::newRow("no display named") << ""
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("DISPLAY without a server") << ""
+                                                  << ""
+                                                  << ""
+                                                  << ":4321";
+        QTest::newRow("Wayland session without a compositor") << ""
+                                                              << "tarvo-test-no-compositor"
+                                                              << "wayland"
+                                                              << "";
+        QTest::newRow("xcb asked for, no DISPLAY") << "xcb"
+                                                   << ""
+                                                   << ""
+                                                   << "";
     }
 
     void program()
@@ -69,8 +98,8 @@ class TestNoDisplay : public QObject
         QFile::setPermissions(tmp.filePath("runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
-                                 "DISPLAY", "XAUTHORITY"})
+        for (const char *name :
+             {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY", "XAUTHORITY"})
             env.remove(name);
         const auto set = [&env](const char *name, const QString &value) {
             if (!value.isEmpty())

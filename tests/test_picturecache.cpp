@@ -49,16 +49,22 @@ QByteArray jpegBytes(const QColor &colour, int length = 0)
     return bytes;
 }
 
-QColor middle(const Picture &p) { return p.image.pixelColor(p.image.width() / 2, p.image.height() - 2); }
+QColor middle(const Picture &p)
+{
+    return p.image.pixelColor(p.image.width() / 2, p.image.height() - 2);
+}
 
-bool near(QColor a, QColor b) { return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40; }
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+}
 
 // Unblocks whoever waits on the FIFOs if the test has not finished within a
 // generous time, so that a hang becomes a failure: opening a FIFO for
 // writing lets a reader blocked in its open go on (and find it empty).
 class FifoWatchdog
 {
-public:
+  public:
     explicit FifoWatchdog(QStringList fifos) : m_fifos(std::move(fifos))
     {
         m_thread = std::thread([this] {
@@ -90,7 +96,7 @@ public:
         return m_fired;
     }
 
-private:
+  private:
     QStringList m_fifos;
     std::mutex m_mutex;
     std::condition_variable m_stop;
@@ -99,7 +105,16 @@ private:
     std::thread m_thread;
 };
 
-enum class Change { None, Rewritten, Touched, RenamedAway, Deleted, Replaced, Forgotten, JustWritten };
+enum class Change {
+    None,
+    Rewritten,
+    Touched,
+    RenamedAway,
+    Deleted,
+    Replaced,
+    Forgotten,
+    JustWritten
+};
 
 } // namespace
 
@@ -107,7 +122,7 @@ class TestPictureCache : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void keptOnlyWhileTheFileIsUnchanged_data()
     {
         QTest::addColumn<Change>("change");
@@ -115,7 +130,8 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::newRow("unchanged") << Change::None << false << true;
         QTest::newRow("unchanged, decoded ahead") << Change::None << true << true;
-        QTest::newRow("rewritten in place, same length and time") << Change::Rewritten << false << false;
+        QTest::newRow("rewritten in place, same length and time")
+            << Change::Rewritten << false << false;
         QTest::newRow("modification time moved 1 ns") << Change::Touched << false << false;
         QTest::newRow("renamed away") << Change::RenamedAway << false << false;
         QTest::newRow("deleted") << Change::Deleted << true << false;
@@ -173,7 +189,8 @@ private slots:
             const QString fresh = dir.filePath(QStringLiteral("fresh"));
             QVERIFY(writeBytes(fresh, blueBytes));
             QVERIFY(backdate(fresh));
-            QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(fresh).constData(),
+                             QFile::encodeName(path).constData()) == 0);
             break;
         }
         case Change::Forgotten:
@@ -208,9 +225,9 @@ private slots:
     // the file, also when the file is too new to be kept.
     void aDecodeAheadIsTakenOver_data()
     {
-        QTest::addColumn<int>("age");       // of the file's last write, in seconds
-        QTest::addColumn<bool>("touched");  // after the decode ahead
-        QTest::addColumn<int>("decodes");   // after the first load
+        QTest::addColumn<int>("age");      // of the file's last write, in seconds
+        QTest::addColumn<bool>("touched"); // after the decode ahead
+        QTest::addColumn<int>("decodes");  // after the first load
         QTest::addColumn<int>("decodesAfterSecond");
         QTest::newRow("old file") << 1000 << false << 1 << 1;
         QTest::newRow("written a second ago: taken over once, not kept") << 1 << false << 1 << 2;

@@ -60,8 +60,7 @@ QByteArray jpegBytes(const QImage &image)
 QByteArray jpegOfSize(QSize size)
 {
     const bool big = qint64(size.width()) * size.height() > 2'000'000;
-    return jpegBytes(
-        gradientImage(size, big ? QImage::Format_Grayscale8 : QImage::Format_RGB32));
+    return jpegBytes(gradientImage(size, big ? QImage::Format_Grayscale8 : QImage::Format_RGB32));
 }
 
 // An APP1 segment holding nothing but the EXIF orientation tag.
@@ -119,7 +118,7 @@ class TestPictureLoader : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { platform::setUpPictureLoading(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
@@ -138,7 +137,7 @@ private slots:
     void hmmAndOrientation();
     void orientationKeepsTheSign();
 
-private:
+  private:
     QString makeFixture(const QString &kind, QSize size, int exif);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -156,8 +155,7 @@ QString TestPictureLoader::makeFixture(const QString &kind, QSize size, int exif
     else if (kind == u"truncated data") {
         const QByteArray whole = jpegOfSize(size);
         bytes = whole.left(whole.size() / 2);
-    }
-    else if (kind == u"truncated header")
+    } else if (kind == u"truncated header")
         bytes = jpegOfSize(size).left(40);
     else if (kind == u"text")
         bytes = "This is not a picture.\n";
@@ -204,25 +202,26 @@ void TestPictureLoader::load_data()
     QTest::newRow("24 MP at dpr 1.5 decodes at 1/4")
         << "jpeg" << QSize(6000, 4000) << 0 << 1.5 << true << QSize(1500, 1000)
         << QSize(158750, 105833) << QString();
-    QTest::newRow("sides not a multiple of 8") << "jpeg" << QSize(6001, 4003) << 0 << 1.0 << true
-                                               << QSize(750, 500) << QSize(158776, 105913) << QString();
+    QTest::newRow("sides not a multiple of 8")
+        << "jpeg" << QSize(6001, 4003) << 0 << 1.0 << true << QSize(750, 500)
+        << QSize(158776, 105913) << QString();
     QTest::newRow("2 MP decodes at 1/2") << "jpeg" << QSize(1600, 1200) << 0 << 1.0 << true
                                          << QSize(800, 600) << QSize(42333, 31750) << QString();
-    QTest::newRow("exactly the view decodes whole") << "jpeg" << QSize(547, 410) << 0 << 1.0
-                                                    << true << QSize(547, 410)
-                                                    << QSize(14473, 10848) << QString();
+    QTest::newRow("exactly the view decodes whole")
+        << "jpeg" << QSize(547, 410) << 0 << 1.0 << true << QSize(547, 410) << QSize(14473, 10848)
+        << QString();
     QTest::newRow("half would fall short") << "jpeg" << QSize(800, 600) << 0 << 1.0 << true
                                            << QSize(800, 600) << QSize(21167, 15875) << QString();
     QTest::newRow("smaller than the view") << "jpeg" << QSize(160, 120) << 0 << 1.0 << true
                                            << QSize(160, 120) << QSize(4233, 3175) << QString();
-    QTest::newRow("portrait") << "jpeg" << QSize(1200, 1600) << 0 << 1.0 << true
-                              << QSize(600, 800) << QSize(31750, 42333) << QString();
+    QTest::newRow("portrait") << "jpeg" << QSize(1200, 1600) << 0 << 1.0 << true << QSize(600, 800)
+                              << QSize(31750, 42333) << QString();
     QTest::newRow("square") << "jpeg" << QSize(500, 500) << 0 << 1.0 << true << QSize(500, 500)
                             << QSize(13229, 13229) << QString();
     // EXIF: sizes are reported upright, and the decode is still reduced.
-    QTest::newRow("exif 6 turns landscape upright") << "jpeg" << QSize(1600, 1200) << 6 << 1.0
-                                                    << true << QSize(600, 800)
-                                                    << QSize(31750, 42333) << QString();
+    QTest::newRow("exif 6 turns landscape upright")
+        << "jpeg" << QSize(1600, 1200) << 6 << 1.0 << true << QSize(600, 800) << QSize(31750, 42333)
+        << QString();
     QTest::newRow("exif 8 on 24 MP") << "jpeg" << QSize(6000, 4000) << 8 << 1.0 << true
                                      << QSize(500, 750) << QSize(105833, 158750) << QString();
     QTest::newRow("exif 3 keeps the shape") << "jpeg" << QSize(1600, 1200) << 3 << 1.0 << true
@@ -232,29 +231,37 @@ void TestPictureLoader::load_data()
     QTest::newRow("gif at dpr 2") << "gif" << QSize(20, 40) << 0 << 2.0 << true << QSize(20, 40)
                                   << QSize(529, 1058) << QString();
     // Qt fills a truncated scan with grey and keeps the picture.
-    QTest::newRow("truncated scan data") << "truncated data" << QSize(800, 600) << 0 << 1.0
-                                         << true << QSize(800, 600) << QSize(21167, 15875) << QString();
+    QTest::newRow("truncated scan data") << "truncated data" << QSize(800, 600) << 0 << 1.0 << true
+                                         << QSize(800, 600) << QSize(21167, 15875) << QString();
     // The hand-made header decodes when its size is sane, so the refusals
     // below are for the size alone.
     QTest::newRow("hand-made header, sane size")
         << "crafted" << QSize(640, 480) << 0 << 1.0 << true << QSize(640, 480)
         << QSize(16933, 12700) << QString();
     QTest::newRow("header claims 60000 x 60000")
-        << "crafted" << QSize(60000, 60000) << 0 << 1.0 << false << none << none << QString("claims a size of 60000 x 60000");
-    QTest::newRow("header claims 400 MP") << "crafted" << QSize(20000, 20000) << 0 << 1.0 << false
-                                          << none << none << QString("claims a size of 20000 x 20000");
+        << "crafted" << QSize(60000, 60000) << 0 << 1.0 << false << none << none
+        << QString("claims a size of 60000 x 60000");
+    QTest::newRow("header claims 400 MP")
+        << "crafted" << QSize(20000, 20000) << 0 << 1.0 << false << none << none
+        << QString("claims a size of 20000 x 20000");
     QTest::newRow("header claims a side of 40000")
-        << "crafted" << QSize(40000, 100) << 0 << 1.0 << false << none << none << QString("claims a size of 40000 x 100");
-    QTest::newRow("truncated header") << "truncated header" << QSize(800, 600) << 0 << 1.0
-                                      << false << none << none << QString("JPEG header cut short or damaged");
-    QTest::newRow("empty file") << "empty" << none << 0 << 1.0 << false << none << none << QString("empty file");
-    QTest::newRow("text named .jpg") << "text" << none << 0 << 1.0 << false << none << none << QString("not a picture");
-    QTest::newRow("png named .jpg") << "png" << QSize(64, 48) << 0 << 1.0 << false << none
-                                    << none << QString("a PNG picture, not a JPEG or GIF");
-    QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none << QString("No such file or directory");
-    QTest::newRow("folder named .jpg") << "directory" << none << 0 << 1.0 << false << none
-                                       << none << QString("it is a folder, not a file");
-    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none << QString("it is a pipe, not a file");
+        << "crafted" << QSize(40000, 100) << 0 << 1.0 << false << none << none
+        << QString("claims a size of 40000 x 100");
+    QTest::newRow("truncated header")
+        << "truncated header" << QSize(800, 600) << 0 << 1.0 << false << none << none
+        << QString("JPEG header cut short or damaged");
+    QTest::newRow("empty file") << "empty" << none << 0 << 1.0 << false << none << none
+                                << QString("empty file");
+    QTest::newRow("text named .jpg")
+        << "text" << none << 0 << 1.0 << false << none << none << QString("not a picture");
+    QTest::newRow("png named .jpg") << "png" << QSize(64, 48) << 0 << 1.0 << false << none << none
+                                    << QString("a PNG picture, not a JPEG or GIF");
+    QTest::newRow("missing file") << "missing" << none << 0 << 1.0 << false << none << none
+                                  << QString("No such file or directory");
+    QTest::newRow("folder named .jpg") << "directory" << none << 0 << 1.0 << false << none << none
+                                       << QString("it is a folder, not a file");
+    QTest::newRow("pipe named .jpg") << "fifo" << none << 0 << 1.0 << false << none << none
+                                     << QString("it is a pipe, not a file");
 }
 
 void TestPictureLoader::load()
@@ -405,9 +412,10 @@ void TestPictureLoader::colourProfiles()
     const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
     QCOMPARE(picture.image.size(), decoded);
     const QColor c = picture.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
-    QVERIFY2(qAbs(c.red() - shown.red()) <= 3 && qAbs(c.green() - shown.green()) <= 3 &&
-                 qAbs(c.blue() - shown.blue()) <= 3,
-             qPrintable(QStringLiteral("shown as %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())));
+    QVERIFY2(
+        qAbs(c.red() - shown.red()) <= 3 && qAbs(c.green() - shown.green()) <= 3 &&
+            qAbs(c.blue() - shown.blue()) <= 3,
+        qPrintable(QStringLiteral("shown as %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())));
     if (shown == QColor(60, 160, 60) && decoded == QSize(64, 48)) {
         // Exactly what Qt's own decode gives.
         QImage plain(path);

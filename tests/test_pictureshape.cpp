@@ -19,7 +19,8 @@ namespace {
 
 enum class View { Camera, Zoom, Remarks, Wide, Multi };
 
-const QString Summary = QStringLiteral("Shutter= 1/125\r\nFocal= 7mm x1.0\r\nHQ 812KB\r\nNo flash\r\nF5.6");
+const QString Summary =
+    QStringLiteral("Shutter= 1/125\r\nFocal= 7mm x1.0\r\nHQ 812KB\r\nNo flash\r\nF5.6");
 
 // Two halves, green and blue, far from every background colour, so that a
 // stretched picture can be told from a fitted one by where the halves meet.
@@ -27,9 +28,9 @@ bool writeHalves(const QString &path, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0, 200, 0));
-    QPainter(&image).fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2,
-                                    size.height()),
-                              QColor(0, 0, 220));
+    QPainter(&image).fillRect(
+        QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()),
+        QColor(0, 0, 220));
     return image.save(path, "JPEG", 95);
 }
 
@@ -89,7 +90,10 @@ QRect changedArea(const QImage &shot, const QImage &empty, const QRect &frame)
     return changed;
 }
 
-bool within(int a, int b, int tolerance) { return qAbs(a - b) <= tolerance; }
+bool within(int a, int b, int tolerance)
+{
+    return qAbs(a - b) <= tolerance;
+}
 
 } // namespace
 
@@ -97,7 +101,7 @@ class TestPictureShape : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void shapesInEveryView_data()
     {
         QTest::addColumn<int>("view");
@@ -167,9 +171,9 @@ private slots:
             // Exactly as before: the picture smoothed to the frame's size.
             QCOMPARE(shown, visible);
             const QImage drawn = frame->grab().toImage();
-            const QImage expected = held.image.scaled(area.size(), Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation)
-                                        .convertToFormat(drawn.format());
+            const QImage expected =
+                held.image.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(drawn.format());
             QCOMPARE(drawn, expected);
             return;
         }
@@ -179,14 +183,19 @@ private slots:
         const bool wider = pictureShape > qreal(area.width()) / area.height();
         const QSize fitted = wider ? QSize(area.width(), qRound(area.width() / pictureShape))
                                    : QSize(qRound(area.height() * pictureShape), area.height());
-        const QRect expected =
-            QRect(area.topLeft() + QPoint((area.width() - fitted.width()) / 2,
-                                          (area.height() - fitted.height()) / 2),
-                  fitted) &
-            visible;
+        const QRect expected = QRect(area.topLeft() + QPoint((area.width() - fitted.width()) / 2,
+                                                             (area.height() - fitted.height()) / 2),
+                                     fitted) &
+                               visible;
         const QString why = QStringLiteral("frame %1,%2 %3x%4, picture drawn at %5,%6 %7x%8")
-                                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
-                                .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height());
         QVERIFY2(within(shown.left(), expected.left(), 1), qPrintable(why));
         QVERIFY2(within(shown.right(), expected.right(), 1), qPrintable(why));
         QVERIFY2(within(shown.top(), expected.top(), 1), qPrintable(why));
@@ -194,8 +203,8 @@ private slots:
         QVERIFY2(wider ? shown.height() < visible.height() : shown.width() < visible.width(),
                  qPrintable(why));
         // The bands show the frame's background; the halves meet in the middle.
-        const QPoint band = wider ? QPoint(area.center().x(), area.top())
-                                  : QPoint(area.left(), area.center().y());
+        const QPoint band =
+            wider ? QPoint(area.center().x(), area.top()) : QPoint(area.left(), area.center().y());
         QCOMPARE(shot.pixelColor(band), background);
         const QPoint middle = shown.center();
         QVERIFY(shot.pixelColor(middle - QPoint(3, 0)).green() > 150);

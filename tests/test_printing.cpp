@@ -60,7 +60,7 @@ class TestPrinting : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void onePageOfTheWindowAsShown_data()
     {
         QTest::addColumn<bool>("zoom");

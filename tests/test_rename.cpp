@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "details/memofile.h"
 #include "browse/lists.h"
+#include "details/memofile.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
@@ -52,12 +52,18 @@ struct Snapshot {
 
 Snapshot snapshot(Harness &h, Roriruv1 &w)
 {
-    return {folderContents(h.pictures()), readBytes(h.picture(Memo)),
-            QFileInfo::exists(h.picture(Memo)), w.Label3->caption(), w.File1->entries(),
+    return {folderContents(h.pictures()),
+            readBytes(h.picture(Memo)),
+            QFileInfo::exists(h.picture(Memo)),
+            w.Label3->caption(),
+            w.File1->entries(),
             w.S.CurrentIndex};
 }
 
-void press(Roriruv1 &w) { QTest::mouseClick(w.Command3, Qt::LeftButton); }
+void press(Roriruv1 &w)
+{
+    QTest::mouseClick(w.Command3, Qt::LeftButton);
+}
 
 } // namespace
 
@@ -65,7 +71,7 @@ class TestRename : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void renameCarriesEverythingAlong_data()
     {
         QTest::addColumn<QStringList>("pictures");
@@ -74,17 +80,27 @@ private slots:
         QTest::addColumn<QString>("renamed");
 
         const QStringList three{"PIC00011.JPG", "PIC00012.JPG", "PIC00013.JPG"};
-        QTest::newRow("three letters") << three << "PIC00012.JPG" << "ABC" << "ABC_____.jpg";
-        QTest::newRow("eight characters, case kept")
-            << three << "PIC00012.JPG" << "HolidaY1" << "HolidaY1.jpg";
-        QTest::newRow("sorts last") << three << "PIC00011.JPG" << "zoo" << "zoo_____.jpg";
+        QTest::newRow("three letters") << three << "PIC00012.JPG"
+                                       << "ABC"
+                                       << "ABC_____.jpg";
+        QTest::newRow("eight characters, case kept") << three << "PIC00012.JPG"
+                                                     << "HolidaY1"
+                                                     << "HolidaY1.jpg";
+        QTest::newRow("sorts last") << three << "PIC00011.JPG"
+                                    << "zoo"
+                                    << "zoo_____.jpg";
         QTest::newRow("lower-case file") << QStringList{"pic00012.jpg"} << "pic00012.jpg"
-                                         << "Ab" << "Ab______.jpg";
-        QTest::newRow("short base name")
-            << QStringList{"P1.jpg", "P10.jpg"} << "P1.jpg" << "ABC" << "ABC_____.jpg";
-        QTest::newRow("long base name") << QStringList{"PIC00012.JPG", "PIC000123.JPG"}
-                                        << "PIC000123.JPG" << "X" << "X_______.jpg";
-        QTest::newRow("non-ASCII name") << QStringList{"Öland.JPG"} << "Öland.JPG" << "Åre"
+                                         << "Ab"
+                                         << "Ab______.jpg";
+        QTest::newRow("short base name") << QStringList{"P1.jpg", "P10.jpg"} << "P1.jpg"
+                                         << "ABC"
+                                         << "ABC_____.jpg";
+        QTest::newRow("long base name")
+            << QStringList{"PIC00012.JPG", "PIC000123.JPG"} << "PIC000123.JPG"
+            << "X"
+            << "X_______.jpg";
+        QTest::newRow("non-ASCII name") << QStringList{"Öland.JPG"} << "Öland.JPG"
+                                        << "Åre"
                                         << "Åre_____.jpg";
     }
     void renameCarriesEverythingAlong()
@@ -118,8 +134,8 @@ private slots:
         QCOMPARE(w.File1->entry(w.S.CurrentIndex), renamed);
         QCOMPARE(w.S.CurrentPicturePath, h.picture(renamed));
         QCOMPARE(w.S.InfoPicturePath, h.picture(renamed));
-        const QList<QByteArray> expected{memo[0], newBase.toUtf8() + own.mid(oldBase.toUtf8().size()),
-                                         memo[2], memo[3]};
+        const QList<QByteArray> expected{
+            memo[0], newBase.toUtf8() + own.mid(oldBase.toUtf8().size()), memo[2], memo[3]};
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes(expected));
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
         QCOMPARE(w.Text1->text(), typed);
@@ -177,8 +193,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::newRow("own base name") << QStringList{"PIC00012.JPG"} << "PIC00012";
         QTest::newRow("own base name, other case") << QStringList{"PIC00012.JPG"} << "pic00012";
-        QTest::newRow("another picture")
-            << QStringList{"ABC_____.jpg", "PIC00012.JPG"} << "ABC";
+        QTest::newRow("another picture") << QStringList{"ABC_____.jpg", "PIC00012.JPG"} << "ABC";
         QTest::newRow("another picture, other case")
             << QStringList{"abc_____.JPG", "PIC00012.JPG"} << "ABC";
     }

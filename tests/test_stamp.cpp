@@ -9,7 +9,7 @@ class TestStamp : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void formatStamp_data();
     void formatStamp();
     void titleLine_data();
@@ -38,8 +38,8 @@ void TestStamp::formatStamp_data()
     // Canadian French.
     QTest::newRow("zone first") << "zh_CN" << QDateTime(day, QTime(14, 5, 9))
                                 << "1998/10/29 14:05:09";
-    QTest::newRow("quoted text kept") << "fr_CA" << QDateTime(day, QTime(14, 5, 9))
-                                      << "1998-10-29 14 h 05 min 09 s";
+    QTest::newRow("quoted text kept")
+        << "fr_CA" << QDateTime(day, QTime(14, 5, 9)) << "1998-10-29 14 h 05 min 09 s";
     QTest::newRow("invalid time") << "en_US" << QDateTime() << "";
 }
 

@@ -15,7 +15,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -25,23 +25,43 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::addColumn<QString>("place");
 
-        QTest::newRow("none opens the window") << QStringList() << true << 0 << "" << "" << "";
-        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "tarvo 9.8\n" << "" << "";
-        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: tarvo" << "" << "";
-        QTest::newRow("a folder") << QStringList{"/home/me/Pictures"} << true << 0 << "" << ""
+        QTest::newRow("none opens the window") << QStringList() << true << 0 << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "tarvo 9.8\n"
+                                   << ""
+                                   << "";
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: tarvo"
+                                << ""
+                                << "";
+        QTest::newRow("a folder") << QStringList{"/home/me/Pictures"} << true << 0 << ""
+                                  << ""
                                   << "/home/me/Pictures";
-        QTest::newRow("a picture") << QStringList{"P1.jpg"} << true << 0 << "" << "" << "P1.jpg";
-        QTest::newRow("-- before a name with a dash") << QStringList{"--", "-x.jpg"} << true << 0
-                                                      << "" << "" << "-x.jpg";
-        QTest::newRow("unknown option") << QStringList{"-x"} << false << 2 << "" << "Usage: tarvo" << "";
+        QTest::newRow("a picture") << QStringList{"P1.jpg"} << true << 0 << ""
+                                   << ""
+                                   << "P1.jpg";
+        QTest::newRow("-- before a name with a dash")
+            << QStringList{"--", "-x.jpg"} << true << 0 << ""
+            << ""
+            << "-x.jpg";
+        QTest::newRow("unknown option") << QStringList{"-x"} << false << 2 << ""
+                                        << "Usage: tarvo"
+                                        << "";
         QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"} << false << 2 << ""
-                                         << "Usage: tarvo" << "";
+                                         << "Usage: tarvo"
+                                         << "";
         QTest::newRow("--help and more") << QStringList{"--help", "x"} << false << 2 << ""
-                                         << "Usage: tarvo" << "";
-        QTest::newRow("two folders") << QStringList{"/a", "/b"} << false << 2 << "" << "\u2018/b\u2019"
+                                         << "Usage: tarvo"
+                                         << "";
+        QTest::newRow("two folders") << QStringList{"/a", "/b"} << false << 2 << ""
+                                     << "\u2018/b\u2019"
                                      << "";
-        QTest::newRow("-- alone") << QStringList{"--"} << false << 2 << "" << "Usage: tarvo" << "";
-        QTest::newRow("an empty name") << QStringList{""} << false << 2 << "" << "Usage: tarvo" << "";
+        QTest::newRow("-- alone") << QStringList{"--"} << false << 2 << ""
+                                  << "Usage: tarvo"
+                                  << "";
+        QTest::newRow("an empty name") << QStringList{""} << false << 2 << ""
+                                       << "Usage: tarvo"
+                                       << "";
     }
 
     void commandLine()
@@ -69,11 +89,16 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("a folder") << "pics" << true << "pics" << "";
-        QTest::newRow("a picture") << "pics/P1.jpg" << true << "pics" << "pics/P1.jpg";
-        QTest::newRow("a picture named from its folder") << "./P1.jpg" << true << "" << "P1.jpg";
-        QTest::newRow("missing") << "gone" << false << "" << "";
-        QTest::newRow("a folder without entry") << "locked" << false << "" << "";
+        QTest::newRow("a folder") << "pics" << true << "pics"
+                                  << "";
+        QTest::newRow("a picture") << "pics/P1.jpg" << true << "pics"
+                                   << "pics/P1.jpg";
+        QTest::newRow("a picture named from its folder") << "./P1.jpg" << true << ""
+                                                         << "P1.jpg";
+        QTest::newRow("missing") << "gone" << false << ""
+                                 << "";
+        QTest::newRow("a folder without entry") << "locked" << false << ""
+                                                << "";
     }
 
     void enteringThePlaceNamed()
@@ -88,7 +113,8 @@ private slots:
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("locked")));
         QFile(tmp.filePath(QStringLiteral("pics/P1.jpg"))).open(QIODevice::WriteOnly);
         QFile(tmp.filePath(QStringLiteral("P1.jpg"))).open(QIODevice::WriteOnly);
-        QVERIFY(QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner));
+        QVERIFY(
+            QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner));
         const bool root = ::geteuid() == 0;
         if (place == QLatin1String("locked") && root)
             QSKIP("root enters any folder");
@@ -99,7 +125,8 @@ private slots:
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(oldCwd));
         QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner |
-                                  QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                                                                          QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
         QCOMPARE(entered, ok);
         if (!ok) {
             QVERIFY(!error.isEmpty());
@@ -122,20 +149,61 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("placesLost");
 
-        QTest::newRow("X11 session") << "" << "" << "x11" << ":0" << "" << false;
-        QTest::newRow("nothing known") << "" << "" << "" << ":0" << "" << false;
-        QTest::newRow("no display at all") << "" << "" << "" << "" << "" << false;
-        QTest::newRow("Wayland with XWayland") << "" << "wayland-0" << "wayland" << ":0" << "xcb"
-                                               << false;
-        QTest::newRow("Wayland display only") << "" << "wayland-0" << "" << ":1" << "xcb" << false;
-        QTest::newRow("Wayland session type only") << "" << "" << "wayland" << ":0" << "xcb" << false;
-        QTest::newRow("session type in capitals") << "" << "" << "Wayland" << ":0" << "xcb" << false;
-        QTest::newRow("Wayland without X") << "" << "wayland-0" << "wayland" << "" << "" << true;
-        QTest::newRow("user chose wayland") << "wayland" << "wayland-0" << "wayland" << ":0" << ""
-                                            << false;
-        QTest::newRow("user chose offscreen") << "offscreen" << "wayland-0" << "wayland" << ""
+        QTest::newRow("X11 session") << ""
+                                     << ""
+                                     << "x11"
+                                     << ":0"
+                                     << "" << false;
+        QTest::newRow("nothing known") << ""
+                                       << ""
+                                       << ""
+                                       << ":0"
+                                       << "" << false;
+        QTest::newRow("no display at all") << ""
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << false;
+        QTest::newRow("Wayland with XWayland") << ""
+                                               << "wayland-0"
+                                               << "wayland"
+                                               << ":0"
+                                               << "xcb" << false;
+        QTest::newRow("Wayland display only") << ""
+                                              << "wayland-0"
+                                              << ""
+                                              << ":1"
+                                              << "xcb" << false;
+        QTest::newRow("Wayland session type only") << ""
+                                                   << ""
+                                                   << "wayland"
+                                                   << ":0"
+                                                   << "xcb" << false;
+        QTest::newRow("session type in capitals") << ""
+                                                  << ""
+                                                  << "Wayland"
+                                                  << ":0"
+                                                  << "xcb" << false;
+        QTest::newRow("Wayland without X") << ""
+                                           << "wayland-0"
+                                           << "wayland"
+                                           << ""
+                                           << "" << true;
+        QTest::newRow("user chose wayland") << "wayland"
+                                            << "wayland-0"
+                                            << "wayland"
+                                            << ":0"
+                                            << "" << false;
+        QTest::newRow("user chose offscreen") << "offscreen"
+                                              << "wayland-0"
+                                              << "wayland"
+                                              << ""
                                               << "" << false;
-        QTest::newRow("user chose xcb in X11") << "xcb" << "" << "x11" << ":0" << "" << false;
+        QTest::newRow("user chose xcb in X11") << "xcb"
+                                               << ""
+                                               << "x11"
+                                               << ":0"
+                                               << "" << false;
     }
 
     void platform()

@@ -51,7 +51,7 @@ class TestSummary : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void summary_data();
     void summary();
     void shortAndEmptyLists_data();
@@ -95,8 +95,8 @@ void TestSummary::summary_data()
     QTest::newRow("row 12 is just the code") << Rows{{12, "DCHT"}} << WorkedLength << worked;
     QTest::newRow("lower-case model code")
         << Rows{{12, "r12=dcht"}} << WorkedLength << with(3, "Zoom= mm-x");
-    QTest::newRow("other model code") << Rows{{12, "r12=XYZW"}} << WorkedLength
-                                      << with(3, "Zoom= mm-x");
+    QTest::newRow("other model code")
+        << Rows{{12, "r12=XYZW"}} << WorkedLength << with(3, "Zoom= mm-x");
     QTest::newRow("row 12 shorter than a code")
         << Rows{{12, "CHT"}} << WorkedLength << with(3, "Zoom= mm-x");
     QTest::newRow("unknown model ignores a bad zoom position")
@@ -107,20 +107,20 @@ void TestSummary::summary_data()
         << Rows{{26, "r26=-400"}} << WorkedLength << with(3, "Zoom= -9mm--0.x");
 
     // Shutter: halves go to the even neighbour.
-    QTest::newRow("exposure 80000") << Rows{{2, "r2=80000"}} << WorkedLength
-                                    << with(2, "Shutter= 1/12");
-    QTest::newRow("exposure 16000") << Rows{{2, "r2=16000"}} << WorkedLength
-                                    << with(2, "Shutter= 1/62");
-    QTest::newRow("exposure 2000000") << Rows{{2, "r2=2000000"}} << WorkedLength
-                                      << with(2, "Shutter= 1/0");
+    QTest::newRow("exposure 80000")
+        << Rows{{2, "r2=80000"}} << WorkedLength << with(2, "Shutter= 1/12");
+    QTest::newRow("exposure 16000")
+        << Rows{{2, "r2=16000"}} << WorkedLength << with(2, "Shutter= 1/62");
+    QTest::newRow("exposure 2000000")
+        << Rows{{2, "r2=2000000"}} << WorkedLength << with(2, "Shutter= 1/0");
     QTest::newRow("exposure 31, largest denominator")
         << Rows{{2, "r2=31"}} << WorkedLength << with(2, "Shutter= 1/32258");
-    QTest::newRow("negative exposure") << Rows{{2, "r2=-8000"}} << WorkedLength
-                                       << with(2, "Shutter= 1/-125");
+    QTest::newRow("negative exposure")
+        << Rows{{2, "r2=-8000"}} << WorkedLength << with(2, "Shutter= 1/-125");
     QTest::newRow("exposure with decimals")
         << Rows{{2, "r2=8000.5"}} << WorkedLength << with(2, "Shutter= 1/125");
-    QTest::newRow("exposure with unit") << Rows{{2, "r2=8000us"}} << WorkedLength
-                                        << with(2, "Shutter= 1/125");
+    QTest::newRow("exposure with unit")
+        << Rows{{2, "r2=8000us"}} << WorkedLength << with(2, "Shutter= 1/125");
 
     // Rows without "=" are their own value.
     QTest::newRow("rows 2 and 26 without =")
@@ -138,25 +138,22 @@ void TestSummary::summary_data()
     // Quality and flash.
     QTest::newRow("SQ") << Rows{{4, "r4=1"}} << WorkedLength << with(4, " SQ - Kb  128");
     QTest::newRow("SHQ") << Rows{{4, "r4=3"}} << WorkedLength << with(4, " SHQ- Kb  128");
-    QTest::newRow("row 4 not 1 to 3") << Rows{{4, "r4=7"}} << WorkedLength
-                                      << with(4, "r4=7 Kb  128");
+    QTest::newRow("row 4 not 1 to 3")
+        << Rows{{4, "r4=7"}} << WorkedLength << with(4, "r4=7 Kb  128");
     QTest::newRow("empty row 4") << Rows{{4, ""}} << WorkedLength << with(4, " Kb  128");
-    QTest::newRow("flash fired") << Rows{{3, "r3=1"}} << WorkedLength
-                                 << with(5, "Flash = YES");
+    QTest::newRow("flash fired") << Rows{{3, "r3=1"}} << WorkedLength << with(5, "Flash = YES");
     QTest::newRow("flash row ending in 0") << Rows{{3, "r3=10"}} << WorkedLength << worked;
     QTest::newRow("empty flash row") << Rows{{3, ""}} << WorkedLength << worked;
 
     // Row 9 is shown as it is, Latin-1.
-    QTest::newRow("row 9 in Latin-1") << Rows{{9, "r9=\xe9t\xe9"}} << WorkedLength
-                                      << with(1, QString::fromUtf8("r9=été"));
+    QTest::newRow("row 9 in Latin-1")
+        << Rows{{9, "r9=\xe9t\xe9"}} << WorkedLength << with(1, QString::fromUtf8("r9=été"));
     QTest::newRow("empty row 9") << Rows{{9, ""}} << WorkedLength << with(1, "");
 
     // Values that cannot be computed are shown as "?".
     QTest::newRow("exposure 0") << Rows{{2, "r2=0"}} << WorkedLength << with(2, "Shutter= 1/?");
-    QTest::newRow("exposure 0.0") << Rows{{2, "r2=0.0"}} << WorkedLength
-                                  << with(2, "Shutter= 1/?");
-    QTest::newRow("exposure empty") << Rows{{2, "r2="}} << WorkedLength
-                                    << with(2, "Shutter= 1/?");
+    QTest::newRow("exposure 0.0") << Rows{{2, "r2=0.0"}} << WorkedLength << with(2, "Shutter= 1/?");
+    QTest::newRow("exposure empty") << Rows{{2, "r2="}} << WorkedLength << with(2, "Shutter= 1/?");
     QTest::newRow("exposure not a number")
         << Rows{{2, "r2=abc"}} << WorkedLength << with(2, "Shutter= 1/?");
     QTest::newRow("exposure 30, beyond 16 bits")

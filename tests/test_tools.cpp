@@ -54,8 +54,8 @@ class TestTools : public QObject
         dashDemo.replaceInStrings(QStringLiteral("out/"), QStringLiteral("-demo/"));
         QTest::newRow("makedemo -- folder beginning with a dash")
             << makedemo << QStringList{"--", "-demo"} << 0 << "" << dashDemo;
-        const QStringList art{"out/camera_back.jpg",   "out/help_icon.png",
-                              "out/wide_icon.png",     "out/window_icon.png",
+        const QStringList art{"out/camera_back.jpg",    "out/help_icon.png",
+                              "out/wide_icon.png",      "out/window_icon.png",
                               "out/camera_back@2x.jpg", "out/help_icon@2x.png",
                               "out/wide_icon@2x.png",   "out/window_icon@2x.png"};
         QTest::newRow("drawart folder") << drawart << QStringList{"out"} << 0 << "" << art;

@@ -31,7 +31,10 @@ QByteArray cardBytes(const QString &name)
     return "card " + name.toUtf8() + ' ' + QByteArray(3000, 'c');
 }
 
-QByteArray targetBytes(const QString &name) { return "target " + name.toUtf8(); }
+QByteArray targetBytes(const QString &name)
+{
+    return "target " + name.toUtf8();
+}
 
 bool panelShown(Roriruv1 &w)
 {
@@ -90,7 +93,7 @@ class TestTransferPanel : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // --- the panel
 
     void doubleClickBeforeAPicture()
@@ -170,7 +173,8 @@ private slots:
         Harness h;
         makeCard(h, {QStringLiteral("PIC00001.JPG")});
         Roriruv1 &w = h.start();
-        for (const QString &caption : {QString(), QStringLiteral("download"), QStringLiteral("RENAME")}) {
+        for (const QString &caption :
+             {QString(), QStringLiteral("download"), QStringLiteral("RENAME")}) {
             w.Command3->setText(caption);
             w.Text1->setText(QStringLiteral("ABC"));
             w.Command3_Click();
@@ -186,13 +190,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<QString>("left");
-        QTest::newRow("typing eight") << "type" << "ABCDEFGH" << 0 << "ABCDEFGH";
-        QTest::newRow("typing a ninth") << "type" << "ABCDEFGHI" << 1 << "";
-        QTest::newRow("typing on after the ninth") << "type" << "ABCDEFGHIJ" << 1 << "J";
-        QTest::newRow("setting nine") << "set" << "123456789" << 1 << "";
-        QTest::newRow("setting a status text") << "set" << "    WAIT" << 0 << "    WAIT";
-        QTest::newRow("pasting nine") << "paste" << "123456789" << 1 << "";
-        QTest::newRow("pasting eight") << "paste" << "12345678" << 0 << "12345678";
+        QTest::newRow("typing eight") << "type"
+                                      << "ABCDEFGH" << 0 << "ABCDEFGH";
+        QTest::newRow("typing a ninth") << "type"
+                                        << "ABCDEFGHI" << 1 << "";
+        QTest::newRow("typing on after the ninth") << "type"
+                                                   << "ABCDEFGHIJ" << 1 << "J";
+        QTest::newRow("setting nine") << "set"
+                                      << "123456789" << 1 << "";
+        QTest::newRow("setting a status text") << "set"
+                                               << "    WAIT" << 0 << "    WAIT";
+        QTest::newRow("pasting nine") << "paste"
+                                      << "123456789" << 1 << "";
+        QTest::newRow("pasting eight") << "paste"
+                                       << "12345678" << 0 << "12345678";
     }
     void nameBoxHoldsEightCharacters()
     {
@@ -241,9 +252,8 @@ private slots:
         QTest::newRow("no PIC file in the folder")
             << QStringList{"IMG_0001.JPG", "holiday.jpg"} << QStringList{"PIC00007.JPG"}
             << QStringList{"PIC00007.JPG>PIC00007.JPG"} << 0 << false;
-        QTest::newRow("short card name")
-            << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
-            << QStringList{"PIC1.JPG>PIC00013.JPG"} << 12 << false;
+        QTest::newRow("short card name") << QStringList{"PIC00012.JPG"} << QStringList{"PIC1.JPG"}
+                                         << QStringList{"PIC1.JPG>PIC00013.JPG"} << 12 << false;
         QTest::newRow("last name by sort order, not by number")
             << QStringList{"PIC00012.JPG", "PIC9.JPG"} << QStringList{"PIC00001.JPG"}
             << QStringList{"PIC00001.JPG>PIC00010.JPG"} << 9 << false;
@@ -311,9 +321,8 @@ private slots:
         QTest::mouseClick(w.Command3, Qt::LeftButton);
         QVERIFY(h.P.messages.isEmpty());
         QCOMPARE(w.S.LastPictureNumber, qint16(4));
-        QCOMPARE(w.File1->entries(),
-                 QStringList({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG", "PIC00004.JPG",
-                              "PIC00005.JPG", "PIC00006.JPG"}));
+        QCOMPARE(w.File1->entries(), QStringList({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG",
+                                                  "PIC00004.JPG", "PIC00005.JPG", "PIC00006.JPG"}));
         QCOMPARE(readBytes(h.picture(QStringLiteral("PIC00006.JPG"))),
                  cardBytes(QStringLiteral("PIC00002.JPG")));
         QCOMPARE(w.Text1->text(), Done);
@@ -361,7 +370,8 @@ private slots:
         QTest::addColumn<QString>("cardState");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("no card drive") << "none" << QStringList{Unavailable, NoCard};
-        QTest::newRow("card drive without a medium") << "missing" << QStringList{Unavailable, NoCard};
+        QTest::newRow("card drive without a medium")
+            << "missing" << QStringList{Unavailable, NoCard};
         QTest::newRow("card without a folder") << "flat" << QStringList{NoCard};
     }
     void cardThatCannotBeRead()

@@ -339,7 +339,6 @@ void TestTrash::trashLongNameOnOtherFileSystem()
             entriesOf(dataHome + "/Trash/files").isEmpty());
 }
 
-
 void TestTrash::unusableTrashKeepsFile_data()
 {
     QTest::addColumn<Spoil>("spoil");
@@ -347,7 +346,8 @@ void TestTrash::unusableTrashKeepsFile_data()
     QTest::newRow("info folder is a file") << Spoil::InfoIsFile << "/Trash/info\u201D is no folder";
     QTest::newRow("files folder is a file")
         << Spoil::FilesIsFile << "/Trash/files\u201D is no folder";
-    QTest::newRow("data home below a file") << Spoil::DataHomeBelowFile << "/plain\u201D is no folder";
+    QTest::newRow("data home below a file")
+        << Spoil::DataHomeBelowFile << "/plain\u201D is no folder";
     // An immutable folder refuses even root, as a read-only one refuses a
     // user.
     QTest::newRow("info folder refuses new files")

@@ -26,7 +26,10 @@ namespace {
 
 const QString Memo = details::MemoFileName;
 
-int widthOf(int twin) { return 64 + 8 * twin; }
+int widthOf(int twin)
+{
+    return 64 + 8 * twin;
+}
 
 // A camera picture whose width and info block tell it from its twins.
 QByteArray twinPicture(int twin, bool withBlock = true)
@@ -55,13 +58,13 @@ class TestTwinNames : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void buttonsActOnTheListedTwin_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("twin");
-        for (const char *op : {"show", "zoom", "multi view", "ok", "memorize", "recall", "rename",
-                               "erase"}) {
+        for (const char *op :
+             {"show", "zoom", "multi view", "ok", "memorize", "recall", "rename", "erase"}) {
             for (int twin : {0, 1})
                 QTest::addRow("%s twin %d", op, twin) << QString::fromLatin1(op) << twin;
         }

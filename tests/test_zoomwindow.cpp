@@ -15,7 +15,8 @@ using viewers::Roriruv2;
 
 namespace {
 
-const QString Summary = QStringLiteral("Shutter= 1/125\r\nFocal= 7mm x1.0\r\nHQ 812KB\r\nNo flash\r\nF5.6");
+const QString Summary =
+    QStringLiteral("Shutter= 1/125\r\nFocal= 7mm x1.0\r\nHQ 812KB\r\nNo flash\r\nF5.6");
 
 // Picture sizes by shape; the names sort in this order.
 struct Shape {
@@ -61,7 +62,7 @@ class TestZoomWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void noPictureShownOpensNothing()
     {
         Harness h;
@@ -136,7 +137,8 @@ private slots:
         QTest::addColumn<QSize>("image");
         // Twips in the table: 6325 x 4665 and so on, 15 to the pixel.
         QTest::newRow("portrait, picture only") << 0 << false << QSize(311, 422) << QSize(310, 419);
-        QTest::newRow("landscape, picture only") << 1 << false << QSize(422, 311) << QSize(419, 310);
+        QTest::newRow("landscape, picture only")
+            << 1 << false << QSize(422, 311) << QSize(419, 310);
         QTest::newRow("square, picture only") << 2 << false << QSize(311, 422) << QSize(310, 419);
         QTest::newRow("portrait, remarks") << 0 << true << QSize(361, 267) << QSize(110, 147);
         QTest::newRow("landscape, remarks") << 1 << true << QSize(361, 267) << QSize(147, 110);

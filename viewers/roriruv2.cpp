@@ -87,7 +87,10 @@ Roriruv2::Roriruv2(app::Roriruv1 &main) : ViewerWindow(main, Background)
     Form_Load();
 }
 
-void Roriruv2::Form_Load() { setWindowTitle(QString()); }
+void Roriruv2::Form_Load()
+{
+    setWindowTitle(QString());
+}
 
 void Roriruv2::Image1_MouseDown(Qt::MouseButton Button)
 {

@@ -13,7 +13,7 @@ namespace viewers {
 class Roriruv2 : public ViewerWindow
 {
     Q_OBJECT
-public:
+  public:
     // Builds the window hidden, as defined, and runs its Form_Load.
     explicit Roriruv2(app::Roriruv1 &main);
 
@@ -24,7 +24,7 @@ public:
     void Form_Load();
     void Image1_MouseDown(Qt::MouseButton Button);
 
-private:
+  private:
     bool m_closing = false;
 };
 

@@ -16,14 +16,10 @@ struct CellPlaces {
     QPoint landscape, portrait, label;
 };
 constexpr CellPlaces kCells[Roriruv3::Cells] = {
-    {{90, 270}, {315, 45}, {300, 1770}},
-    {{1905, 270}, {2100, 60}, {2100, 1770}},
-    {{3720, 270}, {3930, 60}, {3900, 1770}},
-    {{90, 2250}, {300, 2040}, {300, 3750}},
-    {{1905, 2250}, {2130, 2040}, {2100, 3750}},
-    {{3720, 2250}, {3930, 2040}, {3930, 3750}},
-    {{90, 4290}, {300, 4080}, {270, 5790}},
-    {{1905, 4290}, {2100, 4080}, {2100, 5790}},
+    {{90, 270}, {315, 45}, {300, 1770}},        {{1905, 270}, {2100, 60}, {2100, 1770}},
+    {{3720, 270}, {3930, 60}, {3900, 1770}},    {{90, 2250}, {300, 2040}, {300, 3750}},
+    {{1905, 2250}, {2130, 2040}, {2100, 3750}}, {{3720, 2250}, {3930, 2040}, {3930, 3750}},
+    {{90, 4290}, {300, 4080}, {270, 5790}},     {{1905, 4290}, {2100, 4080}, {2100, 5790}},
     {{3720, 4290}, {3930, 4080}, {3930, 5790}},
 };
 
@@ -91,10 +87,19 @@ Roriruv3::Roriruv3(app::Roriruv1 &main) : ViewerWindow(main, Background)
     Form_Load();
 }
 
-void Roriruv3::Form_Load() { setWindowTitle(QString()); }
+void Roriruv3::Form_Load()
+{
+    setWindowTitle(QString());
+}
 
-void Roriruv3::Image1_MouseDown(int, Qt::MouseButton Button) { slotMouseDown(Button); }
-void Roriruv3::Image2_MouseDown(int, Qt::MouseButton Button) { slotMouseDown(Button); }
+void Roriruv3::Image1_MouseDown(int, Qt::MouseButton Button)
+{
+    slotMouseDown(Button);
+}
+void Roriruv3::Image2_MouseDown(int, Qt::MouseButton Button)
+{
+    slotMouseDown(Button);
+}
 
 void Roriruv3::slotMouseDown(Qt::MouseButton Button)
 {

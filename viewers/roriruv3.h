@@ -14,7 +14,7 @@ namespace viewers {
 class Roriruv3 : public ViewerWindow
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int Cells = 9;
 
     // Builds the window hidden, as defined, and runs its Form_Load.
@@ -28,7 +28,7 @@ public:
     void Image1_MouseDown(int Index, Qt::MouseButton Button);
     void Image2_MouseDown(int Index, Qt::MouseButton Button);
 
-private:
+  private:
     void slotMouseDown(Qt::MouseButton Button);
     void CloseMultiView();
     bool m_closing = false;

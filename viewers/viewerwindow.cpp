@@ -15,8 +15,7 @@ constexpr int Border = 1;
 }
 
 ViewerWindow::ViewerWindow(app::Roriruv1 &main, const QColor &background)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), M(main),
-      m_client(new QWidget(this))
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), M(main), m_client(new QWidget(this))
 {
     QPalette pal = app::classicPalette();
     pal.setColor(QPalette::Window, background);
@@ -27,8 +26,14 @@ ViewerWindow::ViewerWindow(app::Roriruv1 &main, const QColor &background)
     fitClient();
 }
 
-void ViewerWindow::setLeftTwips(int twips) { move(app::px(twips), y()); }
-void ViewerWindow::setTopTwips(int twips) { move(x(), app::px(twips)); }
+void ViewerWindow::setLeftTwips(int twips)
+{
+    move(app::px(twips), y());
+}
+void ViewerWindow::setTopTwips(int twips)
+{
+    move(x(), app::px(twips));
+}
 void ViewerWindow::setWidthTwips(int twips)
 {
     resize(app::px(twips), height());
@@ -74,6 +79,9 @@ void ViewerWindow::paintEvent(QPaintEvent *)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void ViewerWindow::resizeEvent(QResizeEvent *) { fitClient(); }
+void ViewerWindow::resizeEvent(QResizeEvent *)
+{
+    fitClient();
+}
 
 } // namespace viewers

@@ -17,7 +17,7 @@ namespace viewers {
 class ViewerWindow : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // Created hidden; `main` is the camera window that fills and closes it.
     ViewerWindow(app::Roriruv1 &main, const QColor &background);
 
@@ -35,13 +35,13 @@ public:
     void showActive();
     void restoreIfMinimized();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
     app::Roriruv1 &M;
 
-private:
+  private:
     void fitClient();
     QWidget *m_client;
 };

@@ -14,7 +14,7 @@ class XTestInstalledHelp : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void helpIconShowsTheInstalledHelp()
     {
         QTemporaryDir empty;
@@ -31,20 +31,23 @@ private slots:
         xtest::click(origin + QPoint(746, 40));
         QPoint helpAt;
         QString helpId;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX1 Help", &helpAt, &helpId); }),
+        QVERIFY2(xtest::waitUntil(
+                     [&] { return xtest::findWindow("TarvoProX1 Help", &helpAt, &helpId); }),
                  "the help window did not appear");
 
         // Select its whole text and copy it: the clipboard then holds what
         // the window shows.
         QGuiApplication::clipboard()->clear();
         QString copied;
-        QVERIFY2(xtest::waitUntil([&] {
-                     xtest::run({"windowactivate", "--sync", helpId});
-                     xtest::run({"key", "--window", helpId, "ctrl+a", "ctrl+c"});
-                     QCoreApplication::processEvents();
-                     copied = QGuiApplication::clipboard()->text();
-                     return !copied.isEmpty();
-                 }, 10000),
+        QVERIFY2(xtest::waitUntil(
+                     [&] {
+                         xtest::run({"windowactivate", "--sync", helpId});
+                         xtest::run({"key", "--window", helpId, "ctrl+a", "ctrl+c"});
+                         QCoreApplication::processEvents();
+                         copied = QGuiApplication::clipboard()->text();
+                         return !copied.isEmpty();
+                     },
+                     10000),
                  "nothing could be copied from the help window");
         QVERIFY2(copied.contains("Contents"), qPrintable(copied.left(400)));
         QVERIFY2(copied.contains("Tarvo Pro by Vornak"), qPrintable(copied.left(400)));

@@ -118,13 +118,13 @@ QByteArray ExifBytes::segment() const
 ExifBytes ExifBytes::camera(bool bigEndian)
 {
     ExifBytes b(bigEndian);
-    b.rational(0x829d, 71, 10)    // FNumber
-        .rational(0x829a, 1, 125) // ExposureTime
-        .rational(0x920a, 56, 1)  // FocalLength
+    b.rational(0x829d, 71, 10)                                    // FNumber
+        .rational(0x829a, 1, 125)                                 // ExposureTime
+        .rational(0x920a, 56, 1)                                  // FocalLength
         .rationals(0xa432, {{36, 1}, {110, 1}, {28, 10}, {4, 1}}) // LensSpecification
-        .shortValue(0x8827, 100)  // ISOSpeedRatings
-        .shortValue(0x9209, 0x19) // Flash: fired, auto
-        .ascii(0x9003, "2024:05:06 07:08:09"); // DateTimeOriginal
+        .shortValue(0x8827, 100)                                  // ISOSpeedRatings
+        .shortValue(0x9209, 0x19)                                 // Flash: fired, auto
+        .ascii(0x9003, "2024:05:06 07:08:09");                    // DateTimeOriginal
     return b;
 }
 

@@ -12,12 +12,15 @@ namespace testing {
 
 class ExifBytes
 {
-public:
+  public:
     enum Type : quint16 { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, SRational = 10 };
 
     explicit ExifBytes(bool bigEndian = false) : m_bigEndian(bigEndian) {}
 
-    ExifBytes &rational(quint16 tag, quint32 num, quint32 den) { return rationals(tag, {{num, den}}); }
+    ExifBytes &rational(quint16 tag, quint32 num, quint32 den)
+    {
+        return rationals(tag, {{num, den}});
+    }
     ExifBytes &rationals(quint16 tag, const QList<QPair<quint32, quint32>> &values);
     ExifBytes &srational(quint16 tag, qint32 num, qint32 den);
     ExifBytes &shortValue(quint16 tag, quint16 value);
@@ -34,17 +37,17 @@ public:
     // A whole APP1 segment (marker, length, payload).
     QByteArray segment() const;
 
-    // The common fields of a camera picture (a tag given again replaces them): F7.1, 1/125 s, 56 mm of a
-    // 36-110 mm lens, ISO 100, flash fired, taken 2024-05-06 07:08:09.
+    // The common fields of a camera picture (a tag given again replaces them): F7.1, 1/125 s, 56 mm
+    // of a 36-110 mm lens, ISO 100, flash fired, taken 2024-05-06 07:08:09.
     static ExifBytes camera(bool bigEndian = false);
 
-private:
+  private:
     struct Entry {
         quint16 tag;
         quint16 type;
         quint32 count;
-        QByteArray value;      // in the file's byte order
-        qint64 offset = -1;    // a forced value offset
+        QByteArray value;   // in the file's byte order
+        qint64 offset = -1; // a forced value offset
     };
     void add(const Entry &entry);
     QByteArray u16(quint16 v) const;

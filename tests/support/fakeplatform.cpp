@@ -92,7 +92,8 @@ bool FakePlatform::printWindow(QWidget *window, QString *error)
     if (!pdfDir.isEmpty()) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString file = QDir(pdfDir).filePath(QStringLiteral("print%1.pdf").arg(printed.size() + 1));
+        const QString file =
+            QDir(pdfDir).filePath(QStringLiteral("print%1.pdf").arg(printed.size() + 1));
         printer.setOutputFileName(file);
         if (!platform::printImage(printer, image, error))
             return false;

@@ -17,7 +17,7 @@ namespace testing {
 
 class FakePlatform : public platform::Platform
 {
-public:
+  public:
     // --- beeps and message boxes
     int beeps = 0;
     struct Message {
@@ -68,8 +68,7 @@ public:
     void serviceEvents(int maxWaitMs = 0) override;
     QList<platform::Drive> drives() override { return driveTable; }
     QString cardDrive() override { return card; }
-    platform::TrashResult moveToTrash(QWidget *owner, const QString &path,
-                                      QString *error) override;
+    platform::TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *, const QString &fileName) override { helpOpened << fileName; }
     void closeHelp() override { ++helpClosed; }
@@ -78,7 +77,7 @@ public:
     // Texts of the message boxes shown so far.
     QStringList messageTexts() const;
 
-private:
+  private:
     std::vector<std::pair<double, std::function<void()>>> m_scheduled;
 };
 

@@ -65,6 +65,9 @@ app::Roriruv1 &Harness::startShowing(const QStringList &pictures, const QString 
     return w;
 }
 
-void Harness::openFolder(const QString &folder) { window->Dir1->setPath(folder); }
+void Harness::openFolder(const QString &folder)
+{
+    window->Dir1->setPath(folder);
+}
 
 } // namespace testing

@@ -15,14 +15,15 @@ namespace testing {
 
 // Writes a plain JPEG of the given size (one colour with a darker band, so
 // that orientation and content can be told apart in pixels).
-bool writeJpeg(const QString &path, int width, int height, const QColor &colour = QColor(200, 60, 40));
+bool writeJpeg(const QString &path, int width, int height,
+               const QColor &colour = QColor(200, 60, 40));
 // Writes arbitrary bytes.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path);
 
 class Harness
 {
-public:
+  public:
     // Makes the folder, the drive table (the temporary folder as a drive),
     // and changes the current directory into `pictures` below it.
     Harness();
@@ -46,7 +47,7 @@ public:
     FakePlatform P;
     std::unique_ptr<app::Roriruv1> window;
 
-private:
+  private:
     QString m_oldCwd;
 };
 

@@ -129,20 +129,21 @@ inline bool waitForCamera(QPoint *origin, QString *id)
 // field at its top-left.
 inline bool waitForCameraBack(QPoint origin)
 {
-    return waitUntil([&] { return near(screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190)); });
+    return waitUntil(
+        [&] { return near(screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190)); });
 }
 
 } // namespace xtest
 
 // main() of a test that drives the real program: `xtest_NAME PROGRAM`.
-#define XTEST_MAIN(TestClass)                                                                 \
-    int main(int argc, char *argv[])                                                          \
-    {                                                                                         \
-        QGuiApplication app(argc, argv);                                                      \
-        if (argc < 2)                                                                         \
-            qFatal("usage: %s PROGRAM", argv[0]);                                             \
-        xtest::programPath() = QString::fromLocal8Bit(argv[1]);                               \
-        TestClass test;                                                                       \
-        char *args[] = {argv[0]};                                                             \
-        return QTest::qExec(&test, 1, args);                                                  \
+#define XTEST_MAIN(TestClass)                                                                      \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QGuiApplication app(argc, argv);                                                           \
+        if (argc < 2)                                                                              \
+            qFatal("usage: %s PROGRAM", argv[0]);                                                  \
+        xtest::programPath() = QString::fromLocal8Bit(argv[1]);                                    \
+        TestClass test;                                                                            \
+        char *args[] = {argv[0]};                                                                  \
+        return QTest::qExec(&test, 1, args);                                                       \
     }

@@ -10,12 +10,11 @@
 
 #include "xprogram.h"
 
-
 class XTestCamera : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void plusShowsThePictureOnTheCameraScreen()
     {
         QTemporaryDir dir;
@@ -32,7 +31,8 @@ private slots:
         // The window paints its camera back: the blue field at its top-left.
         QVERIFY(xtest::waitForCameraBack(origin));
         const QImage before = xtest::screen();
-        QVERIFY(xtest::near(before.pixelColor(origin + xtest::LandscapeFrame), QColor(128, 128, 128), 8));
+        QVERIFY(xtest::near(before.pixelColor(origin + xtest::LandscapeFrame),
+                            QColor(128, 128, 128), 8));
         QVERIFY(xtest::near(before.pixelColor(origin + QPoint(382, 192)), QColor(192, 0, 0), 8));
 
         // The plus button.

@@ -17,8 +17,8 @@ const QColor Green(0, 200, 0), Blue(0, 0, 200), Yellow(200, 200, 0);
 // A.jpg green, B.jpg blue, C.jpg yellow, all landscape.
 bool writePictures(const QString &folder)
 {
-    const std::pair<const char *, QColor> pictures[] = {{"A.jpg", Green}, {"B.jpg", Blue},
-                                                        {"C.jpg", Yellow}};
+    const std::pair<const char *, QColor> pictures[] = {
+        {"A.jpg", Green}, {"B.jpg", Blue}, {"C.jpg", Yellow}};
     for (const auto &[name, colour] : pictures) {
         QImage picture(800, 600, QImage::Format_RGB32);
         picture.fill(colour);
@@ -68,7 +68,7 @@ class XTestDesktop : public QObject
         xtest::run({"key", name});
     }
 
-private slots:
+  private slots:
     void pictureOnTheCommandLineThenKeysAndWheel()
     {
         QTemporaryDir dir, elsewhere;
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(cwdOf(program), QDir(dir.path()).canonicalPath());
 
         const std::pair<const char *, QColor> steps[] = {
-            {"Right", Yellow}, {"Left", Blue}, {"Home", Green}, {"End", Yellow},
+            {"Right", Yellow}, {"Left", Blue},   {"Home", Green}, {"End", Yellow},
             {"Prior", Blue},   {"Next", Yellow}, {"minus", Blue},
         };
         for (const auto &[name, colour] : steps) {
@@ -116,12 +116,14 @@ private slots:
         key("F1");
         QPoint helpAt;
         QString help;
-        QVERIFY2(xtest::waitUntil([&] { return xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
-                 "F1 did not open the help");
+        QVERIFY2(
+            xtest::waitUntil([&] { return xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
+            "F1 did not open the help");
         xtest::run({"windowfocus", "--sync", help});
         xtest::run({"key", "Escape"});
-        QVERIFY2(xtest::waitUntil([&] { return !xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
-                 "Escape did not close the help");
+        QVERIFY2(
+            xtest::waitUntil([&] { return !xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
+            "Escape did not close the help");
 
         program.kill();
         program.waitForFinished();

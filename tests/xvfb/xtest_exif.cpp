@@ -15,10 +15,10 @@
 namespace {
 
 // Places on the camera window, from its top-left corner.
-const QRect Viewfinder(33, 52, 97, 68);     // Label2
-constexpr QPoint OkButton(289, 278);        // Command4
-constexpr QPoint MinusButton(290, 226);     // Command2(1)
-const QColor MarkBorder(128, 0, 0);          // Shape6, the no-details mark
+const QRect Viewfinder(33, 52, 97, 68); // Label2
+constexpr QPoint OkButton(289, 278);    // Command4
+constexpr QPoint MinusButton(290, 226); // Command2(1)
+const QColor MarkBorder(128, 0, 0);     // Shape6, the no-details mark
 const QColor Blue(90, 140, 200), Green(40, 160, 60);
 const QColor ViewfinderBack(192, 255, 255);
 
@@ -93,7 +93,7 @@ class XTestExif : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void summaryMemorizedAndRecalledAfterTheExifIsGone()
     {
         QTemporaryDir dir;
@@ -123,7 +123,8 @@ private slots:
 
         // OK: five lines of text in the viewfinder, no lamps.
         xtest::click(origin + OkButton);
-        const bool fiveLines = xtest::waitUntil([&] { return textBands(viewfinderOf(origin)) == 5; });
+        const bool fiveLines =
+            xtest::waitUntil([&] { return textBands(viewfinderOf(origin)) == 5; });
         const QImage shown = viewfinderOf(origin);
         if (!fiveLines)
             xtest::screen().save(QDir::temp().filePath(QStringLiteral("xtest_exif.png")));

@@ -113,23 +113,26 @@ class XTestHelpWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void hostileHelpFileKeepsTheProgramAnswering()
     {
         QTemporaryDir dir, elsewhere;
         const QColor green(0, 192, 0), magenta(255, 0, 255);
         const QColor colours[2] = {QColor(220, 0, 0), QColor(0, 0, 220)};
         for (int i = 0; i < 8; ++i)
-            QVERIFY(writePicture(dir.filePath(QStringLiteral("PIC0000%1.JPG").arg(i + 1)), colours[i % 2]));
+            QVERIFY(writePicture(dir.filePath(QStringLiteral("PIC0000%1.JPG").arg(i + 1)),
+                                 colours[i % 2]));
         QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("secret.html")),
                           "<html><body bgcolor=\"#ff00ff\"><p>SECRET</p></body></html>"));
         for (const char *pipe : {"pipe.css", "pipe.png"})
-            QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(pipe))).constData(), 0600) == 0);
+            QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(pipe))).constData(),
+                             0600) == 0);
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.png"))));
         // A green band on top, then one link a line.
-        const QStringList links{QStringLiteral("/dev/zero"), QStringLiteral("pipe.png"),
-                                QStringLiteral("file:///etc/shadow"),
-                                QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("secret.html"))).toString()};
+        const QStringList links{
+            QStringLiteral("/dev/zero"), QStringLiteral("pipe.png"),
+            QStringLiteral("file:///etc/shadow"),
+            QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("secret.html"))).toString()};
         QString html = QStringLiteral(
             "<html><head><link rel=\"stylesheet\" href=\"pipe.css\"></head>"
             "<body style=\"font-size: 28px\"><table width=\"100%\" bgcolor=\"#00c000\">"
@@ -164,27 +167,29 @@ private slots:
 
         xtest::click(origin + HelpIcon);
         QRect help;
-        QVERIFY2(xtest::waitUntil([&] { return windowNamed(HelpTitle, &help); }),
-                 "no help window");
+        QVERIFY2(xtest::waitUntil([&] { return windowNamed(HelpTitle, &help); }), "no help window");
         const QPoint band = help.topLeft() + QPoint(help.width() / 2, 30);
-        QVERIFY2(xtest::waitUntil([&] { return xtest::near(xtest::screen().pixelColor(band), green); }),
-                 "the help window does not show its page");
+        QVERIFY2(
+            xtest::waitUntil([&] { return xtest::near(xtest::screen().pixelColor(band), green); }),
+            "the help window does not show its page");
         QVERIFY2(answers(), "the program stopped answering after opening the help");
 
-        const QList<QPoint> centres = linkCentres(xtest::screen(), help.adjusted(4, 4, -24, -4),
-                                                  QColor(0, 0, 238));
+        const QList<QPoint> centres =
+            linkCentres(xtest::screen(), help.adjusted(4, 4, -24, -4), QColor(0, 0, 238));
         QCOMPARE(centres.size(), links.size() + 1);
         for (int i = 0; i < links.size(); ++i) {
             xtest::click(centres[i]);
-            QVERIFY2(answers(), qPrintable("the program stopped answering after the link " + links[i]));
+            QVERIFY2(answers(),
+                     qPrintable("the program stopped answering after the link " + links[i]));
             // Still the help page: its green band, and nothing of the file elsewhere.
             const QImage screen = xtest::screen();
             QVERIFY2(xtest::near(screen.pixelColor(band), green), qPrintable(links[i]));
             QVERIFY2(!xtest::near(screen.pixelColor(help.center()), magenta), qPrintable(links[i]));
         }
         xtest::click(centres.last());
-        QVERIFY2(xtest::waitUntil([&] { return !xtest::near(xtest::screen().pixelColor(band), green); }),
-                 "the link within the page did not move it");
+        QVERIFY2(
+            xtest::waitUntil([&] { return !xtest::near(xtest::screen().pixelColor(band), green); }),
+            "the link within the page did not move it");
         const qint64 resident = residentKilobytes(pid);
         qInfo("resident memory after the help window: %lld KB", resident);
         QVERIFY2(resident > 0 && resident < 200 * 1024, qPrintable(QString::number(resident)));
@@ -200,14 +205,15 @@ private slots:
     void helpIsReadableUnderADarkTheme()
     {
         QTemporaryDir dir, config;
-        QVERIFY(writeFile(config.filePath(QStringLiteral("kdeglobals")),
-                          "[Colors:Window]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
-                          "[Colors:View]\nBackgroundNormal=35,38,41\nForegroundNormal=239,240,241\n"
-                          "BackgroundAlternate=49,54,59\nForegroundLink=41,128,185\n"
-                          "ForegroundVisited=127,140,141\n"
-                          "[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
-                          "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
-                          "[Colors:Tooltip]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"));
+        QVERIFY(writeFile(
+            config.filePath(QStringLiteral("kdeglobals")),
+            "[Colors:Window]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
+            "[Colors:View]\nBackgroundNormal=35,38,41\nForegroundNormal=239,240,241\n"
+            "BackgroundAlternate=49,54,59\nForegroundLink=41,128,185\n"
+            "ForegroundVisited=127,140,141\n"
+            "[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
+            "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
+            "[Colors:Tooltip]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"));
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("kde"));
@@ -242,7 +248,8 @@ private slots:
         const QString boxTitle = QStringLiteral("^TarvoProX1$");
         QVERIFY2(xtest::waitUntil([&] {
                      return windowNamed(boxTitle, &box) && box.width() > 100 &&
-                            xtest::screen().pixelColor(box.topRight() + QPoint(-3, 3)).lightness() < 80;
+                            xtest::screen().pixelColor(box.topRight() + QPoint(-3, 3)).lightness() <
+                                80;
                  }),
                  "no message box in the dark theme");
         // Its text, above the button row.

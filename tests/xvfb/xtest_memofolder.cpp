@@ -36,10 +36,11 @@ QMap<QString, QByteArray> entriesOf(const QString &root)
             QFile file(path);
             // Pictures by their hash, to keep a failure's report short.
             const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
-            found.insert(name, "file " + (bytes.size() > 200 ? QCryptographicHash::hash(
-                                                                   bytes, QCryptographicHash::Sha1)
-                                                                   .toHex()
-                                                             : bytes));
+            found.insert(
+                name,
+                "file " + (bytes.size() > 200
+                               ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()
+                               : bytes));
         } else if (S_ISDIR(st.st_mode)) {
             found.insert(name, "folder");
         } else {
@@ -101,7 +102,8 @@ struct Program {
     {
         xtest::click(origin + xtest::PlusButton);
         return xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), colour, 40);
+            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), colour,
+                               40);
         });
     }
 
@@ -166,17 +168,20 @@ class XTestMemoFolder : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startUpRecoveryStaysInTheFolder_data()
     {
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("backup");
         QTest::newRow("memo name a dangling link into autostart")
-            << "link:autostart/x.desktop" << "file:PIC00001.JPGpicture|\r\n";
-        QTest::newRow("memo name a link to a file outside")
-            << "link:bashrc" << "file:PIC00001.JPGpicture|\r\n";
-        QTest::newRow("backup a link, no memo file") << "" << "link:bashrc";
-        QTest::newRow("backup a FIFO, no memo file") << "" << "fifo";
+            << "link:autostart/x.desktop"
+            << "file:PIC00001.JPGpicture|\r\n";
+        QTest::newRow("memo name a link to a file outside") << "link:bashrc"
+                                                            << "file:PIC00001.JPGpicture|\r\n";
+        QTest::newRow("backup a link, no memo file") << ""
+                                                     << "link:bashrc";
+        QTest::newRow("backup a FIFO, no memo file") << ""
+                                                     << "fifo";
     }
     void startUpRecoveryStaysInTheFolder()
     {
@@ -220,8 +225,8 @@ private slots:
         options.width = 800;
         options.height = 600;
         options.infoBlock = cameragen::infoBlockText({});
-        QVERIFY(cameragen::writeCameraJpeg(folder.filePath("echo PWNED >pwned.txt;#.jpg"),
-                                           options));
+        QVERIFY(
+            cameragen::writeCameraJpeg(folder.filePath("echo PWNED >pwned.txt;#.jpg"), options));
         QVERIFY(plant(folder.filePath("Tarvo.det"), memo, outside.path()));
         const auto folderBefore = entriesOf(folder.path());
         const auto outsideBefore = entriesOf(outside.path());
@@ -237,11 +242,12 @@ private slots:
                  "the picture did not appear");
         // The OK button reads the details; the summary fills the viewfinder.
         const QPoint viewfinder = program.origin + QPoint(81, 86);
-        const QImage noSummary = xtest::screen().copy(QRect(viewfinder - QPoint(45, 30), QSize(90, 60)));
+        const QImage noSummary =
+            xtest::screen().copy(QRect(viewfinder - QPoint(45, 30), QSize(90, 60)));
         xtest::click(program.origin + QPoint(289, 278));
         QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::screen().copy(QRect(viewfinder - QPoint(45, 30), QSize(90, 60))) !=
-                            noSummary;
+                     return xtest::screen().copy(
+                                QRect(viewfinder - QPoint(45, 30), QSize(90, 60))) != noSummary;
                  }),
                  "no summary in the viewfinder");
         // Over the viewfinder its frame turns white; then a double click
@@ -260,9 +266,12 @@ private slots:
 
         // The user is told; the box answers.
         QString box;
-        QVERIFY2(xtest::waitUntil([&] { box = messageBoxId(program.process.processId(), windowsBefore);
-                                      return !box.isEmpty(); },
-                                  10000),
+        QVERIFY2(xtest::waitUntil(
+                     [&] {
+                         box = messageBoxId(program.process.processId(), windowsBefore);
+                         return !box.isEmpty();
+                     },
+                     10000),
                  "no message about the memo file");
         // Its one button, OK, sits at its bottom right corner.
         const QRect boxRect = geometryOf(box);

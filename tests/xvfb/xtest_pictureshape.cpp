@@ -12,7 +12,7 @@ class XTestPictureShape : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void panoramaKeepsItsShapeOnTheCameraScreen()
     {
         QTemporaryDir dir;

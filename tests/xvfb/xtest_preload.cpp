@@ -24,7 +24,8 @@ bool writePicture(const QString &path, const QColor &colour, int length)
     if (!picture.save(tmp, "JPEG", 95))
         return false;
     QFile f(tmp);
-    if (!f.open(QIODevice::Append) || f.size() > length || !f.write(QByteArray(length - f.size(), '\0')))
+    if (!f.open(QIODevice::Append) || f.size() > length ||
+        !f.write(QByteArray(length - f.size(), '\0')))
         return false;
     f.close();
     const timespec times[2] = {{1580000000, 0}, {1580000000, 5}};
@@ -38,7 +39,7 @@ class XTestPreload : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void aFileReplacedAfterItWasDecodedAheadShowsItsNewContent()
     {
         QTemporaryDir dir;
@@ -57,7 +58,8 @@ private slots:
         auto decodedAhead = [&](const QString &name) {
             log += program.readAllStandardError();
             for (const QByteArray &line : log.split('\n')) {
-                if (line.contains("decoded ahead: ") && line.endsWith("/" + name.toUtf8() + " (kept)"))
+                if (line.contains("decoded ahead: ") &&
+                    line.endsWith("/" + name.toUtf8() + " (kept)"))
                     return true;
             }
             return false;
@@ -68,10 +70,11 @@ private slots:
         QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
         QVERIFY(xtest::waitForCameraBack(origin));
         const QPoint plus = origin + xtest::PlusButton;
-        const QPoint minus = origin + QPoint(290, 226); // 4080, 3300, 555 x 195 twips
+        const QPoint minus = origin + QPoint(290, 226);      // 4080, 3300, 555 x 195 twips
         const QPoint frame = origin + xtest::LandscapeFrame; // inside the landscape frame
         auto shows = [&](const QColor &c) {
-            return xtest::waitUntil([&] { return xtest::near(xtest::screen().pixelColor(frame), c); });
+            return xtest::waitUntil(
+                [&] { return xtest::near(xtest::screen().pixelColor(frame), c); });
         };
 
         xtest::click(plus);

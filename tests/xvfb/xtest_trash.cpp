@@ -125,11 +125,11 @@ class XTestTrash : public QObject
 
         xtest::run({"windowfocus", "--sync", box});
         xtest::run({"key", "Return"});
-        QVERIFY2(xtest::waitUntil([&] {
-                     return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
-                         .isEmpty();
-                 }),
-                 "the message did not close");
+        QVERIFY2(
+            xtest::waitUntil([&] {
+                return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"}).isEmpty();
+            }),
+            "the message did not close");
         // No memo question followed, and the picture is still on the screen.
         QVERIFY(xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
                             QColor(0, 200, 0)));

@@ -10,7 +10,6 @@
 
 #include "xprogram.h"
 
-
 namespace {
 
 struct Geometry {
@@ -58,7 +57,7 @@ class XTestViewers : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void zoomAndMultiViewOpenAtTheirSizes()
     {
         QTemporaryDir dir;
@@ -90,11 +89,11 @@ private slots:
         QVERIFY2(xtest::waitUntil([&] { return windowOfSize(pid, QSize(422, 311), &zoom); }),
                  "no zoom window of 422 x 311 pixels");
         QCOMPARE(zoom.topLeft(), origin + QPoint(48, 127));
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(zoom.center()), green);
-        }));
+        QVERIFY(xtest::waitUntil(
+            [&] { return xtest::near(xtest::screen().pixelColor(zoom.center()), green); }));
         // Its one-pixel border.
-        QVERIFY(xtest::near(xtest::screen().pixelColor(zoom.left(), zoom.center().y()), Qt::black, 8));
+        QVERIFY(
+            xtest::near(xtest::screen().pixelColor(zoom.left(), zoom.center().y()), Qt::black, 8));
 
         // The multi view button (4995, 735): nine slots, three pictures.
         xtest::click(origin + QPoint(350, 55));
@@ -106,9 +105,8 @@ private slots:
         // cell 5 is empty and shows the window's colour.
         const QPoint inCell0 = multi.topLeft() + QPoint(1 + 6 + 56, 1 + 18 + 42);
         const QPoint inCell5 = multi.topLeft() + QPoint(1 + 248 + 56, 1 + 150 + 42);
-        QVERIFY(xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(inCell0), green);
-        }));
+        QVERIFY(xtest::waitUntil(
+            [&] { return xtest::near(xtest::screen().pixelColor(inCell0), green); }));
         QVERIFY(xtest::near(xtest::screen().pixelColor(inCell5), QColor(255, 224, 192), 8));
 
         // A left click on a slot closes the multi view; one on the zoom
@@ -132,15 +130,16 @@ private slots:
         // Ten pictures: eight landscape ones in alternating colours, then
         // two portrait ones.
         QTemporaryDir dir;
-        const QColor colours[10] = {QColor(0, 200, 0), QColor(200, 0, 0), QColor(0, 200, 0),
-                                    QColor(200, 0, 0), QColor(0, 200, 0), QColor(200, 0, 0),
-                                    QColor(0, 200, 0), QColor(200, 0, 0), QColor(0, 0, 220),
+        const QColor colours[10] = {QColor(0, 200, 0),  QColor(200, 0, 0), QColor(0, 200, 0),
+                                    QColor(200, 0, 0),  QColor(0, 200, 0), QColor(200, 0, 0),
+                                    QColor(0, 200, 0),  QColor(200, 0, 0), QColor(0, 0, 220),
                                     QColor(220, 220, 0)};
         for (int i = 0; i < 10; ++i) {
             QImage picture(i < 8 ? QSize(800, 600) : QSize(600, 800), QImage::Format_RGB32);
             picture.fill(colours[i]);
-            QVERIFY(picture.save(dir.filePath(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'))),
-                                 "JPEG", 95));
+            QVERIFY(picture.save(
+                dir.filePath(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'))),
+                "JPEG", 95));
         }
         QProcess program;
         QVERIFY(xtest::startIn(program, dir.path()));
@@ -156,10 +155,10 @@ private slots:
             QPoint landscape, portrait, label;
         };
         const Cell cells[9] = {
-            {{90, 270}, {315, 45}, {300, 1770}},     {{1905, 270}, {2100, 60}, {2100, 1770}},
-            {{3720, 270}, {3930, 60}, {3900, 1770}}, {{90, 2250}, {300, 2040}, {300, 3750}},
+            {{90, 270}, {315, 45}, {300, 1770}},        {{1905, 270}, {2100, 60}, {2100, 1770}},
+            {{3720, 270}, {3930, 60}, {3900, 1770}},    {{90, 2250}, {300, 2040}, {300, 3750}},
             {{1905, 2250}, {2130, 2040}, {2100, 3750}}, {{3720, 2250}, {3930, 2040}, {3930, 3750}},
-            {{90, 4290}, {300, 4080}, {270, 5790}},  {{1905, 4290}, {2100, 4080}, {2100, 5790}},
+            {{90, 4290}, {300, 4080}, {270, 5790}},     {{1905, 4290}, {2100, 4080}, {2100, 5790}},
             {{3720, 4290}, {3930, 4080}, {3930, 5790}},
         };
         const QColor window(255, 224, 192);
@@ -202,8 +201,9 @@ private slots:
                      qPrintable(QStringLiteral("cell %1 keeps an earlier picture").arg(k)));
             if (k < 2)
                 continue;
-            QVERIFY2(xtest::near(screen.pixelColor(at(cells[k].landscape, QPoint(56, 42))), window, 8),
-                     qPrintable(QStringLiteral("cell %1 is not empty").arg(k)));
+            QVERIFY2(
+                xtest::near(screen.pixelColor(at(cells[k].landscape, QPoint(56, 42))), window, 8),
+                qPrintable(QStringLiteral("cell %1 is not empty").arg(k)));
             // Its name label: no ink.
             const QRect label(at(cells[k].label, QPoint(0, 0)), QSize(87, 17));
             for (int y = label.top(); y <= label.bottom(); ++y)

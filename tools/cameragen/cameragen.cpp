@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace cameragen
-{
+namespace cameragen {
 
 QByteArray infoBlockText(const InfoRows &rows)
 {
@@ -58,7 +57,8 @@ QByteArray infoBlockText(const InfoRows &rows)
     // clang-format on
     static_assert(InfoBlockLines == 29);
     for (const auto &[row, text] : rows.rawRows) {
-        if (row < 0) continue;
+        if (row < 0)
+            continue;
         while (lines.size() <= row)
             lines.append(QByteArray());
         lines[row] = text;
@@ -72,8 +72,7 @@ QByteArray infoBlockText(const InfoRows &rows)
 
 // --- the scene
 
-namespace
-{
+namespace {
 
 struct Palette {
     QColor skyTop, skyMid, horizon;
@@ -342,11 +341,13 @@ constexpr int PaintSide = 900;
 
 QImage renderScene(int width, int height, quint32 seed, Light light)
 {
-    if (width <= 0 || height <= 0) return QImage();
+    if (width <= 0 || height <= 0)
+        return QImage();
     const int longest = std::max(width, height);
     if (longest <= PaintSide) {
         QImage img(width, height, QImage::Format_RGB32);
-        if (img.isNull()) return img;
+        if (img.isNull())
+            return img;
         paintScene(img, seed, light);
         return img;
     }
@@ -359,8 +360,7 @@ QImage renderScene(int width, int height, quint32 seed, Light light)
 
 // --- the file
 
-namespace
-{
+namespace {
 
 constexpr int MaxSide = 30000;
 constexpr qint64 MaxPixels = 80'000'000;
@@ -390,10 +390,14 @@ QByteArray exifSegment(int orientation)
 
 bool validOptions(const CameraJpegOptions &o)
 {
-    if (o.width <= 0 || o.height <= 0 || o.width > MaxSide || o.height > MaxSide) return false;
-    if (qint64(o.width) * o.height > MaxPixels) return false;
-    if (o.exifOrientation < 0 || o.exifOrientation > 8) return false;
-    if (o.infoPadding < 0 || o.infoPadding + o.infoBlock.size() > MaxSegmentPayload) return false;
+    if (o.width <= 0 || o.height <= 0 || o.width > MaxSide || o.height > MaxSide)
+        return false;
+    if (qint64(o.width) * o.height > MaxPixels)
+        return false;
+    if (o.exifOrientation < 0 || o.exifOrientation > 8)
+        return false;
+    if (o.infoPadding < 0 || o.infoPadding + o.infoBlock.size() > MaxSegmentPayload)
+        return false;
     return o.quality >= 0 && o.quality <= 100;
 }
 
@@ -401,13 +405,15 @@ bool validOptions(const CameraJpegOptions &o)
 
 qsizetype infoBlockOffset(const CameraJpegOptions &o)
 {
-    if (o.infoBlock.isEmpty()) return -1;
+    if (o.infoBlock.isEmpty())
+        return -1;
     return 2 + 4 + o.infoPadding; // SOI, marker and length, padding
 }
 
 void addGrain(QImage &image, quint32 seed, int amplitude)
 {
-    if (amplitude <= 0 || image.format() != QImage::Format_RGB32) return;
+    if (amplitude <= 0 || image.format() != QImage::Format_RGB32)
+        return;
     quint32 state = seed * 2654435761u + 1;
     for (int y = 0; y < image.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -425,9 +431,11 @@ void addGrain(QImage &image, quint32 seed, int amplitude)
 
 QByteArray makeCameraJpeg(const CameraJpegOptions &o)
 {
-    if (!validOptions(o)) return QByteArray();
+    if (!validOptions(o))
+        return QByteArray();
     QImage scene = renderScene(o.width, o.height, o.seed, o.light);
-    if (scene.isNull()) return QByteArray();
+    if (scene.isNull())
+        return QByteArray();
     addGrain(scene, o.seed, o.grain);
 
     QByteArray encoded;
@@ -436,7 +444,8 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
         buf.open(QIODevice::WriteOnly);
         QImageWriter writer(&buf, "jpeg");
         writer.setQuality(o.quality);
-        if (!writer.write(scene)) return QByteArray();
+        if (!writer.write(scene))
+            return QByteArray();
     }
     if (encoded.size() < 4 || uchar(encoded[0]) != 0xff || uchar(encoded[1]) != 0xd8)
         return QByteArray();
@@ -448,7 +457,8 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
         out.append(QByteArray(o.infoPadding, '\0'));
         out.append(o.infoBlock);
     }
-    if (o.exifOrientation > 0) out.append(exifSegment(o.exifOrientation));
+    if (o.exifOrientation > 0)
+        out.append(exifSegment(o.exifOrientation));
     out.append(encoded.constData() + 2, encoded.size() - 2);
     return out;
 }
@@ -456,9 +466,11 @@ QByteArray makeCameraJpeg(const CameraJpegOptions &o)
 bool writeCameraJpeg(const QString &path, const CameraJpegOptions &o)
 {
     const QByteArray data = makeCameraJpeg(o);
-    if (data.isEmpty()) return false;
+    if (data.isEmpty())
+        return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     if (f.write(data) != data.size()) {
         f.cancelWriting();
         return false;
@@ -468,11 +480,14 @@ bool writeCameraJpeg(const QString &path, const CameraJpegOptions &o)
 
 bool patchFrameSize(QByteArray &jpeg, int width, int height)
 {
-    if (width < 1 || width > 0xffff || height < 1 || height > 0xffff) return false;
-    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8) return false;
+    if (width < 1 || width > 0xffff || height < 1 || height > 0xffff)
+        return false;
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8)
+        return false;
     qsizetype i = 2;
     while (i + 4 <= jpeg.size()) {
-        if (uchar(jpeg[i]) != 0xff) return false;
+        if (uchar(jpeg[i]) != 0xff)
+            return false;
         const uchar marker = uchar(jpeg[i + 1]);
         if (marker == 0xff) { // fill byte
             ++i;
@@ -488,14 +503,16 @@ bool patchFrameSize(QByteArray &jpeg, int width, int height)
         const bool frame =
             marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
-            if (len < 7 || i + 9 > jpeg.size()) return false;
+            if (len < 7 || i + 9 > jpeg.size())
+                return false;
             jpeg[i + 5] = char((height >> 8) & 0xff);
             jpeg[i + 6] = char(height & 0xff);
             jpeg[i + 7] = char((width >> 8) & 0xff);
             jpeg[i + 8] = char(width & 0xff);
             return true;
         }
-        if (len < 2) return false;
+        if (len < 2)
+            return false;
         i += 2 + len;
     }
     return false;

@@ -11,8 +11,7 @@
 
 #include <map>
 
-namespace cameragen
-{
+namespace cameragen {
 
 // The rows of the info block that the viewer reads. Row 0 is the marker
 // line; every line ends in CR LF. The other rows are fixed filler.

@@ -34,15 +34,13 @@
 #include "app/places.h"
 #include "tools/commandline.h"
 
-namespace
-{
+namespace {
 
-const char Usage[] =
-    "usage: drawart [--help] <folder> [--preview <file.png>]\n"
-    "\n"
-    "Paints the camera back and the icons into <folder> (made when missing),\n"
-    "each also at twice its size (NAME@2x) for high-DPI screens;\n"
-    "--preview also writes them with the controls' places laid over them.\n";
+const char Usage[] = "usage: drawart [--help] <folder> [--preview <file.png>]\n"
+                     "\n"
+                     "Paints the camera back and the icons into <folder> (made when missing),\n"
+                     "each also at twice its size (NAME@2x) for high-DPI screens;\n"
+                     "--preview also writes them with the controls' places laid over them.\n";
 
 // An inclusive pixel range, as the layout gives them.
 struct Box {
@@ -752,7 +750,8 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide, c
     QImage big = canvas.scaled(canvas.size() * scale);
     QString plain = path;
     plain.replace(QLatin1String(".png"), QLatin1String("-plain.png"));
-    if (!big.save(plain, "PNG")) return false;
+    if (!big.save(plain, "PNG"))
+        return false;
     QPainter p(&big);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setFont(artFont(9, false));
@@ -781,7 +780,8 @@ bool writePreview(const QString &path, const QImage &back, const QImage &wide, c
 bool save(const QImage &img, const QString &path, const char *format, int quality)
 {
     QImageWriter w(path, format);
-    if (quality >= 0) w.setQuality(quality);
+    if (quality >= 0)
+        w.setQuality(quality);
     if (!w.write(img)) {
         std::fprintf(stderr, "drawart: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(w.errorString()));
@@ -796,7 +796,8 @@ bool save(const QImage &img, const QString &path, const char *format, int qualit
 int main(int argc, char **argv)
 {
     // Painting text needs a GUI application, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     QCommandLineParser parser;
@@ -825,7 +826,8 @@ int main(int argc, char **argv)
         ok &= save(drawWindowIcon(scale), file("window_icon", ".png"), "PNG", -1);
         ok &= save(drawWideIcon(scale), file("wide_icon", ".png"), "PNG", -1);
         ok &= save(drawHelpIcon(scale), file("help_icon", ".png"), "PNG", -1);
-        if (!ok) return 1;
+        if (!ok)
+            return 1;
         std::printf("white areas after the JPEG round trip (%dx):\n", scale);
         if (!checkSaved(file("camera_back", ".jpg"), scale)) {
             std::fprintf(stderr, "drawart: a white area is not white enough\n");

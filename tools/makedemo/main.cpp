@@ -16,14 +16,12 @@
 
 using cameragen::Light;
 
-namespace
-{
+namespace {
 
-const char Usage[] =
-    "usage: makedemo [--help] <folder>\n"
-    "\n"
-    "Fills <folder> (made when missing) with twelve camera-style pictures,\n"
-    "PIC00001.JPG to PIC00012.JPG, and the help file Tarvo.hlp.\n";
+const char Usage[] = "usage: makedemo [--help] <folder>\n"
+                     "\n"
+                     "Fills <folder> (made when missing) with twelve camera-style pictures,\n"
+                     "PIC00001.JPG to PIC00012.JPG, and the help file Tarvo.hlp.\n";
 
 struct DemoPicture {
     int width, height;
@@ -61,7 +59,8 @@ const DemoPicture Pictures[] = {
 bool setModified(const QString &path, const QDateTime &when)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return false;
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
     const bool ok = f.setFileTime(when, QFileDevice::FileModificationTime) &&
                     f.setFileTime(when, QFileDevice::FileAccessTime);
     f.close();
