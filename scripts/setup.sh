@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdo
           desktop-file-utils appstream man-db dpkg-dev file lintian
           cups-daemon cups-client cups-filters poppler-utils
           pkg-config libexif-dev libimage-exiftool-perl
-          libglib2.0-bin gvfs dbus-daemon trash-cli)
+          libglib2.0-bin gvfs dbus-daemon trash-cli
+          clang-format)
 
 missing=()
 for p in "${packages[@]}"; do
