@@ -230,7 +230,7 @@ ImageBox::ImageBox(Fit fit, QWidget *parent) : QWidget(parent), m_fit(fit) {}
 Artwork loadArtwork(const QString &name)
 {
     const QString path = QStringLiteral(":/resources/") + name;
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     Artwork art{QImage(path), QImage(path.left(dot) + QStringLiteral("@2x") + path.mid(dot))};
     if (!art.doubled.isNull())
         art.doubled.setDevicePixelRatio(2);

@@ -82,7 +82,7 @@ double DesktopPlatform::clockSeconds()
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 void DesktopPlatform::serviceEvents(int maxWaitMs)
