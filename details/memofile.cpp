@@ -192,10 +192,11 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
         const QString kept = backupPath + QLatin1Char('.') + QString::number(n);
         if (pathExists(kept))
             continue;
-        bool taken = false;
-        if (platform::renameNoReplace(backupPath, kept, &why, &taken))
+        const platform::RenameOutcome renamed = platform::renameNoReplace(backupPath, kept);
+        if (renamed.ok)
             return true;
-        if (!taken)
+        why = renamed.error;
+        if (!renamed.targetExists)
             break;
     }
     setError(error, QStringLiteral("The old backup %1 cannot be kept: %2")
@@ -596,7 +597,7 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
     }
     // No memo entry at all: the save was cut short before its rename. The
     // backup becomes the memo file by name; nothing is copied through a path.
-    if (platform::renameNoReplace(backupPath, memoPath, nullptr, nullptr))
+    if (platform::renameNoReplace(backupPath, memoPath).ok)
         syncFolderOf(memoPath);
 }
 

@@ -123,18 +123,17 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
             outcome.skipped.append({cardName, newName, QString(), QString()});
             continue;
         }
-        QString error, notAFile;
-        platform::StagedCopy copy = platform::StagedCopy::stage(join(cardFolder, cardName),
-                                                                targetFolder, &error, &notAFile);
-        if (!copy.isValid() && !notAFile.isEmpty()) {
-            outcome.skipped.append({cardName, newName, QString(), notAFile});
+        platform::StagedCopy copy =
+            platform::StagedCopy::stage(join(cardFolder, cardName), targetFolder);
+        if (!copy.isValid() && !copy.notAFile().isEmpty()) {
+            outcome.skipped.append({cardName, newName, QString(), copy.notAFile()});
             continue;
         }
         if (!copy.isValid()) {
             if (flushBatch()) {
                 outcome.failure = DownloadOutcome::Failure::CopyFailed;
                 outcome.failedCardName = cardName;
-                outcome.error = error;
+                outcome.error = copy.error();
             }
             return outcome;
         }

@@ -217,17 +217,18 @@ void Roriruv1::RenamePicture()
         !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
-        if (platform::renameNoReplace(platform::joinPath(folder, newFileName),
-                                      platform::joinPath(folder, oldFileName), &error)) {
+        const platform::RenameOutcome back = platform::renameNoReplace(
+            platform::joinPath(folder, newFileName), platform::joinPath(folder, oldFileName));
+        if (back.ok) {
             File1->refresh();
             return;
         }
         // It keeps the new name: the window follows the file, and the user
         // learns that its memo line still names the old one.
-        tell(
-            QStringLiteral("%1 could not get its old name %2 back: %3")
-                .arg(platform::displayName(newFileName), platform::displayName(oldFileName), error),
-            platform::MsgIcon::Error);
+        tell(QStringLiteral("%1 could not get its old name %2 back: %3")
+                 .arg(platform::displayName(newFileName), platform::displayName(oldFileName),
+                      back.error),
+             platform::MsgIcon::Error);
     }
 
     // The title line shows names in their shown form.

@@ -31,9 +31,13 @@ RenameResult renamePictureFile(const QString &folder, const QString &oldFileName
             *error = RenameExistsText;
         return RenameResult::NameTaken;
     }
-    bool taken = false;
-    if (!platform::renameNoReplace(join(folder, oldFileName), join(folder, newName), error, &taken))
-        return taken ? RenameResult::NameTaken : RenameResult::Failed;
+    const platform::RenameOutcome renamed =
+        platform::renameNoReplace(join(folder, oldFileName), join(folder, newName));
+    if (!renamed.ok) {
+        if (error)
+            *error = renamed.error;
+        return renamed.targetExists ? RenameResult::NameTaken : RenameResult::Failed;
+    }
     if (newFileName)
         *newFileName = newName;
     return RenameResult::Renamed;

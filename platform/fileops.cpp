@@ -51,17 +51,23 @@ bool entryExists(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-bool copyByReading(int in, int out)
+// The two ends of a copy: named at the call, so they cannot be swapped.
+struct CopyEnds {
+    int from;
+    int to;
+};
+
+bool copyByReading(CopyEnds ends)
 {
     constexpr size_t BufferSize = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const qint64 n = readFully(in, buffer.get(), BufferSize);
+        const qint64 n = readFully(ends.from, buffer.get(), BufferSize);
         if (n == 0)
             return true;
         if (n < 0)
             return false;
-        if (!writeAll(out, QByteArrayView(buffer.get(), n)).ok)
+        if (!writeAll(ends.to, QByteArrayView(buffer.get(), n)).ok)
             return false;
     }
 }
@@ -69,11 +75,12 @@ bool copyByReading(int in, int out)
 // Copies the rest of `in` to `out`. The kernel copies without a trip through
 // user memory where it can; where it cannot (another file system type, an old
 // kernel) a plain read/write loop does the work.
-bool copyData(int in, int out, off_t size)
+bool copyData(CopyEnds ends, off_t size)
 {
     off_t done = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        const ssize_t n =
+            ::copy_file_range(ends.from, nullptr, ends.to, nullptr, size_t(1) << 30, 0);
         if (n > 0) {
             done += n;
             continue;
@@ -81,14 +88,14 @@ bool copyData(int in, int out, off_t size)
         if (n == 0) {
             // Some file systems answer 0 without copying anything.
             if (done == 0 && size > 0)
-                return copyByReading(in, out);
+                return copyByReading(ends);
             return true;
         }
         if (errno == EINTR)
             continue;
         if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                           errno == EOPNOTSUPP || errno == EPERM || errno == EBADF))
-            return copyByReading(in, out);
+            return copyByReading(ends);
         return false;
     }
 }
@@ -116,6 +123,8 @@ StagedCopy &StagedCopy::operator=(StagedCopy &&other) noexcept
         m_size = std::exchange(other.m_size, 0);
         m_flushed = std::exchange(other.m_flushed, false);
         m_flushError = std::exchange(other.m_flushError, 0);
+        m_error = std::exchange(other.m_error, QString());
+        m_notAFile = std::exchange(other.m_notAFile, QString());
     }
     return *this;
 }
@@ -155,16 +164,13 @@ bool StagedCopy::flush(QString *error)
     return m_flushError == 0;
 }
 
-StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QString *error,
-                             QString *notAFile)
+StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
 {
     StagedCopy staged;
-    if (notAFile)
-        notAFile->clear();
+    QString *const error = &staged.m_error;
     const QByteArray srcPath = toNative(src);
     auto refuse = [&](const QString &kind) {
-        if (notAFile)
-            *notAFile = kind;
+        staged.m_notAFile = kind;
         setError(error,
                  QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
     };
@@ -208,7 +214,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder, QStri
     }
 
     staged.m_size = st.st_size;
-    if (!copyData(in, staged.m_fd, st.st_size)) {
+    if (!copyData({.from = in, .to = staged.m_fd}, st.st_size)) {
         setErrno(error, QStringLiteral("Cannot copy %1").arg(quoted(src)), errno);
         staged.discard();
         return staged;
@@ -281,15 +287,14 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
         else
             setErrno(error, QStringLiteral("Cannot create %1").arg(quoted(dst)), errno);
     } else {
-        bool exists = false;
-        QString why;
-        if (renameNoReplace(fromNative(m_tempPath), dst, &why, &exists)) {
+        const RenameOutcome renamed = renameNoReplace(fromNative(m_tempPath), dst);
+        if (renamed.ok) {
             m_tempPath.clear();
             result = CopyResult::Copied;
-        } else if (exists) {
+        } else if (renamed.targetExists) {
             result = CopyResult::TargetExists;
         } else {
-            setError(error, why);
+            setError(error, renamed.error);
         }
     }
     if (result == CopyResult::TargetExists)
@@ -339,28 +344,33 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
         setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
         return CopyResult::TargetExists;
     }
-    StagedCopy staged = StagedCopy::stage(src, QFileInfo(dst).path(), error);
-    if (!staged.isValid())
+    StagedCopy staged = StagedCopy::stage(src, QFileInfo(dst).path());
+    if (!staged.isValid()) {
+        setError(error, staged.error());
         return CopyResult::Failed;
+    }
     return staged.commit(dst, error);
 }
 
-bool renameNoReplace(const QString &from, const QString &to, QString *error, bool *targetExists)
+RenameOutcome renameNoReplace(const QString &from, const QString &to)
 {
-    if (targetExists)
-        *targetExists = false;
+    RenameOutcome outcome;
     const QByteArray f = toNative(from);
     const QByteArray t = toNative(to);
     int code = 0;
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
+        outcome.ok = true;
+        return outcome;
+    }
     code = errno;
     if (code == EINVAL || code == ENOSYS) {
         // A file system that does not know the flag: a hard link cannot
         // replace anything either.
         if (::link(f.constData(), t.constData()) == 0) {
-            if (::unlink(f.constData()) == 0)
-                return true;
+            if (::unlink(f.constData()) == 0) {
+                outcome.ok = true;
+                return outcome;
+            }
             code = errno;
             ::unlink(t.constData());
         } else {
@@ -368,13 +378,13 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
         }
     }
     if (code == EEXIST) {
-        if (targetExists)
-            *targetExists = true;
-        setError(error, QStringLiteral("%1 already exists").arg(quoted(to)));
-        return false;
+        outcome.targetExists = true;
+        outcome.error = QStringLiteral("%1 already exists").arg(quoted(to));
+        return outcome;
     }
-    setErrno(error, QStringLiteral("Cannot rename %1 to %2").arg(quoted(from), quoted(to)), code);
-    return false;
+    setErrno(&outcome.error, QStringLiteral("Cannot rename %1 to %2").arg(quoted(from), quoted(to)),
+             code);
+    return outcome;
 }
 
 } // namespace platform

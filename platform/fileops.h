@@ -32,13 +32,15 @@ class StagedCopy
     ~StagedCopy();
 
     // Copies `src` into a new, unnamed file in `dstFolder`. On failure the
-    // result is not valid and *error says why. Only a regular file is read,
-    // never through a link: for anything else *notAFile names what stands
+    // result is not valid and error() says why. Only a regular file is read,
+    // never through a link: for anything else notAFile() names what stands
     // there ("a link", "a folder", "a pipe", "a device" ...).
-    static StagedCopy stage(const QString &src, const QString &dstFolder, QString *error,
-                            QString *notAFile = nullptr);
+    static StagedCopy stage(const QString &src, const QString &dstFolder);
 
     bool isValid() const { return m_fd >= 0; }
+    // Why stage() gave no copy; empty after a stage that worked.
+    const QString &error() const { return m_error; }
+    const QString &notAFile() const { return m_notAFile; }
     qint64 size() const { return m_size; }
 
     // Waits until the data is on the disk; commit() does it when not done
@@ -64,6 +66,8 @@ class StagedCopy
     qint64 m_size = 0;
     bool m_flushed = false;
     int m_flushError = 0; // a failed flush is reported once by the kernel: keep it
+    QString m_error;
+    QString m_notAFile;
 };
 
 // Removes the hidden files that copies cut short (by a kill or a crash) left
@@ -72,10 +76,14 @@ class StagedCopy
 // is still being written. Gives how many went.
 int removeCopyLeftovers(const QString &folder);
 
+struct RenameOutcome {
+    bool ok = false;
+    bool targetExists = false; // the failure was a taken name
+    QString error;             // why not, when not ok
+};
+
 // Renames `from` to `to` unless an entry named `to` exists; the test and the
-// rename are one step. On failure nothing has changed; *targetExists tells a
-// taken name from other failures.
-bool renameNoReplace(const QString &from, const QString &to, QString *error,
-                     bool *targetExists = nullptr);
+// rename are one step. On failure nothing has changed.
+RenameOutcome renameNoReplace(const QString &from, const QString &to);
 
 } // namespace platform

@@ -247,12 +247,14 @@ class TestFileNames : public QObject
 
         // Renaming, to a name that is not UTF-8 either and back.
         const QString renamed = platform::joinPath(f.tmp.path(), platform::fromNative("R\xfb.JPG"));
-        QVERIFY2(platform::renameNoReplace(path, renamed, &error), qPrintable(error));
+        const platform::RenameOutcome there = platform::renameNoReplace(path, renamed);
+        QVERIFY2(there.ok, qPrintable(there.error));
         Contents expected = f.before;
         expected.remove(Twins[twin]);
         expected.insert("R\xfb.JPG", bytes);
         QCOMPARE(rawContents(f.tmp.path()), expected);
-        QVERIFY2(platform::renameNoReplace(renamed, path, &error), qPrintable(error));
+        const platform::RenameOutcome back = platform::renameNoReplace(renamed, path);
+        QVERIFY2(back.ok, qPrintable(back.error));
         QCOMPARE(rawContents(f.tmp.path()), f.before);
     }
 

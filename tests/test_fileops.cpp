@@ -297,10 +297,9 @@ void TestFileOps::nameTakenBetweenStageAndCommit()
 {
     QTemporaryDir tmp;
     QVERIFY(testing::writeBytes(tmp.filePath("card.jpg"), "from the card"));
+    platform::StagedCopy staged = platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path());
+    QVERIFY2(staged.isValid(), qPrintable(staged.error()));
     QString error;
-    platform::StagedCopy staged =
-        platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path(), &error);
-    QVERIFY2(staged.isValid(), qPrintable(error));
     // Another program creates the name while our copy is on its way.
     QVERIFY(testing::writeBytes(tmp.filePath("PIC00013.JPG"), "someone else's"));
     QCOMPARE(staged.commit(tmp.filePath("PIC00013.JPG"), &error), CopyResult::TargetExists);
@@ -313,10 +312,9 @@ void TestFileOps::discardedStageLeavesNothing()
 {
     QTemporaryDir card, target;
     QVERIFY(testing::writeBytes(card.filePath("a.jpg"), patternBytes(100000, 3)));
-    QString error;
     {
         platform::StagedCopy staged =
-            platform::StagedCopy::stage(card.filePath("a.jpg"), target.path(), &error);
+            platform::StagedCopy::stage(card.filePath("a.jpg"), target.path());
         QVERIFY(staged.isValid());
         platform::StagedCopy moved = std::move(staged);
         QVERIFY(moved.isValid());
@@ -345,9 +343,10 @@ void TestFileOps::renameNeverReplaces()
     QVERIFY(testing::writeBytes(from, "the picture"));
     occupy(to, occupant);
 
-    QString error;
-    bool exists = !renamed;
-    QCOMPARE(platform::renameNoReplace(from, to, &error, &exists), renamed);
+    const platform::RenameOutcome outcome = platform::renameNoReplace(from, to);
+    const QString &error = outcome.error;
+    const bool exists = outcome.targetExists;
+    QCOMPARE(outcome.ok, renamed);
     if (renamed) {
         QVERIFY(!QFileInfo::exists(from));
         QCOMPARE(testing::readBytes(to), QByteArray("the picture"));
@@ -362,10 +361,11 @@ void TestFileOps::renameNeverReplaces()
 void TestFileOps::renameOfMissingFile()
 {
     QTemporaryDir tmp;
-    QString error;
-    bool exists = true;
-    QVERIFY(!platform::renameNoReplace(tmp.filePath("gone.jpg"), tmp.filePath("new.jpg"), &error,
-                                       &exists));
+    const platform::RenameOutcome outcome =
+        platform::renameNoReplace(tmp.filePath("gone.jpg"), tmp.filePath("new.jpg"));
+    const QString &error = outcome.error;
+    const bool exists = outcome.targetExists;
+    QVERIFY(!outcome.ok);
     QVERIFY(!exists);
     QVERIFY(!error.isEmpty());
     QVERIFY(entriesOf(tmp.path()).isEmpty());
