@@ -3,12 +3,10 @@
 
 #include <libexif/exif-data.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "details/summary.h"
 #include "platform/fileio.h"
@@ -22,23 +20,16 @@ namespace {
 constexpr int MaxSegments = 64;
 constexpr char ExifHeader[] = {'E', 'x', 'i', 'f', '\0', '\0'};
 
-// pread() going on after short reads; the bytes read, -1 on an error.
+// Reads at `position` without moving the file's position, going on after
+// short reads; the bytes read, -1 on an error.
 qint64 readAt(int fd, char *into, qint64 size, qint64 position, qint64 *counter)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(position + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    *counter += done;
-    return done;
+    const platform::ReadResult read = platform::readAt(fd, position, size);
+    if (!read.ok)
+        return -1;
+    std::memcpy(into, read.data.constData(), size_t(read.data.size()));
+    *counter += read.data.size();
+    return read.data.size();
 }
 
 using ExifDataPtr = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
