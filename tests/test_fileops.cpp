@@ -7,48 +7,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-
-#include <cstddef>
-
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/fileops.h"
 #include "platform/listing.h"
+#include "support/child.h"
+#include "support/folderstate.h"
 #include "support/harness.h"
 
 using platform::CopyResult;
 
 namespace {
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray patternBytes(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (char &c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
-}
 
 // What stands at the target name before a copy or rename.
 enum class Occupant { Nothing, File, Folder, DanglingLink };
@@ -137,22 +111,22 @@ void TestFileOps::copyNeverReplaces()
     QFETCH(int, result);
     QTemporaryDir card, target;
     QVERIFY(card.isValid() && target.isValid());
-    const QByteArray data = patternBytes(300000, 1);
+    const QByteArray data = testing::patternBytes(300000, 1);
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
     const QString dst = target.filePath("PIC00013.JPG");
     occupy(dst, occupant);
-    const QStringList before = entriesOf(target.path());
+    const QStringList before = testing::entryNames(target.path());
 
     QString error;
     QCOMPARE(int(platform::copyNoReplace(card.filePath("PIC00001.JPG"), dst, &error)), result);
     QCOMPARE(testing::readBytes(card.filePath("PIC00001.JPG")), data);
     if (result == int(CopyResult::Copied)) {
         QCOMPARE(testing::readBytes(dst), data);
-        QCOMPARE(entriesOf(target.path()), QStringList{"PIC00013.JPG"});
+        QCOMPARE(testing::entryNames(target.path()), QStringList{"PIC00013.JPG"});
     } else {
         QVERIFY(!error.isEmpty());
         checkOccupant(dst, occupant);
-        QCOMPARE(entriesOf(target.path()), before);
+        QCOMPARE(testing::entryNames(target.path()), before);
     }
 }
 
@@ -168,14 +142,14 @@ void TestFileOps::copyAcrossFileSystems()
     if (::stat(QFile::encodeName(card.path()).constData(), &a) != 0 ||
         ::stat(QFile::encodeName(target.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         QSKIP("/dev/shm is no other file system here");
-    const QByteArray data = patternBytes(3 << 20, 5);
+    const QByteArray data = testing::patternBytes(3 << 20, 5);
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
     QString error;
     QCOMPARE(platform::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"),
                                      &error),
              CopyResult::Copied);
     QCOMPARE(testing::readBytes(target.filePath("PIC00013.JPG")), data);
-    QCOMPARE(entriesOf(target.path()), QStringList{"PIC00013.JPG"});
+    QCOMPARE(testing::entryNames(target.path()), QStringList{"PIC00013.JPG"});
 }
 
 void TestFileOps::copyKeepsModificationTime()
@@ -229,7 +203,7 @@ void TestFileOps::copyFailures()
     QCOMPARE(platform::copyNoReplace(card.filePath(source), dst.filePath(target), &error),
              CopyResult::Failed);
     QVERIFY(!error.isEmpty());
-    QVERIFY(entriesOf(dst.path()).isEmpty());
+    QVERIFY(testing::entryNames(dst.path()).isEmpty());
 }
 
 void TestFileOps::copyFailingHalfwayLeavesNoFile()
@@ -237,23 +211,16 @@ void TestFileOps::copyFailingHalfwayLeavesNoFile()
     // A file size limit makes the write fail after the first megabyte, as a
     // full disk would. Limits are per process, so the copy runs in a child.
     QTemporaryDir card, target;
-    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), patternBytes(3 << 20, 2)));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = {1 << 20, 1 << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), testing::patternBytes(3 << 20, 2)));
+    const int exitCode = testing::exitCodeOfChild([&] {
+        testing::limitFileSize(1 << 20);
         QString error;
         const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
                                                      target.filePath("PIC00013.JPG"), &error);
-        ::_exit(r == CopyResult::Failed && !error.isEmpty() ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY(entriesOf(target.path()).isEmpty());
+        return r == CopyResult::Failed && !error.isEmpty() ? 0 : 1;
+    });
+    QCOMPARE(exitCode, 0);
+    QVERIFY(testing::entryNames(target.path()).isEmpty());
 }
 
 void TestFileOps::copyThatCannotKeepItsTimeFails()
@@ -262,35 +229,22 @@ void TestFileOps::copyThatCannotKeepItsTimeFails()
     // systems do): the copy fails with the reason and leaves nothing. A
     // seccomp filter in a child makes the kernel refuse it here.
     QTemporaryDir card, target;
-    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), patternBytes(5000, 3)));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        struct sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_utimensat, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
+    QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), testing::patternBytes(5000, 3)));
+    const int exitCode = testing::exitCodeOfChild([&] {
+        if (!testing::refuseSystemCall(__NR_utimensat, EPERM))
+            return 2;
         QString error;
         const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
                                                      target.filePath("PIC00013.JPG"), &error);
-        ::_exit(r == CopyResult::Failed && error.contains("its time") &&
-                        error.contains(qt_error_string(EPERM))
-                    ? 0
-                    : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+        return r == CopyResult::Failed && error.contains("its time") &&
+                       error.contains(qt_error_string(EPERM))
+                   ? 0
+                   : 1;
+    });
+    if (exitCode == 2)
         QSKIP("no seccomp filter can be set here");
-    QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY(entriesOf(target.path()).isEmpty());
+    QCOMPARE(exitCode, 0);
+    QVERIFY(testing::entryNames(target.path()).isEmpty());
 }
 
 void TestFileOps::nameTakenBetweenStageAndCommit()
@@ -304,14 +258,14 @@ void TestFileOps::nameTakenBetweenStageAndCommit()
     QVERIFY(testing::writeBytes(tmp.filePath("PIC00013.JPG"), "someone else's"));
     QCOMPARE(staged.commit(tmp.filePath("PIC00013.JPG"), &error), CopyResult::TargetExists);
     QCOMPARE(testing::readBytes(tmp.filePath("PIC00013.JPG")), QByteArray("someone else's"));
-    QCOMPARE(entriesOf(tmp.path()), (QStringList{"PIC00013.JPG", "card.jpg"}));
+    QCOMPARE(testing::entryNames(tmp.path()), (QStringList{"PIC00013.JPG", "card.jpg"}));
     QVERIFY(!staged.isValid());
 }
 
 void TestFileOps::discardedStageLeavesNothing()
 {
     QTemporaryDir card, target;
-    QVERIFY(testing::writeBytes(card.filePath("a.jpg"), patternBytes(100000, 3)));
+    QVERIFY(testing::writeBytes(card.filePath("a.jpg"), testing::patternBytes(100000, 3)));
     {
         platform::StagedCopy staged =
             platform::StagedCopy::stage(card.filePath("a.jpg"), target.path());
@@ -320,30 +274,56 @@ void TestFileOps::discardedStageLeavesNothing()
         QVERIFY(moved.isValid());
         QVERIFY(!staged.isValid());
     }
-    QVERIFY(entriesOf(target.path()).isEmpty());
+    QVERIFY(testing::entryNames(target.path()).isEmpty());
 }
 
 void TestFileOps::renameNeverReplaces_data()
 {
     QTest::addColumn<Occupant>("occupant");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("free name") << Occupant::Nothing << true;
-    QTest::newRow("file") << Occupant::File << false;
-    QTest::newRow("folder") << Occupant::Folder << false;
-    QTest::newRow("dangling link") << Occupant::DanglingLink << false;
+    // False: a file system that does not know the no-replace rename (the
+    // kernel answers EINVAL, as such file systems do).
+    QTest::addColumn<bool>("flagKnown");
+    for (const bool known : {true, false}) {
+        const QByteArray where = known ? "" : ", without the flag";
+        QTest::newRow("free name" + where) << Occupant::Nothing << true << known;
+        QTest::newRow("file" + where) << Occupant::File << false << known;
+        QTest::newRow("folder" + where) << Occupant::Folder << false << known;
+        QTest::newRow("dangling link" + where) << Occupant::DanglingLink << false << known;
+    }
 }
 
 void TestFileOps::renameNeverReplaces()
 {
     QFETCH(Occupant, occupant);
     QFETCH(bool, renamed);
+    QFETCH(bool, flagKnown);
     QTemporaryDir tmp;
     const QString from = tmp.filePath("PIC00012.JPG");
     const QString to = tmp.filePath("ABC_____.jpg");
     QVERIFY(testing::writeBytes(from, "the picture"));
     occupy(to, occupant);
 
-    const platform::RenameOutcome outcome = platform::renameNoReplace(from, to);
+    platform::RenameOutcome outcome;
+    if (flagKnown) {
+        outcome = platform::renameNoReplace(from, to);
+    } else {
+        // The outcome comes back from the child as bits of its exit code.
+        enum { Ok = 1, Exists = 2, HasError = 4, NoFilter = 8 };
+        const int bits = testing::exitCodeOfChild([&] {
+            if (!testing::refuseSystemCall(__NR_renameat2, EINVAL))
+                return int(NoFilter);
+            const platform::RenameOutcome o = platform::renameNoReplace(from, to);
+            return (o.ok ? Ok : 0) | (o.targetExists ? Exists : 0) |
+                   (o.error.isEmpty() ? 0 : HasError);
+        });
+        QVERIFY(bits >= 0);
+        if (bits == NoFilter)
+            QSKIP("no seccomp filter can be set here");
+        outcome.ok = bits & Ok;
+        outcome.targetExists = bits & Exists;
+        outcome.error = bits & HasError ? QStringLiteral("an error") : QString();
+    }
     const QString &error = outcome.error;
     const bool exists = outcome.targetExists;
     QCOMPARE(outcome.ok, renamed);
@@ -368,7 +348,7 @@ void TestFileOps::renameOfMissingFile()
     QVERIFY(!outcome.ok);
     QVERIFY(!exists);
     QVERIFY(!error.isEmpty());
-    QVERIFY(entriesOf(tmp.path()).isEmpty());
+    QVERIFY(testing::entryNames(tmp.path()).isEmpty());
 }
 
 void TestFileOps::listsFilesByPattern()
@@ -426,7 +406,7 @@ void TestFileOps::removesOnlyOwnCopyLeftovers()
     QCOMPARE(::flock(inUse, LOCK_EX | LOCK_NB), 0);
 
     QCOMPARE(platform::removeCopyLeftovers(folder), 2);
-    QCOMPARE(entriesOf(folder),
+    QCOMPARE(testing::entryNames(folder),
              (QStringList{".tarvo-copy-", ".tarvo-copy-Ab-2Cd", ".tarvo-copy-Ab12Cd.JPG",
                           ".tarvo-copy-Dir123", ".tarvo-copy-InUse1", ".tarvo-copy-Link01",
                           ".tarvo-copy-short", "PIC00001.JPG"}));

@@ -8,6 +8,7 @@
 
 #include "files/picturenames.h"
 #include "files/rename.h"
+#include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
 
@@ -18,12 +19,6 @@ namespace {
 QByteArray lineOf(const char *utf8)
 {
     return QByteArray(utf8);
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -529,7 +524,7 @@ void TestPictureNames::renamePictureFile()
         else
             QVERIFY(testing::writeBytes(tmp.filePath(name), name.toUtf8()));
     }
-    QStringList before = entriesOf(tmp.path());
+    QStringList before = testing::entryNames(tmp.path());
 
     QString gotName;
     QString error;
@@ -542,12 +537,12 @@ void TestPictureNames::renamePictureFile()
         before.removeOne(oldName);
         before.append(newName);
         before.sort();
-        QCOMPARE(entriesOf(tmp.path()), before);
+        QCOMPARE(testing::entryNames(tmp.path()), before);
     } else {
         QVERIFY(!error.isEmpty());
         if (result == int(RenameResult::NameTaken))
             QCOMPARE(error, RenameExistsText);
-        QCOMPARE(entriesOf(tmp.path()), before);
+        QCOMPARE(testing::entryNames(tmp.path()), before);
         for (const QString &name : present) {
             if (!name.endsWith('/'))
                 QCOMPARE(testing::readBytes(tmp.filePath(name)), name.toUtf8());
@@ -571,7 +566,7 @@ void TestPictureNames::renameInReadOnlyFolderChangesNothing()
     }
     QVERIFY(!error.isEmpty());
     QVERIFY(gotName.isEmpty());
-    QCOMPARE(entriesOf(tmp.path()), QStringList{"PIC00012.JPG"});
+    QCOMPARE(testing::entryNames(tmp.path()), QStringList{"PIC00012.JPG"});
 }
 
 QTEST_GUILESS_MAIN(TestPictureNames)

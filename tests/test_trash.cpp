@@ -13,37 +13,16 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/trash.h"
+#include "support/child.h"
+#include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
 
 namespace {
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray patternBytes(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (char &c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
-}
 
 // The Path= line of a .trashinfo file, undone.
 QString trashInfoPath(const QString &infoFile)
@@ -111,6 +90,38 @@ QString gioPath(const QByteArray &printed)
 // How a test spoils the home trash before a file is trashed.
 enum class Spoil { InfoIsFile, FilesIsFile, DataHomeBelowFile, InfoImmutable };
 
+// HOME and XDG_DATA_HOME point at a home of the test's own while this
+// lives; then they are as before.
+class HomeAt
+{
+  public:
+    HomeAt(const QString &home, const QString &dataHome)
+        : m_home(qgetenv("HOME")), m_dataHome(qgetenv("XDG_DATA_HOME")),
+          m_hadHome(qEnvironmentVariableIsSet("HOME")),
+          m_hadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    }
+    ~HomeAt()
+    {
+        if (m_hadHome)
+            qputenv("HOME", m_home);
+        else
+            qunsetenv("HOME");
+        if (m_hadDataHome)
+            qputenv("XDG_DATA_HOME", m_dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    HomeAt(const HomeAt &) = delete;
+    HomeAt &operator=(const HomeAt &) = delete;
+
+  private:
+    QByteArray m_home, m_dataHome;
+    bool m_hadHome, m_hadDataHome;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
@@ -131,35 +142,7 @@ class TestTrash : public QObject
     void unusableTrashKeepsFile();
     void recordThatCannotBeWrittenKeepsFile();
     void desktopToolsListAndRestore();
-
-  private:
-    void pointHomeAt(const QString &home, const QString &dataHome);
-    void restoreHome();
-    QByteArray m_home, m_dataHome;
-    bool m_hadHome = false, m_hadDataHome = false;
 };
-
-void TestTrash::pointHomeAt(const QString &home, const QString &dataHome)
-{
-    m_hadHome = qEnvironmentVariableIsSet("HOME");
-    m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    m_home = qgetenv("HOME");
-    m_dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-}
-
-void TestTrash::restoreHome()
-{
-    if (m_hadHome)
-        qputenv("HOME", m_home);
-    else
-        qunsetenv("HOME");
-    if (m_hadDataHome)
-        qputenv("XDG_DATA_HOME", m_dataHome);
-    else
-        qunsetenv("XDG_DATA_HOME");
-}
 
 void TestTrash::trashMovesIntoHomeTrash()
 {
@@ -169,11 +152,10 @@ void TestTrash::trashMovesIntoHomeTrash()
     QVERIFY(QDir(tmp.path()).mkpath("home"));
     QVERIFY(QDir(tmp.path()).mkpath("pictures"));
     const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
 
     const QString picture = tmp.filePath("pictures/PIC00012.JPG");
-    const QByteArray data = patternBytes(50000, 4);
+    const QByteArray data = testing::patternBytes(50000, 4);
     QVERIFY(testing::writeBytes(picture, data));
     QVERIFY(testing::writeBytes(tmp.filePath("pictures/PIC00013.JPG"), "stays"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -183,7 +165,7 @@ void TestTrash::trashMovesIntoHomeTrash()
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     QVERIFY(!QFileInfo::exists(picture));
-    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00013.JPG"});
+    QCOMPARE(testing::entryNames(tmp.filePath("pictures")), QStringList{"PIC00013.JPG"});
     QCOMPARE(testing::readBytes(dataHome + "/Trash/files/PIC00012.JPG"), data);
 
     const QByteArray info = testing::readBytes(dataHome + "/Trash/info/PIC00012.JPG.trashinfo");
@@ -205,8 +187,7 @@ void TestTrash::trashMovesIntoHomeTrash()
 void TestTrash::trashOfMissingFile()
 {
     QTemporaryDir tmp;
-    pointHomeAt(tmp.filePath("home"), tmp.filePath("home/data"));
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), tmp.filePath("home/data"));
     QString error;
     QVERIFY(!platform::moveFileToTrash(tmp.filePath("gone.jpg"), &error));
     QVERIFY(!error.isEmpty());
@@ -217,8 +198,7 @@ void TestTrash::trashInReadOnlyFolder()
     QTemporaryDir tmp;
     QVERIFY(QDir(tmp.path()).mkpath("pictures"));
     const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
     const QString picture = tmp.filePath("pictures/PIC00012.JPG");
     QVERIFY(testing::writeBytes(picture, "picture"));
 
@@ -233,9 +213,9 @@ void TestTrash::trashInReadOnlyFolder()
     QVERIFY(!moved);
     QVERIFY(!error.isEmpty());
     QCOMPARE(testing::readBytes(picture), QByteArray("picture"));
-    QCOMPARE(entriesOf(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
-    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
-    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+    QCOMPARE(testing::entryNames(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
+    QVERIFY(testing::entryNames(dataHome + "/Trash/files").isEmpty());
+    QVERIFY(testing::entryNames(dataHome + "/Trash/info").isEmpty());
 }
 
 void TestTrash::trashLongNames_data()
@@ -262,13 +242,12 @@ void TestTrash::trashLongNames()
     QVERIFY(QDir(tmp.path()).mkpath("home"));
     QVERIFY(QDir(tmp.path()).mkpath("pictures"));
     const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
 
     QMap<QString, QByteArray> contents; // by original path
     for (int i = 0; i < names.size(); ++i) {
         const QString picture = tmp.filePath("pictures/" + names[i]);
-        contents.insert(picture, patternBytes(3000, i));
+        contents.insert(picture, testing::patternBytes(3000, i));
         QVERIFY(testing::writeBytes(picture, contents.value(picture)));
     }
     for (const QString &picture : contents.keys()) {
@@ -279,9 +258,9 @@ void TestTrash::trashLongNames()
 
     // Each file is in the trash with an info file of its name that gives its
     // whole path.
-    const QStringList trashed = entriesOf(dataHome + "/Trash/files");
+    const QStringList trashed = testing::entryNames(dataHome + "/Trash/files");
     QCOMPARE(trashed.size(), names.size());
-    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), names.size());
+    QCOMPARE(testing::entryNames(dataHome + "/Trash/info").size(), names.size());
     QMap<QString, QByteArray> found;
     for (const QString &name : trashed) {
         QVERIFY2(QFile::encodeName(name).size() + 10 <= 255, qPrintable(name));
@@ -293,7 +272,7 @@ void TestTrash::trashLongNames()
         found.insert(original, testing::readBytes(dataHome + "/Trash/files/" + name));
     }
     QCOMPARE(found, contents);
-    QVERIFY(entriesOf(tmp.filePath("pictures")).isEmpty());
+    QVERIFY(testing::entryNames(tmp.filePath("pictures")).isEmpty());
 }
 
 void TestTrash::trashLongNameOnOtherFileSystem()
@@ -314,8 +293,7 @@ void TestTrash::trashLongNameOnOtherFileSystem()
         ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         QSKIP("/dev/shm is no other file system here");
     auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
 
     for (const QString &name : {QStringLiteral("PIC00001.JPG"), QString(246, 'd') + ".JPG"}) {
         QVERIFY(testing::writeBytes(other.filePath(name), name.toUtf8()));
@@ -323,7 +301,7 @@ void TestTrash::trashLongNameOnOtherFileSystem()
         QVERIFY2(platform::moveFileToTrash(other.filePath(name), &error), qPrintable(error));
         QVERIFY(!QFileInfo::exists(other.filePath(name)));
     }
-    const QStringList trashed = entriesOf(trash + "/files");
+    const QStringList trashed = testing::entryNames(trash + "/files");
     QCOMPARE(trashed.size(), 2);
     // A path relative to the trash's top folder outlives a change of mount
     // point.
@@ -336,7 +314,7 @@ void TestTrash::trashLongNameOnOtherFileSystem()
     QCOMPARE(paths, (QStringList{other.filePath("PIC00001.JPG"),
                                  other.filePath(QString(246, 'd') + ".JPG")}));
     QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
-            entriesOf(dataHome + "/Trash/files").isEmpty());
+            testing::entryNames(dataHome + "/Trash/files").isEmpty());
 }
 
 void TestTrash::unusableTrashKeepsFile_data()
@@ -387,10 +365,9 @@ void TestTrash::unusableTrashKeepsFile()
             QSKIP("cannot make an immutable folder here");
         break;
     }
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
     const QString picture = tmp.filePath("pictures/PIC00012.JPG");
-    const QByteArray data = patternBytes(5000, 1);
+    const QByteArray data = testing::patternBytes(5000, 1);
     QVERIFY(testing::writeBytes(picture, data));
 
     QString error;
@@ -398,8 +375,8 @@ void TestTrash::unusableTrashKeepsFile()
     immutable.reset();
     QVERIFY2(error.contains(reason), qPrintable(error));
     QCOMPARE(testing::readBytes(picture), data);
-    QVERIFY(entriesOf(trash + "/files").isEmpty());
-    QVERIFY(entriesOf(trash + "/info").isEmpty());
+    QVERIFY(testing::entryNames(trash + "/files").isEmpty());
+    QVERIFY(testing::entryNames(trash + "/info").isEmpty());
 }
 
 void TestTrash::recordThatCannotBeWrittenKeepsFile()
@@ -411,35 +388,27 @@ void TestTrash::recordThatCannotBeWrittenKeepsFile()
     QVERIFY(QDir(tmp.path()).mkpath("home"));
     QVERIFY(QDir(tmp.path()).mkpath("pictures"));
     const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
     const QString picture = tmp.filePath("pictures/PIC00012.JPG");
-    const QByteArray data = patternBytes(5000, 2);
+    const QByteArray data = testing::patternBytes(5000, 2);
     QVERIFY(testing::writeBytes(picture, data));
     // The trash exists, as on any used desktop.
     QVERIFY(QDir().mkpath(dataHome + "/Trash/files"));
     QVERIFY(QDir().mkpath(dataHome + "/Trash/info"));
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = {0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int exitCode = testing::exitCodeOfChild([&] {
+        testing::limitFileSize(0);
         QString error;
         const bool moved = platform::moveFileToTrash(picture, &error);
-        ::_exit(!moved && error.contains("cannot be written") &&
-                        error.contains(qt_error_string(EFBIG))
-                    ? 0
-                    : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+        return !moved && error.contains("cannot be written") &&
+                       error.contains(qt_error_string(EFBIG))
+                   ? 0
+                   : 1;
+    });
+    QCOMPARE(exitCode, 0);
     QCOMPARE(testing::readBytes(picture), data);
-    QVERIFY(entriesOf(dataHome + "/Trash/files").isEmpty());
-    QVERIFY(entriesOf(dataHome + "/Trash/info").isEmpty());
+    QVERIFY(testing::entryNames(dataHome + "/Trash/files").isEmpty());
+    QVERIFY(testing::entryNames(dataHome + "/Trash/info").isEmpty());
 }
 
 void TestTrash::desktopToolsListAndRestore()
@@ -458,8 +427,7 @@ void TestTrash::desktopToolsListAndRestore()
     QVERIFY(QDir(tmp.path()).mkpath("pictures/a"));
     QVERIFY(QDir(tmp.path()).mkpath("pictures/b"));
     const QString dataHome = tmp.filePath("home/data");
-    pointHomeAt(tmp.filePath("home"), dataHome);
-    auto restore = qScopeGuard([this] { restoreHome(); });
+    const HomeAt home(tmp.filePath("home"), dataHome);
 
     // Plain, needing escapes, not ASCII, too long for its own record name,
     // and the same name twice.
@@ -472,7 +440,7 @@ void TestTrash::desktopToolsListAndRestore()
     };
     QMap<QString, QByteArray> contents;
     for (int i = 0; i < pictures.size(); ++i) {
-        contents.insert(pictures[i], patternBytes(4000 + i, i));
+        contents.insert(pictures[i], testing::patternBytes(4000 + i, i));
         QVERIFY(testing::writeBytes(pictures[i], contents.value(pictures[i])));
         QString error;
         QVERIFY2(platform::moveFileToTrash(pictures[i], &error), qPrintable(error));
@@ -510,8 +478,8 @@ void TestTrash::desktopToolsListAndRestore()
         QCOMPARE(testing::readBytes(pictures[i]), contents.value(pictures[i]));
     QVERIFY(!QFileInfo::exists(pictures[0]));
     QVERIFY(!QFileInfo::exists(pictures[3]));
-    QCOMPARE(entriesOf(dataHome + "/Trash/files").size(), 2);
-    QCOMPARE(entriesOf(dataHome + "/Trash/info").size(), 2);
+    QCOMPARE(testing::entryNames(dataHome + "/Trash/files").size(), 2);
+    QCOMPARE(testing::entryNames(dataHome + "/Trash/info").size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

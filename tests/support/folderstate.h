@@ -7,11 +7,20 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace testing {
 
 // Every file of the folder, hidden ones included, with its bytes.
 QMap<QString, QByteArray> folderContents(const QString &folder);
+
+// The names of every entry of the folder (files, folders, links, hidden
+// ones), in the order of their names.
+QStringList entryNames(const QString &folder);
+
+// `size` bytes of a pattern that differs for every `seed`, so that a copy
+// can be told from a file it must not replace.
+QByteArray patternBytes(int size, int seed);
 
 // The lines, each followed by CR LF.
 QByteArray memoBytes(const QList<QByteArray> &lines);
