@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,16 @@ namespace platform {
 namespace {
 
 constexpr qint64 ReadBlock = 64 * 1024;
+
+// A read that failed with the present errno: no data, the error in words.
+ReadResult failedRead()
+{
+    ReadResult result;
+    result.ok = false;
+    result.errorCode = errno;
+    result.error = describeErrno(result.errorCode);
+    return result;
+}
 
 // The outcome of a call that answers 0 or -1 and errno.
 FileResult resultOf(int answer)
@@ -154,13 +165,8 @@ ReadResult readAll(int fd, qint64 limit)
         const qsizetype had = data.size();
         data.resize(had + room);
         const qint64 got = readFully(fd, data.data() + had, room);
-        if (got < 0) {
-            result.ok = false;
-            result.errorCode = errno;
-            result.error = describeErrno(result.errorCode);
-            result.data = QByteArray();
-            return result;
-        }
+        if (got < 0)
+            return failedRead();
         data.resize(had + got);
         if (got < room)
             break; // the end of the file
@@ -178,10 +184,7 @@ WriteResult writeAll(int fd, QByteArrayView bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.ok = false;
-            result.errorCode = errno;
-            result.error = describeErrno(result.errorCode);
-            return result;
+            return resultOf(-1);
         }
         data += n;
         left -= n;
@@ -200,11 +203,7 @@ ReadResult readAt(int fd, qint64 offset, qint64 size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.ok = false;
-            result.errorCode = errno;
-            result.error = describeErrno(result.errorCode);
-            result.data = QByteArray();
-            return result;
+            return failedRead();
         }
         if (n == 0)
             break;
@@ -219,12 +218,25 @@ FileResult syncFile(int fd)
     return resultOf(::fsync(fd));
 }
 
+FileResult syncAndClose(FileDescriptor &fd)
+{
+    const FileResult synced = resultOf(::fsync(fd.get()));
+    if (!synced.ok) {
+        fd.reset();
+        return synced;
+    }
+    return resultOf(fd.close() ? 0 : -1);
+}
+
 FileResult syncFolder(const QByteArray &folder)
 {
     const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid())
-        return resultOf(-1);
-    return resultOf(::fsync(fd.get()));
+        return {};
+    const FileResult synced = resultOf(::fsync(fd.get()));
+    if (!synced.ok && (synced.errorCode == EINVAL || synced.errorCode == EROFS))
+        return {};
+    return synced;
 }
 
 FileResult truncateFile(int fd, qint64 size)
@@ -265,6 +277,21 @@ FileResult linkEntry(const QByteArray &from, const QByteArray &to)
 FileResult renameEntry(const QByteArray &from, const QByteArray &to)
 {
     return resultOf(::rename(from.constData(), to.constData()));
+}
+
+FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return resultOf(-1);
+    if (::link(from.constData(), to.constData()) != 0)
+        return resultOf(-1);
+    if (::unlink(from.constData()) == 0)
+        return {};
+    const FileResult removed = resultOf(-1);
+    ::unlink(to.constData());
+    return removed;
 }
 
 QString describeFileType(mode_t mode)

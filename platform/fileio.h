@@ -112,8 +112,13 @@ ReadResult readAt(int fd, qint64 offset, qint64 size);
 
 // Waits until the file's data is on the disk.
 FileResult syncFile(int fd);
-// Writes a folder's entries out (after a rename in it); some file systems
-// cannot, which the caller may ignore.
+// Waits until the file's data is on the disk and closes it; the close's own
+// failure (a late write error) counts as well. The descriptor is closed
+// whatever the outcome.
+FileResult syncAndClose(FileDescriptor &fd);
+// Writes a folder's entries out (after a rename or a new file in it). A
+// folder that cannot be opened, or a file system that cannot sync folders,
+// is passed over: only a failure of the sync itself is reported.
 FileResult syncFolder(const QByteArray &folder);
 inline FileResult syncFolder(const QString &folder)
 {
@@ -162,6 +167,12 @@ inline FileResult renameEntry(const QString &from, const QString &to)
 {
     return renameEntry(QFile::encodeName(from), QFile::encodeName(to));
 }
+
+// Renames `from` to `to` in one step unless an entry named `to` exists
+// (then EEXIST). Where the file system does not know that kind of rename, a
+// hard link and the removal of `from` take its place: a link cannot replace
+// anything either. On failure nothing has changed.
+FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to);
 
 // What an entry of this type is, in words: "a link", "a folder", "a pipe",
 // "a device", "a socket"; "a file" for a regular file.

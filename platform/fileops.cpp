@@ -355,28 +355,12 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
 RenameOutcome renameNoReplace(const QString &from, const QString &to)
 {
     RenameOutcome outcome;
-    const QByteArray f = toNative(from);
-    const QByteArray t = toNative(to);
-    int code = 0;
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
+    const FileResult renamed = renameEntryNoReplace(toNative(from), toNative(to));
+    if (renamed.ok) {
         outcome.ok = true;
         return outcome;
     }
-    code = errno;
-    if (code == EINVAL || code == ENOSYS) {
-        // A file system that does not know the flag: a hard link cannot
-        // replace anything either.
-        if (::link(f.constData(), t.constData()) == 0) {
-            if (::unlink(f.constData()) == 0) {
-                outcome.ok = true;
-                return outcome;
-            }
-            code = errno;
-            ::unlink(t.constData());
-        } else {
-            code = errno;
-        }
-    }
+    const int code = renamed.errorCode;
     if (code == EEXIST) {
         outcome.targetExists = true;
         outcome.error = QStringLiteral("%1 already exists").arg(quoted(to));

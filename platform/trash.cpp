@@ -226,44 +226,16 @@ QByteArray trashedName(const QByteArray &name, int n)
     return stem + counter + extension;
 }
 
-// Renames without replacing anything; where the file system does not know
-// the flag, a hard link cannot replace anything either.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int code = errno;
-    if (code != EINVAL && code != ENOSYS)
-        return code;
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    if (::unlink(from.constData()) == 0)
-        return 0;
-    code = errno;
-    ::unlink(to.constData());
-    return code;
-}
-
 // Writes the whole record and flushes it, and its name in the folder, to
-// the disk. False, with the system's error in *code, when any of it failed.
-bool writeRecord(FileDescriptor &fd, const QByteArray &content, const QByteArray &infoFolder,
-                 int *code)
+// the disk.
+FileResult writeRecord(FileDescriptor &fd, const QByteArray &content, const QByteArray &infoFolder)
 {
-    const WriteResult written = writeAll(fd.get(), content);
-    if (!written.ok) {
-        *code = written.errorCode;
-        return false;
-    }
-    if (::fsync(fd.get()) != 0 || !fd.close()) {
-        *code = errno;
-        return false;
-    }
-    const FileDescriptor dir(::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isValid() && ::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        *code = errno;
-        return false;
-    }
-    return true;
+    FileResult written = writeAll(fd.get(), content);
+    if (written.ok)
+        written = syncAndClose(fd);
+    if (written.ok)
+        written = syncFolder(infoFolder);
+    return written;
 }
 
 } // namespace
@@ -304,17 +276,17 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
                                 .arg(quoted(info), record.error));
             return false;
         }
-        int code = 0;
-        if (!writeRecord(record.fd, content, info, &code)) {
-            ::unlink(infoFile.constData());
+        const FileResult written = writeRecord(record.fd, content, info);
+        if (!written.ok) {
+            removeEntry(infoFile);
             setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
-                                .arg(quoted(info), reasonOf(code)));
+                                .arg(quoted(info), reasonOf(written.errorCode)));
             return false;
         }
-        code = renameNoReplace(nativePath, files + candidate);
+        const int code = renameEntryNoReplace(nativePath, files + candidate).errorCode;
         if (code == 0)
             return true;
-        ::unlink(infoFile.constData());
+        removeEntry(infoFile);
         if (code == EEXIST)
             continue;
         setError(error,
