@@ -204,6 +204,21 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
     return false;
 }
 
+// Finishes a new file of ours at `path`, whose writing ended as `written`:
+// flushed to the disk and closed, or, when anything of it failed, closed and
+// removed again. How it all went.
+platform::FileResult keepIfWritten(platform::OpenedFile &file, const QString &path,
+                                   platform::FileResult written)
+{
+    if (written.ok)
+        written = platform::syncAndClose(file.fd);
+    if (!written.ok) {
+        file.fd.reset();
+        platform::removeEntry(path);
+    }
+    return written;
+}
+
 // A new file "<target>.new-XXXXXX" holding `content`, written through to the
 // disk: its name, or on failure why (and then it is gone again).
 struct TempFile {
@@ -233,16 +248,10 @@ TempFile writeTempBeside(const QString &target, const QByteArray &content, const
     if (like) // keep the memo file's permissions
         platform::setPermissions(file.fd.get(), like->st_mode & 07777);
 
-    platform::FileResult written = platform::writeAll(file.fd.get(), content);
-    if (written.ok)
-        written = platform::syncFile(file.fd.get());
-    if (written.ok && !file.fd.close())
-        written = {false, errno, platform::describeErrno(errno)};
-    if (!written.ok) {
-        file.fd.reset();
-        platform::removeEntry(path);
+    const platform::FileResult written =
+        keepIfWritten(file, path, platform::writeAll(file.fd.get(), content));
+    if (!written.ok)
         return {QString(), written.error};
-    }
     return {path, QString()};
 }
 
@@ -285,15 +294,9 @@ bool makeBackup(const QString &memoPath, const QString &backupPath, QString *err
         if (!copied.ok)
             break;
     }
-    if (copied.ok)
-        copied = platform::syncFile(out.fd.get());
-    if (copied.ok && !out.fd.close())
-        copied = {false, errno, platform::describeErrno(errno)};
-    if (!copied.ok) {
-        out.fd.reset();
-        platform::removeEntry(backupPath);
+    copied = keepIfWritten(out, backupPath, copied);
+    if (!copied.ok)
         setError(error, copied.error);
-    }
     return copied.ok;
 }
 
