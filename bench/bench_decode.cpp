@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "measure.h"
 #include "platform/picture.h"
 
 namespace {
@@ -41,20 +42,6 @@ QImage photoLike(QSize size)
     return image;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    work(); // warm the page cache and the plugin
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 // Qt decodes with libjpeg's fast DCT and without fancy upsampling unless
 // asked for quality; `fast` makes djpeg do the same.
 bool runDjpeg(const QString &djpeg, const QString &file, bool fast)
@@ -66,26 +53,6 @@ bool runDjpeg(const QString &djpeg, const QString &file, bool fast)
     process.start(djpeg, args);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
-}
-
-// A line of /proc/self/status such as "VmHWM:  12345 kB", in megabytes.
-double statusMb(const QByteArray &key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-// Makes VmHWM start again from the present size (Linux 4.0 and later).
-bool resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
 } // namespace
@@ -120,20 +87,21 @@ int main(int argc, char **argv)
     const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
     double overhead = -1;
     if (!djpeg.isEmpty())
-        overhead = medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
+        overhead = bench::medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
 
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
     std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode", "djpeg 1/8 (net)",
                 "djpeg fast (net)");
     for (const Case &c : cases) {
-        const double reduced =
-            medianMs(runs, [&] { platform::loadPicture(c.path, platform::LargestView, 1.0); });
+        const double reduced = bench::medianMs(
+            runs, [&] { platform::loadPicture(c.path, platform::LargestView, 1.0); });
         // No view to cover: the whole picture, as a plain reader would.
-        const double full = medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
+        const double full =
+            bench::medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
         double tool = -1, fastTool = -1;
         if (!djpeg.isEmpty()) {
-            tool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, false); });
-            fastTool = medianMs(runs, [&] { runDjpeg(djpeg, c.path, true); });
+            tool = bench::medianMs(runs, [&] { runDjpeg(djpeg, c.path, false); });
+            fastTool = bench::medianMs(runs, [&] { runDjpeg(djpeg, c.path, true); });
         }
         std::printf("%-7s %12.1f %12.1f %8.1f (%6.1f) %8.1f (%6.1f)\n", c.name, reduced, full, tool,
                     tool - overhead, fastTool, fastTool - overhead);
@@ -145,22 +113,25 @@ int main(int argc, char **argv)
 
     // Memory: fifty pictures shown one after the other, each replacing the last.
     std::printf("\nmemory, MB\n");
-    const bool reset = resetPeak();
-    const double before = statusMb("VmRSS");
+    const bool reset = bench::resetPeak();
+    const double before = bench::statusMB("VmRSS:");
     platform::Picture current;
     for (int i = 0; i < 50; ++i)
         current =
             platform::loadPicture(cases.at(i % cases.size()).path, platform::LargestView, 1.0);
     std::printf("50 mixed pictures:  RSS before %.1f, after %.1f, peak %.1f%s\n", before,
-                statusMb("VmRSS"), statusMb("VmHWM"), reset ? "" : " (peak not reset)");
-    resetPeak();
+                bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
+                reset ? "" : " (peak not reset)");
+    bench::resetPeak();
     for (int i = 0; i < 50; ++i)
         current = platform::loadPicture(cases.last().path, platform::LargestView, 1.0);
     std::printf("50 x 24 MP:         RSS after %.1f, peak %.1f; picture held %lld kB\n",
-                statusMb("VmRSS"), statusMb("VmHWM"), current.image.sizeInBytes() / 1024);
-    resetPeak();
+                bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
+                current.image.sizeInBytes() / 1024);
+    bench::resetPeak();
     current = platform::loadPicture(cases.last().path, QSize(), 1.0);
     std::printf("one 24 MP whole:    RSS after %.1f, peak %.1f; picture held %lld kB\n",
-                statusMb("VmRSS"), statusMb("VmHWM"), current.image.sizeInBytes() / 1024);
+                bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
+                current.image.sizeInBytes() / 1024);
     return 0;
 }

@@ -5,75 +5,18 @@
 #include "details/infoblock.h"
 #include "details/memofile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
-#include <vector>
+
+#include "bench/camerapictures.h"
+#include "bench/measure.h"
 
 namespace {
-
-struct Timing {
-    double wallMs;
-    double cpuMs; // this process's CPU time: steadier on a busy machine
-};
-
-double cpuNowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Medians of wall and CPU time over `runs` runs after one warm-up run.
-Timing median(int runs, const std::function<void()> &work)
-{
-    std::vector<double> wall, cpu;
-    work();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuStart = cpuNowMs();
-        timer.start();
-        work();
-        wall.push_back(timer.nsecsElapsed() / 1e6);
-        cpu.push_back(cpuNowMs() - cpuStart);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
-// 6000 x 4000 pixels of gradients and noise, as a camera picture compresses.
-QByteArray cameraJpeg()
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(48));
-            line[x] = qRgb((x / 24 + noise) & 255, (y / 16 + noise) & 255, ((x + y) / 40) & 255);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return bytes;
-}
 
 QByteArray infoBlockText()
 {
@@ -81,18 +24,6 @@ QByteArray infoBlockText()
     for (int row = 1; row <= 40; ++row)
         text += "r" + QByteArray::number(row) + "=" + QByteArray::number(row * 137) + "\r\n";
     return text;
-}
-
-// The block in an APP3 segment just after the SOI marker.
-QByteArray withInfoBlock(const QByteArray &jpeg)
-{
-    const QByteArray text = infoBlockText();
-    const int length = int(text.size()) + 2;
-    QByteArray segment("\xFF\xE3", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    segment += text;
-    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -131,20 +62,23 @@ int main(int argc, char **argv)
 
     std::printf("making a 24-megapixel JPEG...\n");
     std::fflush(stdout);
-    const QByteArray plain = cameraJpeg();
+    const QByteArray plain = bench::cameraJpeg();
     const QString withBlock = dir.filePath("PIC00001.JPG");
     const QString without = dir.filePath("PIC00002.JPG");
-    if (plain.isEmpty() || !writeFile(withBlock, withInfoBlock(plain)) ||
+    if (plain.isEmpty() || !writeFile(withBlock, bench::withInfoBlock(plain, infoBlockText())) ||
         !writeFile(without, plain))
         return 1;
     std::printf("picture: %.1f MB\n", plain.size() / 1e6);
 
-    const Timing shell = median(11, [] { QProcess::execute("sh", {"-c", "true"}); });
-    const Timing cat = median(11, [&] {
+    const bench::Timing shell = bench::medianTiming(11, [] {
+        QProcess::execute("sh", {"-c", "true"});
+    });
+    const bench::Timing cat = bench::medianTiming(11, [&] {
         QProcess::execute("sh", {"-c", "cat \"$0\" > /dev/null", without});
     });
-    const Timing first = median(101, [&] { details::readInfoBlock(withBlock); });
-    const Timing whole = median(21, [&] { details::readInfoBlock(without); });
+    const bench::Timing first =
+        bench::medianTiming(101, [&] { details::readInfoBlock(withBlock); });
+    const bench::Timing whole = bench::medianTiming(21, [&] { details::readInfoBlock(without); });
     std::printf("                                          wall ms    CPU ms (medians)\n");
     std::printf("readInfoBlock, block in the first chunk %9.3f %9.3f\n", first.wallMs, first.cpuMs);
     std::printf("readInfoBlock, no block (whole file)    %9.3f %9.3f\n", whole.wallMs, whole.cpuMs);
@@ -161,11 +95,11 @@ int main(int argc, char **argv)
             return 1;
         }
         int matched = 0;
-        const Timing recall = median(
+        const bench::Timing recall = bench::medianTiming(
             21, [&] { matched = details::recallDetails(memo, "PIC99999.JPG").matchedLines; });
-        const Timing load = median(11, [&] { details::loadMemoList(memo); });
-        const Timing save =
-            median(5, [&] { details::saveMemoList(memo, memo + ".dek", lines, &error); });
+        const bench::Timing load = bench::medianTiming(11, [&] { details::loadMemoList(memo); });
+        const bench::Timing save = bench::medianTiming(
+            5, [&] { details::saveMemoList(memo, memo + ".dek", lines, &error); });
         std::printf("memo file of %d lines, %.1f MB (%d lines match):\n", count,
                     QFileInfo(memo).size() / 1e6, matched);
         std::printf("  recallDetails                         %9.3f %9.3f\n", recall.wallMs,

@@ -10,17 +10,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "browse/lists.h"
+#include "camerapictures.h"
 #include "measure.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
@@ -28,17 +25,6 @@
 using namespace bench;
 
 namespace {
-
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 double djpegMs(const QString &file)
 {
@@ -71,20 +57,7 @@ int main(int argc, char *argv[])
     for (const Size &s : sizes) {
         testing::Harness h;
         for (int i = 0; i < perSize; ++i) {
-            cameragen::CameraJpegOptions o;
-            o.width = s.w;
-            o.height = s.h;
-            o.quality = 92;
-            o.grain = 12; // detail and file size of a real photograph
-            o.seed = quint32(i + 1);
-            o.infoBlock = cameragen::infoBlockText({});
-            const QString path =
-                h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
-            cameragen::writeCameraJpeg(path, o);
-            // Camera pictures are old files: the program keeps decoded
-            // pictures only of files that were not changed just now.
-            const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
-            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+            writeOldPicture(h.picture(pictureName(i + 1)), cameraPicture(s.w, s.h, quint32(i + 1)));
         }
         app::Roriruv1 &w = h.start();
         QCoreApplication::processEvents();
@@ -105,14 +78,13 @@ int main(int argc, char *argv[])
             w.Image1->repaint();
             display.push_back(t.nsecsElapsed() / 1e6);
         }
-        const long peakKb = statusKb("VmHWM:");
+        const double peakMb = statusMB("VmHWM:");
         if (haveDjpeg)
             for (int i = 0; i < std::min(perSize, 10); ++i)
                 djpeg.push_back(djpegMs(w.fullPathOf(i)));
         const double d = median(display);
         const double j = median(djpeg);
-        std::printf("%-6s %14.1f %14.1f %8.2f %16.1f\n", s.name, d, j, j > 0 ? d / j : 0.0,
-                    peakKb / 1024.0);
+        std::printf("%-6s %14.1f %14.1f %8.2f %16.1f\n", s.name, d, j, j > 0 ? d / j : 0.0, peakMb);
     }
     if (!haveDjpeg)
         std::printf("(djpeg not found: install libjpeg-turbo-progs)\n");

@@ -4,17 +4,11 @@
 // date taken that every step reads. Prints medians.
 
 #include <QApplication>
-#include <QBuffer>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
-#include <QRandomGenerator>
 
 #include <cstdio>
-#include <functional>
-#include <vector>
 
+#include "bench/camerapictures.h"
 #include "bench/measure.h"
 #include "details/exif.h"
 #include "details/infoblock.h"
@@ -23,51 +17,6 @@
 #include "tools/cameragen/cameragen.h"
 
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    work(); // warm-up: the file in the page cache
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return bench::median(times);
-}
-
-// 6000 x 4000 pixels of gradients and noise, as a camera picture compresses.
-QByteArray cameraJpeg()
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(48));
-            line[x] = qRgb((x / 24 + noise) & 255, (y / 16 + noise) & 255, ((x + y) / 40) & 255);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return bytes;
-}
-
-// The block in an APP3 segment just after the start-of-image marker.
-QByteArray withInfoBlock(const QByteArray &jpeg)
-{
-    const QByteArray text = cameragen::infoBlockText({});
-    const int length = int(text.size()) + 2;
-    QByteArray segment("\xFF\xE3", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    return testing::withSegmentsAfterSoi(jpeg, segment + text);
-}
 
 // A camera's Exif of about 24 KB (the size a thumbnail gives it).
 QByteArray cameraExif()
@@ -84,22 +33,24 @@ int main(int argc, char **argv)
 
     std::printf("making a 24-megapixel JPEG...\n");
     std::fflush(stdout);
-    const QByteArray plain = cameraJpeg();
+    const QByteArray plain = bench::cameraJpeg();
     testing::Harness h;
     const QString blockPath = h.picture(QStringLiteral("PIC00001.JPG"));
     const QString exifPath = h.picture(QStringLiteral("PIC00002.JPG"));
     const QByteArray exifFile = testing::withSegmentsAfterSoi(plain, cameraExif());
-    if (plain.isEmpty() || !testing::writeBytes(blockPath, withInfoBlock(plain)) ||
+    if (plain.isEmpty() ||
+        !testing::writeBytes(blockPath,
+                             bench::withInfoBlock(plain, cameragen::infoBlockText({}))) ||
         !testing::writeBytes(exifPath, exifFile))
         return 1;
     std::printf("pictures: %.1f MB\n\n", plain.size() / 1e6);
 
     app::Roriruv1 &w = h.start();
     w.Command2_Click(0);
-    const double okBlock = medianMs(51, [&] { w.Command4_Click(); });
+    const double okBlock = bench::medianMs(51, [&] { w.Command4_Click(); });
     const QString blockSummary = w.Label2->caption();
     w.Command2_Click(0);
-    const double okExif = medianMs(51, [&] { w.Command4_Click(); });
+    const double okExif = bench::medianMs(51, [&] { w.Command4_Click(); });
     const QString exifSummary = w.Label2->caption();
     if (!blockSummary.startsWith(QLatin1String("Aperture")) ||
         !exifSummary.startsWith(QLatin1String("F7.1"))) {
@@ -109,18 +60,18 @@ int main(int argc, char **argv)
 
     qint64 bytesRead = 0;
     details::readExifFacts(exifPath, &bytesRead);
-    const double scan = medianMs(51, [&] { details::readInfoBlock(exifPath); });
-    const double scanFirst = medianMs(51, [&] { details::readInfoBlock(blockPath); });
-    const double facts = medianMs(501, [&] { details::readExifFacts(exifPath); });
+    const double scan = bench::medianMs(51, [&] { details::readInfoBlock(exifPath); });
+    const double scanFirst = bench::medianMs(51, [&] { details::readInfoBlock(blockPath); });
+    const double facts = bench::medianMs(501, [&] { details::readExifFacts(exifPath); });
     const QByteArray app1 =
         testing::ExifBytes::camera().ascii(0x9286, QByteArray(24000, 'x')).payload();
-    const double parse = medianMs(501, [&] { details::parseExif(app1); });
+    const double parse = bench::medianMs(501, [&] { details::parseExif(app1); });
     const details::ExifFacts parsed = details::parseExif(app1);
-    const double build = medianMs(
+    const double build = bench::medianMs(
         501, [&] { details::buildExifSummary(parsed, exifFile.size(), QLocale::system()); });
-    const double date = medianMs(501, [&] { details::dateTaken(exifPath); });
-    const double dateNone = medianMs(501, [&] { details::dateTaken(blockPath); });
-    const double mtime = medianMs(501, [&] { QFileInfo(exifPath).lastModified(); });
+    const double date = bench::medianMs(501, [&] { details::dateTaken(exifPath); });
+    const double dateNone = bench::medianMs(501, [&] { details::dateTaken(blockPath); });
+    const double mtime = bench::medianMs(501, [&] { QFileInfo(exifPath).lastModified(); });
 
     std::printf("                                                 median ms\n");
     std::printf("OK, block picture (block in the first chunk)     %9.3f\n", okBlock);

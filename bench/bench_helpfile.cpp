@@ -13,29 +13,11 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 #include <sys/stat.h>
 
+#include "measure.h"
+
 namespace {
-
-double cpuNowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Peak resident set size in MB (VmHWM).
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
 
 // HTML of exactly `bytes` bytes: headings and paragraphs of help-like text.
 QByteArray helpLikeHtml(qint64 bytes)
@@ -65,17 +47,17 @@ int main(int argc, char *argv[])
         f.write(helpLikeHtml(platform::MaxHelpFileBytes));
     }
     QWidget owner;
-    const double peakBefore = peakMb();
+    const double peakBefore = bench::statusMB("VmHWM:");
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuNowMs();
+    const double cpu0 = bench::cpuNowMs();
     platform::HelpWindow window(&owner);
     window.open(largest);
     app.processEvents();
     std::printf("help file of %.1f MB (the limit): shown in %.0f ms wall, %.0f ms CPU; "
                 "peak memory +%.0f MB\n",
-                platform::MaxHelpFileBytes / 1048576.0, double(wall.elapsed()), cpuNowMs() - cpu0,
-                peakMb() - peakBefore);
+                platform::MaxHelpFileBytes / 1048576.0, double(wall.elapsed()),
+                bench::cpuNowMs() - cpu0, bench::statusMB("VmHWM:") - peakBefore);
 
     const QString huge = dir.filePath(QStringLiteral("huge.hlp"));
     {

@@ -15,7 +15,9 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
+#include "camerapictures.h"
 #include "measure.h"
 #include "support/harness.h"
 #include "support/hugepictures.h"
@@ -26,11 +28,6 @@ using namespace bench;
 
 namespace {
 
-QString pictureName(int i)
-{
-    return QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
-}
-
 void report(const char *label, qint64 bytes, double idle, double ms, bool shown)
 {
     std::printf("%-44s %10lld %10.1f %10.1f %10.1f %8s\n", label, bytes, idle, statusMB("VmHWM:"),
@@ -38,19 +35,32 @@ void report(const char *label, qint64 bytes, double idle, double ms, bool shown)
     std::fflush(stdout);
 }
 
-void plusButton(const char *label, const QByteArray &file)
+struct Click {
+    double idleMb; // resident before it
+    double ms;
+};
+
+// A click in a window just started, once its events are handled: the
+// resident memory before it, its time; the peak starts afresh with it.
+Click timedClick(const std::function<void()> &click)
 {
-    Harness h;
-    writeBytes(h.picture(pictureName(1)), file);
-    app::Roriruv1 &w = h.start();
     QCoreApplication::processEvents();
     const double idle = statusMB("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
-    w.Command2_Click(0);
+    click();
     QCoreApplication::processEvents();
-    report(label, file.size(), idle, t.nsecsElapsed() / 1e6, !w.S.CurrentPicture.isNull());
+    return {idle, t.nsecsElapsed() / 1e6};
+}
+
+void plusButton(const char *label, const QByteArray &file)
+{
+    Harness h;
+    writeBytes(h.picture(pictureName(1)), file);
+    app::Roriruv1 &w = h.start();
+    const Click click = timedClick([&] { w.Command2_Click(0); });
+    report(label, file.size(), click.idleMb, click.ms, !w.S.CurrentPicture.isNull());
 }
 
 void multiView(const char *label, const QByteArray &file)
@@ -59,15 +69,8 @@ void multiView(const char *label, const QByteArray &file)
     for (int i = 1; i <= 9; ++i)
         writeBytes(h.picture(pictureName(i)), file);
     app::Roriruv1 &w = h.start();
-    QCoreApplication::processEvents();
-    const double idle = statusMB("VmRSS:");
-    resetPeak();
-    QElapsedTimer t;
-    t.start();
-    w.Command8_Click();
-    QCoreApplication::processEvents();
-    const double ms = t.nsecsElapsed() / 1e6;
-    report(label, file.size() * 9, idle, ms, w.MultiView && w.MultiView->isVisible());
+    const Click click = timedClick([&] { w.Command8_Click(); });
+    report(label, file.size() * 9, click.idleMb, click.ms, w.MultiView && w.MultiView->isVisible());
     if (w.MultiView)
         QTest::mousePress(w.MultiView->Image1[0], Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -17,25 +17,24 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+// Before X11's headers, whose macros (None, Bool) clash with names in Qt's.
+#include "camerapictures.h"
+#include "measure.h"
+#include "tools/cameragen/cameragen.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "measure.h"
-#include "tools/cameragen/cameragen.h"
 
 using namespace bench;
 
@@ -119,18 +118,10 @@ int main(int argc, char *argv[])
     const int pictures = 12;
     QStringList files;
     for (int i = 0; i < pictures; ++i) {
-        cameragen::CameraJpegOptions o;
-        o.width = 6000;
-        o.height = 4000;
-        o.quality = 92;
-        o.grain = 12;
-        o.seed = quint32(i + 1);
+        cameragen::CameraJpegOptions o = cameraPicture(6000, 4000, quint32(i + 1));
         o.light = cameragen::Light(i % 4);
-        o.infoBlock = cameragen::infoBlockText({});
-        files << dir.filePath(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
-        cameragen::writeCameraJpeg(files.last(), o);
-        const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(files.last()).constData(), times, 0);
+        files << dir.filePath(pictureName(i + 1));
+        writeOldPicture(files.last(), o);
     }
 
     QProcess viewer;

@@ -17,17 +17,14 @@
 #include <QApplication>
 #include <QColorSpace>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "browse/lists.h"
+#include "camerapictures.h"
 #include "measure.h"
 #include "platform/picture.h"
 #include "support/colourprofile.h"
@@ -70,18 +67,7 @@ int main(int argc, char *argv[])
 
     testing::Harness h;
     for (int i = 0; i < pictures; ++i) {
-        cameragen::CameraJpegOptions o;
-        o.width = 6000;
-        o.height = 4000;
-        o.quality = 92;
-        o.grain = 12;
-        o.seed = quint32(i + 1);
-        o.infoBlock = cameragen::infoBlockText({});
-        const QString path =
-            h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
-        cameragen::writeCameraJpeg(path, o);
-        const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+        writeOldPicture(h.picture(pictureName(i + 1)), cameraPicture(6000, 4000, quint32(i + 1)));
     }
     app::Roriruv1 &w = h.start();
     pause(1.0);
@@ -127,12 +113,10 @@ int main(int argc, char *argv[])
     const QString first = h.picture(QStringLiteral("PIC00001.JPG"));
     const QByteArray plainFirst = testing::readBytes(first);
     for (int i = 0; i < pictures; ++i) {
-        const QString path =
-            h.picture(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+        const QString path = h.picture(pictureName(i + 1));
         testing::writeBytes(
             path, testing::withColourProfile(testing::readBytes(path), QColorSpace::AdobeRgb));
-        const timespec times[2] = {{1580000000, 0}, {1580000000, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+        makeOld(path);
     }
     measure("Adobe RGB profile");
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Figures the benchmarks share: the median of timings and the memory of this
-// process as Linux reports it.
+// Figures the benchmarks share: the median of timings, the CPU time and the
+// memory of this process as Linux reports it.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -16,6 +20,43 @@ template <typename List> double median(List v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The CPU time this process has used so far, in milliseconds.
+inline double cpuNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Medians of the wall and CPU time of `runs` runs of `work`, after one run
+// that warms the page cache and the code.
+inline Timing medianTiming(int runs, const std::function<void()> &work)
+{
+    std::vector<double> wall, cpu;
+    work();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = cpuNowMs();
+        timer.start();
+        work();
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuNowMs() - cpuStart);
+    }
+    return {median(wall), median(cpu)};
+}
+
+// The median wall time of `runs` runs of `work` after a warm-up run, in
+// milliseconds.
+inline double medianMs(int runs, const std::function<void()> &work)
+{
+    return medianTiming(runs, work).wallMs;
 }
 
 // A figure of /proc/self/status given in kB (VmRSS:, VmHWM:, ...), in
@@ -32,12 +73,12 @@ inline double statusMB(const char *key)
     return -1;
 }
 
-// Starts the peak resident figure afresh (Linux: "5" to clear_refs).
-inline void resetPeak()
+// Starts the peak resident figure afresh (Linux: "5" to clear_refs); false
+// where the kernel does not allow it.
+inline bool resetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 } // namespace bench
