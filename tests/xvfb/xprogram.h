@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -75,6 +77,31 @@ inline bool findWindow(const QString &title, QPoint *topLeft, QString *id)
     return x >= 0 && y >= 0;
 }
 
+// Where and how large the window `id` is on the screen.
+inline QRect geometryOf(const QString &id)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString &line : run({"getwindowgeometry", "--shell", id}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            x = value;
+        else if (line.startsWith("Y="))
+            y = value;
+        else if (line.startsWith("WIDTH="))
+            w = value;
+        else if (line.startsWith("HEIGHT="))
+            h = value;
+    }
+    return QRect(x, y, w, h);
+}
+
+// The ids of the visible windows of the process `pid`.
+inline QStringList visibleWindowsOf(qint64 pid)
+{
+    return run({"search", "--onlyvisible", "--pid", QString::number(pid)})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
 // Where the pointer is on the screen.
 inline QPoint pointer()
 {
@@ -111,10 +138,10 @@ inline constexpr QPoint PlusButton(290, 182);
 inline constexpr QPoint LandscapeFrame(158, 221);
 
 // Starts the program in `folder` (its working directory).
-inline bool startIn(QProcess &program, const QString &folder)
+inline bool startIn(QProcess &program, const QString &folder, const QStringList &args = {})
 {
     program.setWorkingDirectory(folder);
-    program.start(programPath(), {});
+    program.start(programPath(), args);
     return program.waitForStarted();
 }
 
@@ -132,6 +159,59 @@ inline bool waitForCameraBack(QPoint origin)
     return waitUntil(
         [&] { return near(screen().pixelColor(origin + QPoint(3, 3)), QColor(0, 127, 190)); });
 }
+
+// The program under test with its camera window; killed when this goes if
+// it still runs. Its environment and the like are set on `process` before
+// start().
+struct Program {
+    QProcess process;
+    QPoint origin; // the camera window's top-left corner on the screen
+    QString id;    // its window id
+    QString why;   // what start() found wrong
+
+    Program() = default;
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    ~Program() { kill(); }
+
+    // Started in `folder` with `args`, its window shown and its camera back
+    // painted.
+    bool start(const QString &folder, const QStringList &args = {})
+    {
+        if (!startIn(process, folder, args))
+            why = QStringLiteral("the program did not start");
+        else if (!waitForCamera(&origin, &id))
+            why = QStringLiteral("the camera window did not appear");
+        else if (!waitForCameraBack(origin))
+            why = QStringLiteral("the camera window did not paint its back");
+        else
+            return true;
+        return false;
+    }
+
+    // The plus button shows the first picture in the landscape frame.
+    bool showFirstPicture(QColor colour)
+    {
+        click(origin + PlusButton);
+        return waitUntil(
+            [&] { return near(screen().pixelColor(origin + LandscapeFrame), colour, 40); });
+    }
+
+    // The power label ends the program: it still answers the pointer.
+    bool endByPowerLabel()
+    {
+        click(origin + QPoint(204, 29));
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
+    }
+
+    void kill()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
 
 } // namespace xtest
 

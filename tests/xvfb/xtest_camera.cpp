@@ -22,14 +22,9 @@ class XTestCamera : public QObject
         picture.fill(QColor(0, 200, 0));
         QVERIFY(picture.save(dir.filePath("PIC00001.JPG"), "JPEG", 95));
 
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        // The window paints its camera back: the blue field at its top-left.
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
         const QImage before = xtest::screen();
         QVERIFY(xtest::near(before.pixelColor(origin + xtest::LandscapeFrame),
                             QColor(128, 128, 128), 8));
@@ -48,7 +43,6 @@ class XTestCamera : public QObject
         QVERIFY(xtest::near(after.pixelColor(origin + QPoint(382, 192)), QColor(192, 0, 0), 8));
 
         program.kill();
-        program.waitForFinished();
     }
 
     // The keyboard alone: the menu button has the focus at start, and Enter
@@ -56,13 +50,10 @@ class XTestCamera : public QObject
     void enterOnTheFocusedMenuButtonShowsTheBrowser()
     {
         QTemporaryDir dir;
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
+        const QString &id = program.id;
         // Right of the camera back: the desktop colour, until the backdrop
         // of the browser panel (7165, 2010, 1245 x 2775 twips) covers it.
         const QPoint backdrop = origin + QPoint(520, 300);
@@ -78,7 +69,6 @@ class XTestCamera : public QObject
         QVERIFY(xtest::near(xtest::screen().pixelColor(origin + QPoint(460, 200)), Qt::white, 8));
 
         program.kill();
-        program.waitForFinished();
     }
 };
 

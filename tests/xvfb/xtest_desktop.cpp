@@ -28,22 +28,15 @@ bool writePictures(const QString &folder)
     return true;
 }
 
-bool start(QProcess &program, const QString &cwd, const QStringList &args)
+QString cwdOf(const xtest::Program &program)
 {
-    program.setWorkingDirectory(cwd);
-    program.start(xtest::programPath(), args);
-    return program.waitForStarted();
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.process.processId()))
+        .canonicalFilePath();
 }
 
-QString cwdOf(const QProcess &program)
+QStringList visibleWindowsOf(const xtest::Program &program)
 {
-    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).canonicalFilePath();
-}
-
-QStringList visibleWindowsOf(const QProcess &program)
-{
-    return xtest::run({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-        .split('\n', Qt::SkipEmptyParts);
+    return xtest::visibleWindowsOf(program.process.processId());
 }
 
 } // namespace
@@ -73,10 +66,10 @@ class XTestDesktop : public QObject
     {
         QTemporaryDir dir, elsewhere;
         QVERIFY(writePictures(dir.path()));
-        QProcess program;
-        QVERIFY(start(program, elsewhere.path(), {dir.filePath("B.jpg")}));
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(elsewhere.path(), {dir.filePath("B.jpg")}), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
         QVERIFY2(frameShows(Blue), "the picture named is not shown");
         // It runs in the picture's folder: memo file and help file are there.
         QCOMPARE(cwdOf(program), QDir(dir.path()).canonicalPath());
@@ -126,17 +119,16 @@ class XTestDesktop : public QObject
             "Escape did not close the help");
 
         program.kill();
-        program.waitForFinished();
     }
 
     void folderOnTheCommandLine()
     {
         QTemporaryDir dir, elsewhere;
         QVERIFY(writePictures(dir.path()));
-        QProcess program;
-        QVERIFY(start(program, elsewhere.path(), {dir.path()}));
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(elsewhere.path(), {dir.path()}), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
         QCOMPARE(cwdOf(program), QDir(dir.path()).canonicalPath());
         // Nothing shown until a step; Right on the focused menu button steps
         // to the first picture instead of moving the focus.
@@ -145,7 +137,6 @@ class XTestDesktop : public QObject
         key("Right");
         QVERIFY2(frameShows(Green), "Right did not show the folder's first picture");
         program.kill();
-        program.waitForFinished();
     }
 };
 

@@ -108,16 +108,9 @@ class XTestExif : public QObject
         other.fill(Green);
         QVERIFY(other.save(dir.filePath(QStringLiteral("IMG_0002.JPG")), "JPG"));
 
-        QProcess program;
-        QPoint origin;
-        QString id;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-        QVERIFY(xtest::waitForCamera(&origin, &id));
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
         xtest::click(origin + xtest::PlusButton);
         QVERIFY(shows(origin, Blue));
 

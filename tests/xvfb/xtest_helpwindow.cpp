@@ -22,23 +22,6 @@ constexpr QPoint HelpIcon(746, 40);
 constexpr QPoint ZoomButton(246, 55);
 const QString HelpTitle = QStringLiteral("TarvoProX1 Help");
 
-QRect geometryOf(const QString &id)
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString &line : xtest::run({"getwindowgeometry", "--shell", id}).split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            w = value;
-        else if (line.startsWith("HEIGHT="))
-            h = value;
-    }
-    return QRect(x, y, w, h);
-}
-
 // The visible window named `title`, on the screen.
 bool windowNamed(const QString &title, QRect *rect)
 {
@@ -46,7 +29,7 @@ bool windowNamed(const QString &title, QRect *rect)
     QString id;
     if (!xtest::findWindow(title, &at, &id))
         return false;
-    *rect = geometryOf(id);
+    *rect = xtest::geometryOf(id);
     return rect->width() > 0;
 }
 
@@ -146,13 +129,10 @@ class XTestHelpWindow : public QObject
                 QStringLiteral("<a name=\"bottom\"></a><p>the bottom</p></body></html>");
         QVERIFY(writeFile(dir.filePath(QStringLiteral("Tarvo.hlp")), html.toUtf8()));
 
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        const qint64 pid = program.processId();
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const qint64 pid = program.process.processId();
+        const QPoint origin = program.origin;
 
         // The program answers a press of plus by showing the next picture.
         int shown = -1;
@@ -195,7 +175,6 @@ class XTestHelpWindow : public QObject
         QVERIFY2(resident > 0 && resident < 200 * 1024, qPrintable(QString::number(resident)));
 
         program.kill();
-        program.waitForFinished();
     }
 
     // Under a dark desktop theme (Qt's own KDE theme reading a dark colour
@@ -214,17 +193,15 @@ class XTestHelpWindow : public QObject
             "[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
             "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
             "[Colors:Tooltip]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"));
-        QProcess program;
+        xtest::Program program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("kde"));
         env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        program.setProcessEnvironment(env);
-        QVERIFY(xtest::startIn(program, dir.path())); // no help file there: the program's own
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        program.process.setProcessEnvironment(env);
+        QVERIFY2(program.start(dir.path()),
+                 qPrintable(program.why)); // no help file there: the program's own
+        const QPoint origin = program.origin;
 
         xtest::click(origin + HelpIcon);
         QRect help;
@@ -259,7 +236,6 @@ class XTestHelpWindow : public QObject
         QVERIFY2(message[0].contrast >= 4.5, qPrintable(QString::number(message[0].contrast)));
 
         program.kill();
-        program.waitForFinished();
     }
 };
 

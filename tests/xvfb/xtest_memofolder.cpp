@@ -85,75 +85,14 @@ void fillOutside(const QString &outside)
         rc.write("export PATH\n");
 }
 
-struct Program {
-    QProcess process;
-    QPoint origin;
-    QString id;
-
-    bool start(const QString &folder)
-    {
-        // Started, its window shown and its camera back painted.
-        return xtest::startIn(process, folder) && xtest::waitForCamera(&origin, &id) &&
-               xtest::waitForCameraBack(origin);
-    }
-
-    // The plus button shows the first picture in the landscape frame.
-    bool showFirstPicture(QColor colour)
-    {
-        xtest::click(origin + xtest::PlusButton);
-        return xtest::waitUntil([&] {
-            return xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame), colour,
-                               40);
-        });
-    }
-
-    // The power label ends the program: it still answers the pointer.
-    bool endByPowerLabel()
-    {
-        xtest::click(origin + QPoint(204, 29));
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
-    }
-
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
-
-QRect geometryOf(const QString &id)
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString &line : xtest::run({"getwindowgeometry", "--shell", id}).split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            w = value;
-        else if (line.startsWith("HEIGHT="))
-            h = value;
-    }
-    return QRect(x, y, w, h);
-}
-
-QStringList visibleWindowsOf(qint64 pid)
-{
-    return xtest::run({"search", "--onlyvisible", "--pid", QString::number(pid)})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
 // A message box of the program: the largest of its visible windows that
 // were not there before.
 QString messageBoxId(qint64 pid, const QStringList &before)
 {
     QString largest;
     int area = 0;
-    for (const QString &id : visibleWindowsOf(pid)) {
-        const QRect r = geometryOf(id);
+    for (const QString &id : xtest::visibleWindowsOf(pid)) {
+        const QRect r = xtest::geometryOf(id);
         if (!before.contains(id) && r.width() * r.height() > area) {
             area = r.width() * r.height();
             largest = id;
@@ -197,8 +136,8 @@ class XTestMemoFolder : public QObject
         const auto folderBefore = entriesOf(folder.path());
         const auto outsideBefore = entriesOf(outside.path());
 
-        Program program;
-        QVERIFY2(program.start(folder.path()), "the camera window did not appear");
+        xtest::Program program;
+        QVERIFY2(program.start(folder.path()), qPrintable(program.why));
         QVERIFY2(program.showFirstPicture(QColor(0, 200, 0)), "the plus button did not answer");
 
         QCOMPARE(entriesOf(outside.path()), outsideBefore);
@@ -231,8 +170,8 @@ class XTestMemoFolder : public QObject
         const auto folderBefore = entriesOf(folder.path());
         const auto outsideBefore = entriesOf(outside.path());
 
-        Program program;
-        QVERIFY2(program.start(folder.path()), "the camera window did not appear");
+        xtest::Program program;
+        QVERIFY2(program.start(folder.path()), qPrintable(program.why));
         const QImage before = xtest::screen();
         xtest::click(program.origin + xtest::PlusButton);
         QVERIFY2(xtest::waitUntil([&] {
@@ -261,7 +200,7 @@ class XTestMemoFolder : public QObject
                                         Qt::white, 8);
                  }),
                  "the viewfinder frame did not turn white");
-        const QStringList windowsBefore = visibleWindowsOf(program.process.processId());
+        const QStringList windowsBefore = xtest::visibleWindowsOf(program.process.processId());
         xtest::run({"click", "--repeat", "2", "--delay", "60", "1"});
 
         // The user is told; the box answers.
@@ -274,7 +213,7 @@ class XTestMemoFolder : public QObject
                      10000),
                  "no message about the memo file");
         // Its one button, OK, sits at its bottom right corner.
-        const QRect boxRect = geometryOf(box);
+        const QRect boxRect = xtest::geometryOf(box);
         QVERIFY(boxRect.isValid());
         xtest::click(boxRect.bottomRight() - QPoint(40, 22));
         QCOMPARE(entriesOf(outside.path()), outsideBefore);

@@ -20,12 +20,9 @@ class XTestPictureShape : public QObject
         picture.fill(QColor(0, 200, 0));
         QVERIFY(picture.save(dir.filePath("PIC00001.JPG"), "JPEG", 95));
 
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
 
         xtest::click(origin + xtest::PlusButton);
         // The landscape frame (1260, 2500, 2215 x 1655 twips: 84, 167, 148 x
@@ -59,7 +56,6 @@ class XTestPictureShape : public QObject
         QVERIFY(xtest::near(shot.pixelColor(frame + QPoint(146, 55)), QColor(0, 200, 0)));
 
         program.kill();
-        program.waitForFinished();
     }
 };
 

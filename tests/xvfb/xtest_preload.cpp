@@ -50,13 +50,13 @@ class XTestPreload : public QObject
         QVERIFY(writePicture(dir.filePath("PIC00003.JPG"), blue, length));
 
         // The program says which pictures it decoded ahead.
-        QProcess program;
+        xtest::Program program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvo.loader.debug=true"));
-        program.setProcessEnvironment(env);
+        program.process.setProcessEnvironment(env);
         QByteArray log;
         auto decodedAhead = [&](const QString &name) {
-            log += program.readAllStandardError();
+            log += program.process.readAllStandardError();
             for (const QByteArray &line : log.split('\n')) {
                 if (line.contains("decoded ahead: ") &&
                     line.endsWith("/" + name.toUtf8() + " (kept)"))
@@ -64,11 +64,8 @@ class XTestPreload : public QObject
             }
             return false;
         };
-        QVERIFY(xtest::startIn(program, dir.path()));
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
         const QPoint plus = origin + xtest::PlusButton;
         const QPoint minus = origin + QPoint(290, 226);      // 4080, 3300, 555 x 195 twips
         const QPoint frame = origin + xtest::LandscapeFrame; // inside the landscape frame
@@ -93,7 +90,6 @@ class XTestPreload : public QObject
         QVERIFY2(shows(yellow), "minus did not show the replaced picture again");
 
         program.kill();
-        program.waitForFinished();
     }
 };
 

@@ -87,26 +87,20 @@ class XTestTrash : public QObject
         const QByteArray memo = "PIC00001.JPGpicture|F2.8|\r\n";
         QVERIFY(testing::writeBytes(pictures.filePath("Tarvo.det"), memo));
 
-        QProcess program;
+        xtest::Program program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", tmp.filePath("home"));
         env.insert("XDG_DATA_HOME", dataHome);
-        program.setProcessEnvironment(env);
+        program.process.setProcessEnvironment(env);
         if (fault == Fault::NoRoomForRecord) {
-            program.setChildProcessModifier([] {
+            program.process.setChildProcessModifier([] {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const struct rlimit limit = {0, 0};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });
         }
-        QVERIFY(xtest::startIn(program, pictures.path()));
-        auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        QVERIFY2(program.start(pictures.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
         QVERIFY2(showAndErase(origin, QColor(0, 200, 0)), "no erase question");
 
         // The program answers with its message, not a spinning core.
@@ -133,7 +127,7 @@ class XTestTrash : public QObject
         // No memo question followed, and the picture is still on the screen.
         QVERIFY(xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
                             QColor(0, 200, 0)));
-        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(program.process.state(), QProcess::Running);
         QCOMPARE(testing::readBytes(picture), bytes);
         QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
     }
@@ -162,20 +156,13 @@ class XTestTrash : public QObject
         QVERIFY(testing::writeBytes(pictures.filePath(".tarvo-copy-other"), "not ours"));
         QVERIFY(pictures.mkdir(".tarvo-copy-Dir123"));
 
-        QProcess program;
+        xtest::Program program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", tmp.filePath("home"));
         env.insert("XDG_DATA_HOME", dataHome);
-        program.setProcessEnvironment(env);
-        QVERIFY(xtest::startIn(program, pictures.path()));
-        auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
+        program.process.setProcessEnvironment(env);
+        QVERIFY2(program.start(pictures.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
         const QStringList hidden = pictures.entryList(QDir::AllEntries | QDir::Hidden |
                                                       QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(hidden, (QStringList{".tarvo-copy-Dir123", ".tarvo-copy-Link01",
@@ -194,7 +181,7 @@ class XTestTrash : public QObject
                                         8);
                  }),
                  "the program does not answer after the move to the trash");
-        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(program.process.state(), QProcess::Running);
 
         const QDir files(dataHome + "/Trash/files");
         const QStringList trashed = files.entryList(QDir::Files | QDir::Hidden);

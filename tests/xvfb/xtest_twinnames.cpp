@@ -51,20 +51,13 @@ class XTestTwinNames : public QObject
         const Contents before = testing::rawContents(pictures);
         QCOMPARE(before.size(), 3);
 
-        QProcess program;
+        xtest::Program program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", tmp.filePath("home"));
         env.insert("XDG_DATA_HOME", dataHome);
-        program.setProcessEnvironment(env);
-        QVERIFY(xtest::startIn(program, pictures));
-        auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        program.process.setProcessEnvironment(env);
+        QVERIFY2(program.start(pictures), qPrintable(program.why));
+        const QPoint origin = program.origin;
         const QPoint frame = origin + xtest::LandscapeFrame;
         auto shows = [&](int twin) {
             return xtest::waitUntil(
@@ -107,7 +100,7 @@ class XTestTwinNames : public QObject
         expected.insert("NEW_____.jpg", before.value(testing::Twins[1]));
         QVERIFY2(xtest::waitUntil([&] { return testing::rawContents(pictures) == expected; }),
                  "not exactly the shown picture was renamed");
-        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(program.process.state(), QProcess::Running);
     }
 };
 

@@ -20,23 +20,8 @@ struct Geometry {
 QList<Geometry> visibleWindowsOf(qint64 pid)
 {
     QList<Geometry> found;
-    const QString ids = xtest::run({"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString &id : ids.split('\n', Qt::SkipEmptyParts)) {
-        const QString shell = xtest::run({"getwindowgeometry", "--shell", id});
-        int x = 0, y = 0, w = 0, h = 0;
-        for (const QString &line : shell.split('\n')) {
-            const QString value = line.section('=', 1);
-            if (line.startsWith("X="))
-                x = value.toInt();
-            else if (line.startsWith("Y="))
-                y = value.toInt();
-            else if (line.startsWith("WIDTH="))
-                w = value.toInt();
-            else if (line.startsWith("HEIGHT="))
-                h = value.toInt();
-        }
-        found << Geometry{id, QRect(x, y, w, h)};
-    }
+    for (const QString &id : xtest::visibleWindowsOf(pid))
+        found << Geometry{id, xtest::geometryOf(id)};
     return found;
 }
 
@@ -68,14 +53,10 @@ class XTestViewers : public QObject
             QVERIFY(picture.save(dir.filePath(QStringLiteral("PIC0000%1.JPG").arg(i)), "JPEG", 95));
         }
 
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        const qint64 pid = program.processId();
-
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const qint64 pid = program.process.processId();
+        const QPoint origin = program.origin;
 
         // The plus button, then the zoom button (3435, 735, 525 x 195 twips).
         xtest::click(origin + xtest::PlusButton);
@@ -119,7 +100,6 @@ class XTestViewers : public QObject
                  "the zoom window stayed open");
 
         program.kill();
-        program.waitForFinished();
     }
 
     // Pressed again near the folder's end while it is open, the multi view
@@ -141,13 +121,10 @@ class XTestViewers : public QObject
                 dir.filePath(QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'))),
                 "JPEG", 95));
         }
-        QProcess program;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        const qint64 pid = program.processId();
-        QPoint origin;
-        QString id;
-        QVERIFY2(xtest::waitForCamera(&origin, &id), "the camera window did not appear");
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const qint64 pid = program.process.processId();
+        const QPoint origin = program.origin;
 
         // Cells in twips: landscape slot, portrait slot and name label, each
         // by its top-left corner; in pixels a fifteenth, inside the border.
@@ -213,7 +190,6 @@ class XTestViewers : public QObject
         }
 
         program.kill();
-        program.waitForFinished();
     }
 };
 
