@@ -20,8 +20,8 @@
 
 #include "platform/desktopplatform.h"
 #include "support/harness.h"
-#include "viewers/roriruv2.h"
-#include "viewers/roriruv3.h"
+#include "support/viewerwindows.h"
+#include "viewers/viewerwindow.h"
 
 using namespace testing;
 
@@ -230,19 +230,6 @@ class CupsServer
     QProcess m_cupsd;
 };
 
-// Opens the window to print: the zoom of a picture, or a multi view.
-viewers::ViewerWindow *openViewer(Harness &h, bool zoom)
-{
-    app::Roriruv1 &w = h.w();
-    if (zoom) {
-        w.Command2_Click(0);
-        w.Command6_Click();
-        return w.Zoomed;
-    }
-    w.Command8_Click();
-    return w.MultiView;
-}
-
 // The bounding box of what is not paper white.
 QRect inkBox(const QImage &page)
 {
@@ -294,12 +281,7 @@ class TestCupsPrint : public QObject
 
     void cleanupTestCase() { m_server.reset(); }
 
-    void onePageInColourHoldingTheWindow_data()
-    {
-        QTest::addColumn<bool>("zoom");
-        QTest::newRow("zoomed picture") << true;
-        QTest::newRow("multi view") << false;
-    }
+    void onePageInColourHoldingTheWindow_data() { addViewerRows(); }
 
     void onePageInColourHoldingTheWindow()
     {

@@ -9,11 +9,11 @@
 
 #include "platform/desktopplatform.h"
 #include "support/harness.h"
+#include "support/viewerwindows.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
 using namespace testing;
-using app::Roriruv1;
 
 namespace {
 
@@ -33,19 +33,6 @@ QStringList pdfFilesUnder(const QString &folder)
     return found;
 }
 
-// Opens the window to print: the zoom of a picture, or a multi view.
-viewers::ViewerWindow *openViewer(Harness &h, bool zoom)
-{
-    Roriruv1 &w = h.w();
-    if (zoom) {
-        w.Command2_Click(0);
-        w.Command6_Click();
-        return w.Zoomed;
-    }
-    w.Command8_Click();
-    return w.MultiView;
-}
-
 void rightClick(viewers::ViewerWindow *window, bool zoom)
 {
     if (zoom)
@@ -61,12 +48,7 @@ class TestPrinting : public QObject
     Q_OBJECT
 
   private slots:
-    void onePageOfTheWindowAsShown_data()
-    {
-        QTest::addColumn<bool>("zoom");
-        QTest::newRow("zoomed picture") << true;
-        QTest::newRow("multi view") << false;
-    }
+    void onePageOfTheWindowAsShown_data() { addViewerRows(); }
     void onePageOfTheWindowAsShown()
     {
         QFETCH(bool, zoom);
@@ -93,12 +75,7 @@ class TestPrinting : public QObject
         QCOMPARE(pdfPages(pdf), 1);
     }
 
-    void noPrinterIsReportedAndWritesNothing_data()
-    {
-        QTest::addColumn<bool>("zoom");
-        QTest::newRow("zoomed picture") << true;
-        QTest::newRow("multi view") << false;
-    }
+    void noPrinterIsReportedAndWritesNothing_data() { addViewerRows(); }
     void noPrinterIsReportedAndWritesNothing()
     {
         QFETCH(bool, zoom);
