@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "support/exifbytes.h"
+
 namespace testing {
 
 QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space)
@@ -29,17 +31,17 @@ QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space)
         segments += char(count);
         segments += part;
     }
-    return jpeg.left(2) + segments + jpeg.mid(2);
+    return withSegmentsAfterSoi(jpeg, segments);
 }
 
-QByteArray plainJpeg(QSize size, const QColor &colour)
+QByteArray plainJpeg(QSize size, const QColor &colour, int quality)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 100);
+    image.save(&buffer, "JPEG", quality);
     return bytes;
 }
 

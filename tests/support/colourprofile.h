@@ -14,7 +14,8 @@ namespace testing {
 // APP2 "ICC_PROFILE" segments.
 QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space);
 
-// A JPEG of one colour (its values as stored in the file), best quality.
-QByteArray plainJpeg(QSize size, const QColor &colour);
+// A JPEG of one colour (its values as stored in the file), best quality
+// unless told.
+QByteArray plainJpeg(QSize size, const QColor &colour, int quality = 100);
 
 } // namespace testing

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/exifbytes.h"
 
-#include <QBuffer>
-#include <QImage>
+#include "support/colourprofile.h"
 
 namespace testing {
 
@@ -160,13 +159,7 @@ QByteArray withoutApp1(const QByteArray &jpeg)
 
 QByteArray plainJpeg(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    return plainJpeg(QSize(width, height), QColor(90, 140, 200), 90);
 }
 
 } // namespace testing
