@@ -138,9 +138,7 @@ void TestFileOps::copyAcrossFileSystems()
     QTemporaryDir target;
     if (!card.isValid())
         QSKIP("no /dev/shm");
-    struct stat a, b;
-    if (::stat(QFile::encodeName(card.path()).constData(), &a) != 0 ||
-        ::stat(QFile::encodeName(target.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    if (!testing::onDifferentFileSystems(card.path(), target.path()))
         QSKIP("/dev/shm is no other file system here");
     const QByteArray data = testing::patternBytes(3 << 20, 5);
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));

@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/trash.h"
@@ -288,9 +287,7 @@ void TestTrash::trashLongNameOnOtherFileSystem()
     QTemporaryDir other(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
     if (!other.isValid())
         QSKIP("no /dev/shm");
-    struct stat a, b;
-    if (::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
-        ::stat(QFile::encodeName(tmp.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    if (!testing::onDifferentFileSystems(other.path(), tmp.path()))
         QSKIP("/dev/shm is no other file system here");
     auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
     const HomeAt home(tmp.filePath("home"), dataHome);

@@ -2,6 +2,9 @@
 #include "support/folderstate.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include "support/harness.h"
 
@@ -20,6 +23,13 @@ QStringList entryNames(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool onDifferentFileSystems(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev != sb.st_dev;
 }
 
 QByteArray patternBytes(int size, int seed)

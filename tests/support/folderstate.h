@@ -18,6 +18,10 @@ QMap<QString, QByteArray> folderContents(const QString &folder);
 // ones), in the order of their names.
 QStringList entryNames(const QString &folder);
 
+// Whether the two paths lie on different file systems; false also when
+// either cannot be looked at.
+bool onDifferentFileSystems(const QString &a, const QString &b);
+
 // `size` bytes of a pattern that differs for every `seed`, so that a copy
 // can be told from a file it must not replace.
 QByteArray patternBytes(int size, int seed);
