@@ -163,7 +163,7 @@ void FileList::keyPressEvent(QKeyEvent *event)
 
 QString nearestReadableFolder(const QString &folder, const QString &root)
 {
-    const QString top = QDir::cleanPath(root);
+    QString top = QDir::cleanPath(root);
     if (root.isEmpty() || !platform::driveReadable(top))
         return {};
     QString at = QDir::cleanPath(folder);

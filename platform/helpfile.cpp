@@ -84,7 +84,7 @@ QString realPath(const QString &path)
     char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!real)
         return {};
-    const QString result = QFile::decodeName(real);
+    QString result = QFile::decodeName(real);
     std::free(real);
     return result;
 }

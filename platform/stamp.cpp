@@ -38,7 +38,7 @@ QString formatStamp(const QDateTime &t, const QLocale &locale)
 {
     if (!t.isValid())
         return {};
-    const QString date = locale.toString(t.date(), QLocale::ShortFormat);
+    QString date = locale.toString(t.date(), QLocale::ShortFormat);
     const QTime time = t.time();
     // The stamp counts whole seconds; a file's milliseconds do not matter.
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
