@@ -71,20 +71,23 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
     return r;
 }
 
-bool enterPlace(const QString &place, QString *picture, QString *error)
+EnteredPlace enterPlace(const QString &place)
 {
+    EnteredPlace entered;
     const QFileInfo info(place);
     if (!info.exists()) {
-        *error = QString::fromLocal8Bit(std::strerror(ENOENT));
-        return false;
+        entered.error = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return entered;
     }
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     if (::chdir(QFile::encodeName(folder).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        entered.error = QString::fromLocal8Bit(std::strerror(errno));
+        return entered;
     }
-    *picture = info.isDir() ? QString() : info.absoluteFilePath();
-    return true;
+    entered.ok = true;
+    if (!info.isDir())
+        entered.picture = info.absoluteFilePath();
+    return entered;
 }
 
 int handleCommandLine(int argc, char **argv, QString *picture)
@@ -94,11 +97,14 @@ int handleCommandLine(int argc, char **argv, QString *picture)
         args << QFile::decodeName(argv[i]);
     CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
     if (r.run && !r.place.isEmpty()) {
-        QString why;
-        if (!enterPlace(r.place, picture, &why)) {
+        const EnteredPlace entered = enterPlace(r.place);
+        if (entered.ok) {
+            *picture = entered.picture;
+        } else {
             r.run = false;
             r.exitCode = 1;
-            r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n").arg(r.place, why);
+            r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n")
+                        .arg(r.place, entered.error);
         }
     }
     if (r.run)

@@ -21,9 +21,14 @@ struct CommandLineResult {
 // `args` without the program name.
 CommandLineResult parseCommandLine(const QStringList &args, const QString &version);
 
-// Changes into the folder of `place` (itself when it is a folder). Returns
-// the picture to show (empty for a folder), or false with the system's reason.
-bool enterPlace(const QString &place, QString *picture, QString *error);
+struct EnteredPlace {
+    bool ok = false;
+    QString picture; // the picture to show, empty for a folder
+    QString error;   // the system's reason, when not ok
+};
+
+// Changes into the folder of `place` (itself when it is a folder).
+EnteredPlace enterPlace(const QString &place);
 
 // Parses argv and enters the place named, before any window or display is
 // touched. Returns -1 to go on (with the picture to show, if any), else the

@@ -120,14 +120,15 @@ class TestStartup : public QObject
             QSKIP("root enters any folder");
         QVERIFY(QDir::setCurrent(tmp.path()));
 
-        QString shown, error;
-        const bool entered = app::enterPlace(place, &shown, &error);
+        const app::EnteredPlace entered = app::enterPlace(place);
+        const QString &shown = entered.picture;
+        const QString &error = entered.error;
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(oldCwd));
         QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner |
                                                                           QFileDevice::WriteOwner |
                                                                           QFileDevice::ExeOwner);
-        QCOMPARE(entered, ok);
+        QCOMPARE(entered.ok, ok);
         if (!ok) {
             QVERIFY(!error.isEmpty());
             QCOMPARE(QDir(cwd).canonicalPath(), QDir(tmp.path()).canonicalPath()); // stays
