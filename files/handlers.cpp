@@ -195,9 +195,9 @@ void Roriruv1::RenamePicture()
     // The names before the rename decide which memo line is the picture's.
     const QStringList folderNames = File1->entries();
 
-    QString newFileName;
-    QString error;
-    switch (files::renamePictureFile(folder, oldFileName, newBase, &newFileName, &error)) {
+    const files::PictureRename renamed = files::renamePictureFile(folder, oldFileName, newBase);
+    const QString &newFileName = renamed.newFileName;
+    switch (renamed.result) {
     case files::RenameResult::Renamed:
         break;
     case files::RenameResult::NameTaken:
@@ -205,7 +205,7 @@ void Roriruv1::RenamePicture()
         return;
     case files::RenameResult::Failed:
         tell(QStringLiteral("%1 could not be renamed: %2")
-                 .arg(platform::displayName(oldFileName), error),
+                 .arg(platform::displayName(oldFileName), renamed.error),
              platform::MsgIcon::Error);
         return;
     }

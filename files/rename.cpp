@@ -16,31 +16,28 @@ QString join(const QString &folder, const QString &name)
 
 } // namespace
 
-RenameResult renamePictureFile(const QString &folder, const QString &oldFileName,
-                               const QString &newBase, QString *newFileName, QString *error)
+PictureRename renamePictureFile(const QString &folder, const QString &oldFileName,
+                                const QString &newBase)
 {
-    QString why;
-    if (!isAcceptableTypedName(newBase, &why)) {
-        if (error)
-            *error = why;
-        return RenameResult::Failed;
-    }
+    PictureRename rename;
+    if (!isAcceptableTypedName(newBase, &rename.error))
+        return rename;
     const QString newName = renamedFileName(oldFileName, newBase);
     if (platform::containsNameIgnoringCase(folder, newName)) {
-        if (error)
-            *error = RenameExistsText;
-        return RenameResult::NameTaken;
+        rename.result = RenameResult::NameTaken;
+        rename.error = RenameExistsText;
+        return rename;
     }
     const platform::RenameOutcome renamed =
         platform::renameNoReplace(join(folder, oldFileName), join(folder, newName));
     if (!renamed.ok) {
-        if (error)
-            *error = renamed.error;
-        return renamed.targetExists ? RenameResult::NameTaken : RenameResult::Failed;
+        rename.result = renamed.targetExists ? RenameResult::NameTaken : RenameResult::Failed;
+        rename.error = renamed.error;
+        return rename;
     }
-    if (newFileName)
-        *newFileName = newName;
-    return RenameResult::Renamed;
+    rename.result = RenameResult::Renamed;
+    rename.newFileName = newName;
+    return rename;
 }
 
 } // namespace files

@@ -16,12 +16,17 @@ enum class RenameResult {
     Failed,    // the file system refused (file gone, read-only folder): nothing changed
 };
 
+struct PictureRename {
+    RenameResult result = RenameResult::Failed;
+    QString newFileName; // on success
+    QString error;       // the reason of a failure
+};
+
 // Renames `oldFileName` in `folder` to renamedFileName(oldFileName, newBase).
 // A name that differs from an existing entry only in letter case counts as
 // taken, the picture's own name included. The rename never replaces a file,
-// also when one appears meanwhile. *newFileName gets the new name on success,
-// *error the reason of a failure.
-RenameResult renamePictureFile(const QString &folder, const QString &oldFileName,
-                               const QString &newBase, QString *newFileName, QString *error);
+// also when one appears meanwhile.
+PictureRename renamePictureFile(const QString &folder, const QString &oldFileName,
+                                const QString &newBase);
 
 } // namespace files

@@ -526,9 +526,10 @@ void TestPictureNames::renamePictureFile()
     }
     QStringList before = testing::entryNames(tmp.path());
 
-    QString gotName;
-    QString error;
-    QCOMPARE(int(files::renamePictureFile(tmp.path(), oldName, newBase, &gotName, &error)), result);
+    const files::PictureRename renamed = files::renamePictureFile(tmp.path(), oldName, newBase);
+    const QString &gotName = renamed.newFileName;
+    const QString &error = renamed.error;
+    QCOMPARE(int(renamed.result), result);
     QCOMPARE(gotName, newName);
     if (result == int(RenameResult::Renamed)) {
         QVERIFY(error.isEmpty());
@@ -555,17 +556,16 @@ void TestPictureNames::renameInReadOnlyFolderChangesNothing()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     QVERIFY(testing::writeBytes(tmp.filePath("PIC00012.JPG"), "picture"));
-    QString gotName;
-    QString error;
+    files::PictureRename renamed;
     {
         testing::ImmutableFolder readOnly(tmp.path());
         if (!readOnly.isActive())
             QSKIP("cannot make a read-only folder here");
-        QCOMPARE(files::renamePictureFile(tmp.path(), "PIC00012.JPG", "ABC_____", &gotName, &error),
-                 RenameResult::Failed);
+        renamed = files::renamePictureFile(tmp.path(), "PIC00012.JPG", "ABC_____");
+        QCOMPARE(renamed.result, RenameResult::Failed);
     }
-    QVERIFY(!error.isEmpty());
-    QVERIFY(gotName.isEmpty());
+    QVERIFY(!renamed.error.isEmpty());
+    QVERIFY(renamed.newFileName.isEmpty());
     QCOMPARE(testing::entryNames(tmp.path()), QStringList{"PIC00012.JPG"});
 }
 
