@@ -11,6 +11,7 @@
 
 #include "app/controls.h"
 #include "app/windowstate.h"
+#include "details/infoblock.h"
 #include "platform/picturecache.h"
 #include "platform/platform.h"
 
@@ -141,6 +142,7 @@ class Roriruv1 : public QWidget
 
     // --- details/: OK button, summary, memo file
     void Command4_Click();
+    details::BlockSearchAhead BlockSearch; // for the picture on the screen
     void ShowDetailsSummary();
     void Label2_DblClick();
     void RecallDetails();

@@ -4,7 +4,10 @@
 // date taken that every step reads. Prints medians.
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 
@@ -37,23 +40,39 @@ int main(int argc, char **argv)
     testing::Harness h;
     const QString blockPath = h.picture(QStringLiteral("PIC00001.JPG"));
     const QString exifPath = h.picture(QStringLiteral("PIC00002.JPG"));
+    const QString freshPath = h.picture(QStringLiteral("PIC00003.JPG"));
     const QByteArray exifFile = testing::withSegmentsAfterSoi(plain, cameraExif());
     if (plain.isEmpty() ||
         !testing::writeBytes(blockPath,
                              bench::withInfoBlock(plain, cameragen::infoBlockText({}))) ||
-        !testing::writeBytes(exifPath, exifFile))
+        !testing::writeBytes(exifPath, exifFile) || !testing::writeBytes(freshPath, exifFile))
         return 1;
+    // The first two have lain on the disk for a while, as pictures do; the
+    // third was written just now, so the OK button searches it itself.
+    for (const QString &path : {blockPath, exifPath}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime))
+            return 1;
+    }
+    QThread::msleep(100);
     std::printf("pictures: %.1f MB\n\n", plain.size() / 1e6);
 
     app::Roriruv1 &w = h.start();
-    w.Command2_Click(0);
-    const double okBlock = bench::medianMs(51, [&] { w.Command4_Click(); });
+    auto okOnNext = [&] {
+        w.Command2_Click(0);
+        w.BlockSearch.waitForDone(); // as when the user looks before pressing
+        return bench::medianMs(51, [&] { w.Command4_Click(); });
+    };
+    const double okBlock = okOnNext();
     const QString blockSummary = w.Label2->caption();
-    w.Command2_Click(0);
-    const double okExif = bench::medianMs(51, [&] { w.Command4_Click(); });
+    const double okExif = okOnNext();
     const QString exifSummary = w.Label2->caption();
+    const int takenOver = w.BlockSearch.takenOver();
+    const double okFresh = okOnNext();
     if (!blockSummary.startsWith(QLatin1String("Aperture")) ||
-        !exifSummary.startsWith(QLatin1String("F7.1"))) {
+        !exifSummary.startsWith(QLatin1String("F7.1")) || w.Label2->caption() != exifSummary) {
         std::printf("unexpected summaries\n");
         return 1;
     }
@@ -75,8 +94,10 @@ int main(int argc, char **argv)
 
     std::printf("                                                 median ms\n");
     std::printf("OK, block picture (block in the first chunk)     %9.3f\n", okBlock);
-    std::printf("OK, Exif picture (no block)                      %9.3f\n", okExif);
+    std::printf("OK, Exif picture (no block), searched ahead      %9.3f\n", okExif);
     std::printf("  difference                                     %9.3f\n", okExif - okBlock);
+    std::printf("  presses that took the search made ahead: %d of %d\n", takenOver, 2 * 52);
+    std::printf("OK, Exif picture written just now (searched at the press) %9.3f\n", okFresh);
     std::printf("  of it: block search of the whole file          %9.3f  (first chunk: %.3f)\n",
                 scan, scanFirst);
     std::printf("  of it: Exif read, APP1 only                    %9.3f\n", facts);

@@ -178,6 +178,7 @@ void Roriruv1::Command2_Click(int Index)
     S.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;
     preloadNeighbours();
+    BlockSearch.start(S.ShownPicturePath);
 }
 
 } // namespace app

@@ -57,7 +57,7 @@ void Roriruv1::Command4_Click()
     S.InfoPicturePath = fullPathOf(S.CurrentIndex);
     S.InfoOffset = 0;
     // A file that cannot be opened or read has no block: no-details mode.
-    const details::InfoBlock block = details::readInfoBlock(S.InfoPicturePath);
+    const details::InfoBlock block = BlockSearch.take(S.InfoPicturePath);
     S.InfoOffset = block.infoOffset;
     S.List1 = block.entries;
     if (details::hasDetails(S.List1)) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "details/infoblock.h"
 
+#include <QDateTime>
+
+#include <atomic>
 #include <cstring>
+#include <future>
 
 #include <fcntl.h>
 
 #include "platform/fileio.h"
-
 #include "platform/filenames.h"
 
 namespace details {
@@ -102,6 +105,86 @@ InfoBlock readInfoBlock(const QString &path)
             break; // that was the last chunk
     }
     return result;
+}
+
+namespace {
+
+struct Found {
+    InfoBlock block;
+    platform::FileStamp stamp;
+    bool reusable = false; // nothing touched the file while it was read
+};
+
+// The file system stamps a change with a clock that may lag the real one by
+// a tick (a few milliseconds). A file whose last change lies further back
+// than that when the search begins gets a new change time from any write,
+// rename or truncation after it, however quick.
+constexpr qint64 StampLagNs = 50'000'000;
+
+Found searchNow(const QString &path)
+{
+    Found found;
+    const qint64 startedNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    const platform::FileStamp before = platform::fileStamp(path);
+    found.block = readInfoBlock(path);
+    found.stamp = platform::fileStamp(path);
+    found.reusable = before.regular && before == found.stamp && platform::isSettled(found.stamp) &&
+                     found.stamp.changedNs < startedNs - StampLagNs;
+    return found;
+}
+
+} // namespace
+
+// Whoever claims a search first makes it, the worker or the press; the
+// other one waits for its result or leaves it.
+struct BlockSearchAhead::Search {
+    explicit Search(const QString &p) : path(p) {}
+    const QString path;
+    std::atomic<bool> claimed{false};
+    std::promise<Found> promise;
+    std::shared_future<Found> result = promise.get_future().share();
+};
+
+BlockSearchAhead::BlockSearchAhead()
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+BlockSearchAhead::~BlockSearchAhead()
+{
+    if (m_search)
+        m_search->claimed.store(true);
+    m_pool.waitForDone();
+}
+
+void BlockSearchAhead::start(const QString &path)
+{
+    if (m_search)
+        m_search->claimed.store(true); // a search not yet begun is dropped
+    auto search = std::make_shared<Search>(path);
+    m_search = search;
+    m_pool.start([search] {
+        if (!search->claimed.exchange(true))
+            search->promise.set_value(searchNow(search->path));
+    });
+}
+
+InfoBlock BlockSearchAhead::take(const QString &path)
+{
+    if (!m_search || m_search->path != path)
+        return readInfoBlock(path);
+    if (!m_search->claimed.exchange(true)) {
+        // Not begun yet: search here, and keep it for the next press.
+        const Found found = searchNow(path);
+        m_search->promise.set_value(found);
+        return found.block;
+    }
+    const Found &found = m_search->result.get();
+    if (found.reusable && platform::fileStamp(path) == found.stamp) {
+        ++m_takenOver;
+        return found.block;
+    }
+    return readInfoBlock(path);
 }
 
 } // namespace details

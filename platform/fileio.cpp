@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fileio.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -292,6 +295,27 @@ FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to)
     const FileResult removed = resultOf(-1);
     ::unlink(to.constData());
     return removed;
+}
+
+FileStamp fileStamp(const QString &path)
+{
+    FileStamp s;
+    struct stat st;
+    if (::stat(toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.regular = true;
+    s.size = st.st_size;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    s.inode = st.st_ino;
+    s.device = st.st_dev;
+    return s;
+}
+
+bool isSettled(const FileStamp &stamp)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    return std::llabs(now - stamp.modifiedNs) >= 2'000'000'000LL;
 }
 
 QString describeFileType(mode_t mode)

@@ -122,7 +122,7 @@ FileResult syncAndClose(FileDescriptor &fd);
 FileResult syncFolder(const QByteArray &folder);
 inline FileResult syncFolder(const QString &folder)
 {
-    return syncFolder(QFile::encodeName(folder));
+    return syncFolder(toNative(folder));
 }
 // Cuts the file back to `size` bytes.
 FileResult truncateFile(int fd, qint64 size);
@@ -143,14 +143,14 @@ struct EntryStatus {
 EntryStatus lookAt(const QByteArray &path);
 inline EntryStatus lookAt(const QString &path)
 {
-    return lookAt(QFile::encodeName(path));
+    return lookAt(toNative(path));
 }
 
 // Removes the entry itself, whatever it is (a link, not its target).
 FileResult removeEntry(const QByteArray &path);
 inline FileResult removeEntry(const QString &path)
 {
-    return removeEntry(QFile::encodeName(path));
+    return removeEntry(toNative(path));
 }
 
 // Gives the entry `from` a second name `to` (a hard link to the entry
@@ -158,14 +158,14 @@ inline FileResult removeEntry(const QString &path)
 FileResult linkEntry(const QByteArray &from, const QByteArray &to);
 inline FileResult linkEntry(const QString &from, const QString &to)
 {
-    return linkEntry(QFile::encodeName(from), QFile::encodeName(to));
+    return linkEntry(toNative(from), toNative(to));
 }
 
 // Renames `from` to `to` in one step, replacing what `to` names.
 FileResult renameEntry(const QByteArray &from, const QByteArray &to);
 inline FileResult renameEntry(const QString &from, const QString &to)
 {
-    return renameEntry(QFile::encodeName(from), QFile::encodeName(to));
+    return renameEntry(toNative(from), toNative(to));
 }
 
 // Renames `from` to `to` in one step unless an entry named `to` exists
@@ -173,6 +173,24 @@ inline FileResult renameEntry(const QString &from, const QString &to)
 // hard link and the removal of `from` take its place: a link cannot replace
 // anything either. On failure nothing has changed.
 FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to);
+
+// What tells a file's content apart without reading it: what a write, a
+// truncation or a new file under the same name changes.
+struct FileStamp {
+    bool regular = false; // exists and is a regular file (links followed)
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(const QString &path);
+// A file changed twice within the file system's timestamp granularity could
+// keep its size and times; so a stamp stands for the content only once the
+// modification is a little in the past (or, for clocks that disagree, the
+// future). Any later write gives a modification time of its own.
+bool isSettled(const FileStamp &stamp);
 
 // What an entry of this type is, in words: "a link", "a folder", "a pipe",
 // "a device", "a socket"; "a file" for a regular file.

@@ -83,36 +83,12 @@ qint64 nowNs()
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
-// A file changed twice within the file system's timestamp granularity could
-// keep its size and times; so a stamp counts only once the modification is a
-// little in the past (or, for clocks that disagree, the future). Any later
-// write gives a modification time of its own and so a stamp of its own.
-bool settled(const FileStamp &s)
-{
-    return std::llabs(nowNs() - s.modifiedNs) >= 2'000'000'000LL;
-}
-
 // The file system stamps a write with a clock that may lag the real one by
 // a tick (a few milliseconds): a file last modified well before a decode
 // started gets a new modification time from any write after that start.
 constexpr qint64 StampLagNs = 50'000'000;
 
 } // namespace
-
-FileStamp fileStamp(const QString &path)
-{
-    FileStamp s;
-    struct stat st;
-    if (::stat(toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return s;
-    s.regular = true;
-    s.size = st.st_size;
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    s.inode = st.st_ino;
-    s.device = st.st_dev;
-    return s;
-}
 
 // --- the cache
 
@@ -200,7 +176,7 @@ PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize vie
     d.picture = gatedLoad(path, view, dpr);
     // Kept only when nothing touched the file while it was read.
     d.after = fileStamp(path);
-    if (d.before.regular && d.before == d.after && settled(d.after)) {
+    if (d.before.regular && d.before == d.after && isSettled(d.after)) {
         QMutexLocker lock(&m_mutex);
         if (generation == m_generation) {
             keep(Entry{path, view, dpr, d.after, d.picture});

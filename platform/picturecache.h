@@ -23,21 +23,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/fileio.h"
 #include "platform/picture.h"
 
 namespace platform {
-
-// What tells a file's content apart without reading it.
-struct FileStamp {
-    bool regular = false; // exists and is a regular file (links followed)
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-FileStamp fileStamp(const QString &path);
 
 // The decodes through the cache and the multi view together stay within
 // this many bytes of estimated peak memory; one larger on its own (the

@@ -55,6 +55,26 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Gives the file the modification time of an hour ago, as a picture that
+// has lain in its folder for a while, and lets its change time (now) fall
+// a little behind.
+bool ageFile(const QString &path)
+{
+    QFile file(path);
+    const bool aged = file.open(QIODevice::ReadWrite) &&
+                      file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                       QFileDevice::FileModificationTime);
+    QThread::msleep(100);
+    return aged;
+}
+
+void compareBlocks(const InfoBlock &actual, const InfoBlock &expected)
+{
+    QCOMPARE(actual.fileReadable, expected.fileReadable);
+    QCOMPARE(actual.infoOffset, expected.infoOffset);
+    QCOMPARE(actual.entries, expected.entries);
+}
+
 } // namespace
 
 class TestInfoBlock : public QObject
@@ -67,6 +87,10 @@ class TestInfoBlock : public QObject
     void unreadableFile_data();
     void unreadableFile();
     void splitStopsAtPosition721();
+    void searchedAhead_data() { readsBlock_data(); }
+    void searchedAhead();
+    void searchAheadNeverOutlivesItsFile_data();
+    void searchAheadNeverOutlivesItsFile();
 };
 
 void TestInfoBlock::readsBlock_data()
@@ -186,6 +210,88 @@ void TestInfoBlock::splitStopsAtPosition721()
     QCOMPARE(details::splitInfoBlock(longLine), QList<QByteArray>{"picture"});
     QCOMPARE(details::splitInfoBlock(QByteArray()), QList<QByteArray>());
     QCOMPARE(details::splitInfoBlock("\r"), QList<QByteArray>{""});
+}
+
+void TestInfoBlock::searchedAhead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, infoOffset);
+    QFETCH(QList<QByteArray>, entries);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("PIC00001.JPG");
+    QVERIFY(writeFile(path, content));
+    QVERIFY(ageFile(path));
+
+    details::BlockSearchAhead ahead;
+    ahead.start(path);
+    ahead.waitForDone();
+    const InfoBlock block = ahead.take(path);
+    QCOMPARE(ahead.takenOver(), 1);
+    QVERIFY(block.fileReadable);
+    QCOMPARE(block.infoOffset, infoOffset);
+    QCOMPARE(block.entries, entries);
+    // A second press on the same picture takes it over as well.
+    compareBlocks(ahead.take(path), block);
+    QCOMPARE(ahead.takenOver(), 2);
+}
+
+void TestInfoBlock::searchAheadNeverOutlivesItsFile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rewritten in place: same size, same modification time") << "rewrite";
+    QTest::newRow("replaced by another file under its name") << "replace";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("a folder under its name") << "folder";
+    QTest::newRow("written just before the search") << "fresh";
+    QTest::newRow("the press is on another picture") << "other";
+}
+
+void TestInfoBlock::searchAheadNeverOutlivesItsFile()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("PIC00001.JPG");
+    const QString other = dir.filePath("PIC00002.JPG");
+    // Both the same length, so that only the content tells them apart.
+    const QByteArray without = filler(20000) + QByteArray(cameraBlock(2).size(), 'x');
+    const QByteArray with = filler(20000) + cameraBlock(2);
+    QVERIFY(writeFile(path, without));
+    QVERIFY(writeFile(other, with));
+    QVERIFY(ageFile(other));
+    if (change != "fresh")
+        QVERIFY(ageFile(path));
+
+    details::BlockSearchAhead ahead;
+    ahead.start(path);
+    ahead.waitForDone();
+    QString pressed = path;
+    if (change == "rewrite") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+        QVERIFY(file.write(with) == with.size());
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    } else if (change == "replace") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(other, path));
+        QVERIFY(ageFile(path));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == "folder") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(dir.path()).mkdir("PIC00001.JPG"));
+    } else if (change == "other") {
+        pressed = other;
+    }
+
+    const InfoBlock block = ahead.take(pressed);
+    QCOMPARE(ahead.takenOver(), 0);
+    compareBlocks(block, details::readInfoBlock(pressed));
+    if (change == "rewrite" || change == "replace" || change == "other")
+        QVERIFY(details::hasDetails(block.entries));
 }
 
 QTEST_GUILESS_MAIN(TestInfoBlock)
