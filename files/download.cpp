@@ -181,6 +181,22 @@ bool isDcfFolderName(const QString &name)
     return true;
 }
 
+QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
+{
+    if (subfolders.isEmpty())
+        return QString();
+    const QString first = subfolders.constFirst();
+    const QString firstPath = platform::joinPath(cardRoot, first);
+    if (!platform::listFiles(firstPath, JpegPattern).isEmpty() ||
+        cardPictures(firstPath, {}).inDcfFolders())
+        return first;
+    for (const QString &name : subfolders) {
+        if (name.compare(QLatin1String("DCIM"), Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return first;
+}
+
 CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegNames)
 {
     CardPictures card;

@@ -68,6 +68,13 @@ struct CardPictures {
 // The card folder's pictures. `jpegNames` are its own JPEG files as the file
 // list lists them; when there are any, they are the pictures, as a camera
 // that writes PIC names lays its card out. Otherwise the pictures are the
+// Which of the card root's `subfolders` (sorted as the folder list sorts
+// them) is the card folder: the first, where older cameras put their
+// pictures. But a first folder with neither pictures nor DCF folders of its
+// own gives way to a DCIM folder beside it, as on cards whose camera keeps
+// a folder of its own that sorts before DCIM (AVF_INFO).
+QString cardFolderName(const QString &cardRoot, const QStringList &subfolders);
+
 // JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
 // folder after folder in name order and by name within each. Folders that
 // are links and hidden entries are left out.

@@ -131,7 +131,8 @@ void Roriruv1::DownloadFromCard()
 
     const QStringList subfolders = Dir1->subfolders();
     if (subfolders.isEmpty() ||
-        !Dir1->setPath(platform::joinPath(Dir1->path(), subfolders.constFirst()))) {
+        !Dir1->setPath(
+            platform::joinPath(Dir1->path(), files::cardFolderName(Dir1->path(), subfolders)))) {
         fail();
         return;
     }

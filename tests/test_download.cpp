@@ -167,6 +167,8 @@ class TestDownload : public QObject
     void dcfFolderNames();
     void dcfCard_data();
     void dcfCard();
+    void cardFolderOfRoot_data();
+    void cardFolderOfRoot();
 };
 
 void TestDownload::download_data()
@@ -661,6 +663,39 @@ void TestDownload::dcfCard()
         expected.insert(copy.section('>', 1), cardBefore.value(copy.section('>', 0, 0)));
     QCOMPARE(snapshot(f.target()), expected);
     QCOMPARE(treeSnapshot(f.card()), cardBefore);
+}
+
+void TestDownload::cardFolderOfRoot_data()
+{
+    QTest::addColumn<QStringList>("root"); // files below the card's root
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("DCIM first, as on most cards")
+        << QStringList{"DCIM/100CANON/IMG_0001.JPG", "MISC/AUTPRINT.MRK"} << "DCIM";
+    QTest::newRow("a folder of the camera's own before DCIM")
+        << QStringList{"AVF_INFO/AVIN0001.BNP", "DCIM/100MSDCF/DSC00001.JPG",
+                       "MP_ROOT/100ANV01/MAH00001.MP4", "PRIVATE/SONY/SONYCARD.IND"}
+        << "DCIM";
+    QTest::newRow("dcim in lower case, as a card may be mounted")
+        << QStringList{"AVF_INFO/AVIN0001.BNP", "dcim/100msdcf/dsc00001.jpg"} << "dcim";
+    QTest::newRow("a first folder with pictures of its own")
+        << QStringList{"ALBUM/PIC00001.JPG", "DCIM/100CANON/IMG_0001.JPG"} << "ALBUM";
+    QTest::newRow("a first folder with DCF folders of its own")
+        << QStringList{"BACKUP/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0002.JPG"} << "BACKUP";
+    QTest::newRow("no DCIM beside an empty first folder")
+        << QStringList{"AVF_INFO/AVIN0001.BNP", "PRIVATE/SONY/SONYCARD.IND"} << "AVF_INFO";
+}
+
+void TestDownload::cardFolderOfRoot()
+{
+    QFETCH(QStringList, root);
+    QFETCH(QString, folder);
+    QTemporaryDir card;
+    QVERIFY(card.isValid());
+    QVERIFY(makeCardFolder(card.path(), root));
+    QStringList subfolders = QDir(card.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    platform::sortNames(subfolders);
+    QCOMPARE(cardFolderName(card.path(), subfolders), folder);
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

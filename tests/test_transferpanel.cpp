@@ -464,6 +464,30 @@ class TestTransferPanel : public QObject
         QCOMPARE(folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON"))), dcim);
     }
 
+    void dcimBesideAFolderThatSortsFirst()
+    {
+        // Some cameras keep a folder of their own beside DCIM that sorts
+        // before it; the pictures are still found in DCIM.
+        Harness h;
+        fillTarget(h, {QStringLiteral("PIC00001.JPG")});
+        const Card c = makeCard(h, {});
+        QVERIFY(QDir(c.root).mkpath(QStringLiteral("AVF_INFO")));
+        QVERIFY(writeBytes(QDir(c.root).filePath(QStringLiteral("AVF_INFO/AVIN0001.BNP")), "x"));
+        QVERIFY(QDir(c.folder).mkpath(QStringLiteral("100MSDCF")));
+        const QString onCard = QStringLiteral("100MSDCF/DSC00001.JPG");
+        QVERIFY(writeBytes(QDir(c.folder).filePath(onCard), cardBytes(onCard)));
+        Contents expected = folderContents(h.pictures());
+        expected.insert(QStringLiteral("PIC00002.JPG"), cardBytes(onCard));
+        Roriruv1 &w = h.start();
+
+        startDownload(w);
+
+        QCOMPARE(folderContents(h.pictures()), expected);
+        QCOMPARE(h.P.messageTexts(), QStringList());
+        QCOMPARE(w.Text1->text(), Done);
+        listsOnTarget(h, w);
+    }
+
     void copyThatFailsSaysWhy()
     {
         Harness h;

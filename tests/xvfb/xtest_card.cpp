@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program downloads from a memory card of today's cameras: the card
+// is a file system mounted at /mnt/floppy in a mount namespace of the test's
+// own, holding a folder of the camera's that sorts before DCIM, two DCF
+// folders with a raw file beside the pictures, and MISC. The pictures land
+// in the folder shown, numbered on from its last picture, and the card stays
+// as it was.
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "xprogram.h"
+
+namespace {
+
+const QString CardRoot = QStringLiteral("/mnt/floppy");
+
+// Places on the camera window, from its top-left corner.
+constexpr QPoint TitleLine(157, 285);      // Label3, which opens the transfer panel
+constexpr QPoint TransferButton(520, 178); // Command3 in Frame1
+
+QString &whyNoCard()
+{
+    static QString why;
+    return why;
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// A user and mount namespace of our own, mapped to the user we are, with a
+// file system of its own at CardRoot. Only a single-threaded process may
+// enter a user namespace: this runs before Qt starts any thread.
+QString mountCard()
+{
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return QStringLiteral("no namespaces here: %1").arg(qt_error_string(errno));
+    if (!writeText(QStringLiteral("/proc/self/setgroups"), "deny") ||
+        !writeText(QStringLiteral("/proc/self/uid_map"),
+                   QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+        !writeText(QStringLiteral("/proc/self/gid_map"),
+                   QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1"))
+        return QStringLiteral("cannot map the user into the namespace");
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tarvo-mnt", "/mnt", "tmpfs", 0, "mode=0755") != 0 ||
+        mkdir("/mnt/floppy", 0755) != 0 ||
+        mount("tarvo-card", "/mnt/floppy", "tmpfs", 0, "mode=0755") != 0)
+        return QStringLiteral("cannot mount a card: %1").arg(qt_error_string(errno));
+    return QString();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    return QDir().mkpath(path.section(QLatin1Char('/'), 0, -2)) && writeText(path, bytes);
+}
+
+QByteArray jpeg(QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+// Every file below `folder`, by its path relative to it.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+    }
+    return files;
+}
+
+void doubleClick(QPoint at)
+{
+    xtest::run({"mousemove", "--sync", QString::number(at.x() + 5), QString::number(at.y())});
+    xtest::run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    xtest::run({"click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+} // namespace
+
+class XTestCard : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void dcfCardBesideACameraFolder()
+    {
+        if (!whyNoCard().isEmpty())
+            QSKIP(qPrintable(whyNoCard()));
+        const QMap<QString, QByteArray> card{
+            {"AVF_INFO/AVIN0001.BNP", "camera's own"},
+            {"DCIM/100CANON/IMG_0007.JPG", jpeg(QColor(40, 160, 60))},
+            {"DCIM/100CANON/IMG_0007.CR2", "raw"},
+            {"DCIM/101CANON/IMG_0001.JPG", jpeg(QColor(200, 40, 40))},
+            {"MISC/AUTPRINT.MRK", "print order"},
+        };
+        for (auto it = card.cbegin(); it != card.cend(); ++it)
+            QVERIFY(writeBytes(QDir(CardRoot).filePath(it.key()), it.value()));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QMap<QString, QByteArray> expected{{"PIC00001.JPG", jpeg(QColor(90, 140, 200))}};
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("PIC00001.JPG")), expected.first()));
+        expected.insert(QStringLiteral("PIC00002.JPG"), card.value("DCIM/100CANON/IMG_0007.JPG"));
+        expected.insert(QStringLiteral("PIC00003.JPG"), card.value("DCIM/101CANON/IMG_0001.JPG"));
+
+        QProcess program;
+        QPoint origin;
+        QString id;
+        QVERIFY(xtest::startIn(program, dir.path()));
+        auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QVERIFY(xtest::waitForCamera(&origin, &id));
+        QVERIFY(xtest::waitForCameraBack(origin));
+
+        // The title line opens the transfer panel in download mode; its
+        // button downloads.
+        doubleClick(origin + TitleLine);
+        QTest::qWait(300);
+        xtest::click(origin + TransferButton);
+        const bool copied = xtest::waitUntil([&] { return tree(dir.path()) == expected; });
+        if (!copied)
+            xtest::screen().save(QDir::temp().filePath(QStringLiteral("xtest_card.png")));
+        QVERIFY2(copied, qPrintable(tree(dir.path()).keys().join(' ')));
+        QCOMPARE(tree(CardRoot), card);
+        // The end message tells of the raw file left on the card.
+        QVERIFY(xtest::waitUntil([] {
+            return xtest::run({"search", "--onlyvisible", "--name", xtest::CameraTitle})
+                       .split('\n')
+                       .size() == 2;
+        }));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    whyNoCard() = mountCard();
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        qFatal("usage: %s PROGRAM", argv[0]);
+    xtest::programPath() = QString::fromLocal8Bit(argv[1]);
+    XTestCard test;
+    char *args[] = {argv[0]};
+    return QTest::qExec(&test, 1, args);
+}
+
+#include "xtest_card.moc"
