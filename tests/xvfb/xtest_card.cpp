@@ -16,6 +16,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "xprogram.h"
@@ -149,12 +150,23 @@ class XTestCard : public QObject
             xtest::screen().save(QDir::temp().filePath(QStringLiteral("xtest_card.png")));
         QVERIFY2(copied, qPrintable(tree(dir.path()).keys().join(' ')));
         QCOMPARE(tree(CardRoot), card);
-        // The end message tells of the raw file left on the card.
-        QVERIFY(xtest::waitUntil([] {
-            return xtest::run({"search", "--onlyvisible", "--name", xtest::CameraTitle})
-                       .split('\n')
-                       .size() == 2;
-        }));
+        // The end message tells of the raw file left on the card; Return
+        // closes it.
+        QString box;
+        QVERIFY2(xtest::waitUntil([&] {
+                     box = xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
+                               .section('\n', 0, 0);
+                     return !box.isEmpty();
+                 }),
+                 "no message at the end of the download");
+        xtest::run({"windowfocus", "--sync", box});
+        xtest::run({"key", "Return"});
+        QVERIFY2(
+            xtest::waitUntil([&] {
+                return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"}).isEmpty();
+            }),
+            "the message did not close");
+        QCOMPARE(program.state(), QProcess::Running);
     }
 };
 
