@@ -129,21 +129,19 @@ class XTestCard : public QObject
         expected.insert(QStringLiteral("PIC00002.JPG"), card.value("DCIM/100CANON/IMG_0007.JPG"));
         expected.insert(QStringLiteral("PIC00003.JPG"), card.value("DCIM/101CANON/IMG_0001.JPG"));
 
-        QProcess program;
-        QPoint origin;
-        QString id;
-        QVERIFY(xtest::startIn(program, dir.path()));
-        auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-        QVERIFY(xtest::waitForCamera(&origin, &id));
-        QVERIFY(xtest::waitForCameraBack(origin));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
 
         // The title line opens the transfer panel in download mode; its
         // button downloads.
+        const QColor closed = xtest::screen().pixelColor(origin + TransferButton);
         doubleClick(origin + TitleLine);
-        QTest::qWait(300);
+        QVERIFY2(xtest::waitUntil([&] {
+                     return !xtest::near(xtest::screen().pixelColor(origin + TransferButton),
+                                         closed, 8);
+                 }),
+                 "the transfer panel did not open");
         xtest::click(origin + TransferButton);
         const bool copied = xtest::waitUntil([&] { return tree(dir.path()) == expected; });
         if (!copied)
@@ -166,7 +164,7 @@ class XTestCard : public QObject
                 return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"}).isEmpty();
             }),
             "the message did not close");
-        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(program.process.state(), QProcess::Running);
     }
 };
 
