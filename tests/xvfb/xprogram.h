@@ -124,6 +124,39 @@ inline void click(QPoint at, int button = 1)
     run({"click", QString::number(button)});
 }
 
+// A double click at `at`, after a small move there: X reports a double
+// click only to a pointer that moved onto the place.
+inline void doubleClick(QPoint at)
+{
+    run({"mousemove", "--sync", QString::number(at.x() + 5), QString::number(at.y())});
+    run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    run({"click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+// The first visible window whose title matches `title` (a regular
+// expression), waited for; empty when none came.
+inline QString waitForWindow(const QString &title)
+{
+    QString found;
+    waitUntil([&] {
+        found = run({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+        return !found.isEmpty();
+    });
+    return found;
+}
+
+// Answers the box `id` with Return (its default button); true once no
+// window with `title` is left.
+inline bool answerWithReturn(const QString &id, const QString &title)
+{
+    run({"windowfocus", "--sync", id});
+    run({"key", "Return"});
+    return waitUntil([&] { return run({"search", "--onlyvisible", "--name", title}).isEmpty(); });
+}
+
+// The title of the program's own message boxes.
+inline const QString MessageBoxTitle = QStringLiteral("^TarvoProX1$");
+
 inline bool near(QColor a, QColor b, int tolerance = 24)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&

@@ -94,13 +94,6 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
-void doubleClick(QPoint at)
-{
-    xtest::run({"mousemove", "--sync", QString::number(at.x() + 5), QString::number(at.y())});
-    xtest::run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    xtest::run({"click", "--repeat", "2", "--delay", "80", "1"});
-}
-
 } // namespace
 
 class XTestCard : public QObject
@@ -136,7 +129,7 @@ class XTestCard : public QObject
         // The title line opens the transfer panel in download mode; its
         // button downloads.
         const QColor closed = xtest::screen().pixelColor(origin + TransferButton);
-        doubleClick(origin + TitleLine);
+        xtest::doubleClick(origin + TitleLine);
         QVERIFY2(xtest::waitUntil([&] {
                      return !xtest::near(xtest::screen().pixelColor(origin + TransferButton),
                                          closed, 8);
@@ -150,20 +143,9 @@ class XTestCard : public QObject
         QCOMPARE(tree(CardRoot), card);
         // The end message tells of the raw file left on the card; Return
         // closes it.
-        QString box;
-        QVERIFY2(xtest::waitUntil([&] {
-                     box = xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
-                               .section('\n', 0, 0);
-                     return !box.isEmpty();
-                 }),
-                 "no message at the end of the download");
-        xtest::run({"windowfocus", "--sync", box});
-        xtest::run({"key", "Return"});
-        QVERIFY2(
-            xtest::waitUntil([&] {
-                return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"}).isEmpty();
-            }),
-            "the message did not close");
+        const QString box = xtest::waitForWindow(xtest::MessageBoxTitle);
+        QVERIFY2(!box.isEmpty(), "no message at the end of the download");
+        QVERIFY2(xtest::answerWithReturn(box, xtest::MessageBoxTitle), "the message did not close");
         QCOMPARE(program.process.state(), QProcess::Running);
     }
 };

@@ -80,13 +80,6 @@ bool shows(QPoint origin, QColor colour)
     });
 }
 
-void doubleClick(QPoint at)
-{
-    xtest::run({"mousemove", "--sync", QString::number(at.x() + 5), QString::number(at.y())});
-    xtest::run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    xtest::run({"click", "--repeat", "2", "--delay", "80", "1"});
-}
-
 } // namespace
 
 class XTestExif : public QObject
@@ -125,7 +118,7 @@ class XTestExif : public QObject
 
         // Memorized with a double click on the lit viewfinder.
         const QString memo = dir.filePath(QStringLiteral("Tarvo.det"));
-        doubleClick(origin + Viewfinder.center());
+        xtest::doubleClick(origin + Viewfinder.center());
         QVERIFY(xtest::waitUntil([&] {
             QFile f(memo);
             return f.open(QIODevice::ReadOnly) && f.readAll() == MemoLine;
@@ -145,7 +138,7 @@ class XTestExif : public QObject
         QVERIFY(xtest::waitUntil([&] { return holdsColour(viewfinderOf(origin), MarkBorder); }));
 
         // Recall while the lamps blink: the same lines, pixel for pixel.
-        doubleClick(origin + Viewfinder.center());
+        xtest::doubleClick(origin + Viewfinder.center());
         // The pointer off the viewfinder, which then loses its white frame.
         xtest::run({"mousemove", "--sync", QString::number(origin.x() + 600),
                     QString::number(origin.y() + 450)});

@@ -35,12 +35,8 @@ bool showAndErase(QPoint origin, QColor colour)
         return false;
     // The erase button (2640, 735, 525 x 195 twips).
     xtest::click(origin + QPoint(193, 55));
-    QString box;
-    if (!xtest::waitUntil([&] {
-            box = xtest::run({"search", "--onlyvisible", "--name", "Move to Trash"})
-                      .section('\n', 0, 0);
-            return !box.isEmpty();
-        }))
+    const QString box = xtest::waitForWindow(QStringLiteral("Move to Trash"));
+    if (box.isEmpty())
         return false;
     xtest::run({"windowfocus", "--sync", box});
     xtest::run({"key", "Return"});
@@ -104,26 +100,15 @@ class XTestTrash : public QObject
         QVERIFY2(showAndErase(origin, QColor(0, 200, 0)), "no erase question");
 
         // The program answers with its message, not a spinning core.
-        QString box;
-        QVERIFY2(xtest::waitUntil([&] {
-                     box = xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"})
-                               .section('\n', 0, 0);
-                     return !box.isEmpty();
-                 }),
-                 "no message that the picture could not be moved");
+        const QString box = xtest::waitForWindow(xtest::MessageBoxTitle);
+        QVERIFY2(!box.isEmpty(), "no message that the picture could not be moved");
         QCOMPARE(testing::readBytes(picture), bytes);
         QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
         QVERIFY(QDir(dataHome + "/Trash/files").isEmpty());
         if (fault == Fault::NoRoomForRecord)
             QVERIFY(QDir(dataHome + "/Trash/info").isEmpty());
 
-        xtest::run({"windowfocus", "--sync", box});
-        xtest::run({"key", "Return"});
-        QVERIFY2(
-            xtest::waitUntil([&] {
-                return xtest::run({"search", "--onlyvisible", "--name", "^TarvoProX1$"}).isEmpty();
-            }),
-            "the message did not close");
+        QVERIFY2(xtest::answerWithReturn(box, xtest::MessageBoxTitle), "the message did not close");
         // No memo question followed, and the picture is still on the screen.
         QVERIFY(xtest::near(xtest::screen().pixelColor(origin + xtest::LandscapeFrame),
                             QColor(0, 200, 0)));

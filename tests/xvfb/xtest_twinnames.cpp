@@ -70,13 +70,8 @@ class XTestTwinNames : public QObject
 
         // Erase, Yes in the desktop's question: exactly that file goes.
         xtest::click(origin + EraseButton);
-        QString box;
-        QVERIFY2(xtest::waitUntil([&] {
-                     box = xtest::run({"search", "--onlyvisible", "--name", "Move to Trash"})
-                               .section('\n', 0, 0);
-                     return !box.isEmpty();
-                 }),
-                 "no question before the move to the trash");
+        const QString box = xtest::waitForWindow(QStringLiteral("Move to Trash"));
+        QVERIFY2(!box.isEmpty(), "no question before the move to the trash");
         xtest::run({"windowfocus", "--sync", box});
         xtest::run({"key", "Return"});
         Contents expected = before;
@@ -89,9 +84,7 @@ class XTestTwinNames : public QObject
 
         // The next one, "A\xff.JPG", is shown and renamed.
         QVERIFY2(shows(1), "the picture after the erased one is not shown");
-        xtest::run({"mousemove", "--sync", QString::number((origin + TitleLine).x()),
-                    QString::number((origin + TitleLine).y())});
-        xtest::run({"click", "--repeat", "2", "--delay", "80", "1"});
+        xtest::doubleClick(origin + TitleLine);
         QTest::qWait(500);
         xtest::run({"type", "--delay", "50", "NEW"});
         QTest::qWait(300);
