@@ -223,7 +223,7 @@ FileResult syncFile(int fd)
 
 FileResult syncAndClose(FileDescriptor &fd)
 {
-    const FileResult synced = resultOf(::fsync(fd.get()));
+    FileResult synced = resultOf(::fsync(fd.get()));
     if (!synced.ok) {
         fd.reset();
         return synced;
@@ -236,7 +236,7 @@ FileResult syncFolder(const QByteArray &folder)
     const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid())
         return {};
-    const FileResult synced = resultOf(::fsync(fd.get()));
+    FileResult synced = resultOf(::fsync(fd.get()));
     if (!synced.ok && (synced.errorCode == EINVAL || synced.errorCode == EROFS))
         return {};
     return synced;
@@ -292,7 +292,7 @@ FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to)
         return resultOf(-1);
     if (::unlink(from.constData()) == 0)
         return {};
-    const FileResult removed = resultOf(-1);
+    FileResult removed = resultOf(-1);
     ::unlink(to.constData());
     return removed;
 }
