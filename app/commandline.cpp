@@ -109,9 +109,16 @@ int handleCommandLine(int argc, char **argv, QString *picture)
     }
     if (r.run)
         return -1;
-    std::fputs(r.out.toLocal8Bit().constData(), stdout);
+    // The help or version text that cannot be written (a full disk, a closed
+    // output) is a failure, not a success.
+    const bool written =
+        std::fputs(r.out.toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const int writeError = errno;
     std::fputs(r.err.toLocal8Bit().constData(), stderr);
-    std::fflush(stdout);
+    if (!written && r.exitCode == 0) {
+        std::fprintf(stderr, "tarvo: cannot write the text: %s\n", std::strerror(writeError));
+        return 1;
+    }
     return r.exitCode;
 }
 
