@@ -2,8 +2,10 @@
 #include "details/infoblock.h"
 
 #include <QDateTime>
+#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 
@@ -147,7 +149,10 @@ struct BlockSearchAhead::Search {
 
 BlockSearchAhead::BlockSearchAhead()
 {
+    // The search takes only time that nothing else wants: the steps and the
+    // decodes ahead of them come first.
     m_pool.setMaxThreadCount(1);
+    m_pool.setThreadPriority(QThread::IdlePriority);
 }
 
 BlockSearchAhead::~BlockSearchAhead()
@@ -179,6 +184,10 @@ InfoBlock BlockSearchAhead::take(const QString &path)
         m_search->promise.set_value(found);
         return found.block;
     }
+    // One still running may wait behind the decodes ahead: rather than wait
+    // for it, search here; it will be done for the next press.
+    if (m_search->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return readInfoBlock(path);
     const Found &found = m_search->result.get();
     if (found.reusable && platform::fileStamp(path) == found.stamp) {
         ++m_takenOver;

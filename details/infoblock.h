@@ -51,7 +51,8 @@ class BlockSearchAhead
     // dropped.
     void start(const QString &path);
     // What readInfoBlock(path) gives now: the search made ahead when it was
-    // of this path and the file is unchanged, else a search made here.
+    // of this path, is done and the file is unchanged; else a search made
+    // here.
     InfoBlock take(const QString &path);
     // For tests and benchmarks: waits until the search started is done, and
     // counts the presses that took a search made ahead.
