@@ -140,8 +140,11 @@ bool makeOwnFolder(const QByteArray &dir, int *code)
 }
 
 struct TrashFolder {
-    QByteArray dir;      // holds files/ and info/
+    QByteArray dir;      // holds files/ and info/; empty when there is none
     QByteArray infoPath; // the Path= of the file, before escaping
+    QString error;       // why there is none
+
+    bool found() const { return !dir.isEmpty(); }
 };
 
 // The trash for the file at `absolute`, with its files/ and info/ folders in
@@ -150,29 +153,26 @@ struct TrashFolder {
 // administrator made $topdir/.Trash (a sticky folder, no link), else
 // $topdir/.Trash-$uid. There Path= is relative to the top folder. A file
 // is never copied to another file system's trash.
-bool trashFolderFor(const QByteArray &absolute, TrashFolder *trash, QString *error)
+TrashFolder trashFolderFor(const QByteArray &absolute)
 {
+    auto none = [](const QString &why) { return TrashFolder{{}, {}, why}; };
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty()) {
-        setError(error, QStringLiteral("there is no home folder for the trash"));
-        return false;
-    }
+    if (dataHome.isEmpty())
+        return none(QStringLiteral("there is no home folder for the trash"));
     const QByteArray homeTrash = QFile::encodeName(dataHome) + "/Trash";
     const QByteArray folder = parentOf(absolute);
     struct stat st;
-    if (::stat(folder.constData(), &st) != 0) {
-        setError(error, reasonOf(errno));
-        return false;
-    }
+    if (::stat(folder.constData(), &st) != 0)
+        return none(reasonOf(errno));
     const dev_t device = st.st_dev;
     dev_t homeDevice = 0;
     if (deviceOfNearest(homeTrash, &homeDevice) && homeDevice == device) {
+        QString error;
         for (const QByteArray &dir : {homeTrash, homeTrash + "/files", homeTrash + "/info"}) {
-            if (!makeFolders(dir, error))
-                return false;
+            if (!makeFolders(dir, &error))
+                return none(error);
         }
-        *trash = {homeTrash, absolute};
-        return true;
+        return {homeTrash, absolute, {}};
     }
 
     const QByteArray top = topOf(folder, device);
@@ -186,19 +186,14 @@ bool trashFolderFor(const QByteArray &absolute, TrashFolder *trash, QString *err
     };
     const QByteArray shared = topSlash + ".Trash";
     if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
-        usable(shared + '/' + uid)) {
-        *trash = {shared + '/' + uid, relative};
-        return true;
-    }
+        usable(shared + '/' + uid))
+        return {shared + '/' + uid, relative, {}};
     const QByteArray own = topSlash + ".Trash-" + uid;
-    if (usable(own)) {
-        *trash = {own, relative};
-        return true;
-    }
-    setError(error, QStringLiteral("its drive %1 has no trash that can be used (%2), and a file is "
-                                   "not copied to the trash of another drive")
-                        .arg(quoted(top), reasonOf(code)));
-    return false;
+    if (usable(own))
+        return {own, relative, {}};
+    return none(QStringLiteral("its drive %1 has no trash that can be used (%2), and a file is "
+                               "not copied to the trash of another drive")
+                    .arg(quoted(top), reasonOf(code)));
 }
 
 // `name` cut to at most `bytes` bytes without splitting a UTF-8 character.
@@ -248,9 +243,11 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         return false;
     }
     const QByteArray absolute = absoluteClean(nativePath);
-    TrashFolder trash;
-    if (!trashFolderFor(absolute, &trash, error))
+    const TrashFolder trash = trashFolderFor(absolute);
+    if (!trash.found()) {
+        setError(error, trash.error);
         return false;
+    }
     const QByteArray files = trash.dir + "/files/";
     const QByteArray info = trash.dir + "/info";
 
