@@ -147,7 +147,7 @@ struct BlockSearchAhead::Search {
     std::shared_future<Found> result = promise.get_future().share();
 };
 
-BlockSearchAhead::BlockSearchAhead()
+BlockSearchAhead::BlockSearchAhead(qint64 largest) : m_largest(largest)
 {
     // The search takes only time that nothing else wants: the steps and the
     // decodes ahead of them come first.
@@ -168,8 +168,12 @@ void BlockSearchAhead::start(const QString &path)
         m_search->claimed.store(true); // a search not yet begun is dropped
     auto search = std::make_shared<Search>(path);
     m_search = search;
-    m_pool.start([search] {
-        if (!search->claimed.exchange(true))
+    m_pool.start([search, largest = m_largest] {
+        if (search->claimed.exchange(true))
+            return;
+        if (platform::fileStamp(search->path).size > largest)
+            search->promise.set_value(Found{}); // left to the press
+        else
             search->promise.set_value(searchNow(search->path));
     });
 }

@@ -39,10 +39,13 @@ InfoBlock readInfoBlock(const QString &path);
 // while the file is unchanged since the search (same size, times, inode and
 // device, and not written in the last moments before it): otherwise the
 // press searches anew, so a result never outlives the file it came from.
+inline constexpr qint64 LargestSearchedAhead = 128LL * 1024 * 1024;
 class BlockSearchAhead
 {
   public:
-    BlockSearchAhead();
+    // Files larger than `largest` bytes are not searched ahead: reading a
+    // huge file at every display of it would cost more than it saves.
+    explicit BlockSearchAhead(qint64 largest = LargestSearchedAhead);
     ~BlockSearchAhead(); // waits for the search that is running
     BlockSearchAhead(const BlockSearchAhead &) = delete;
     BlockSearchAhead &operator=(const BlockSearchAhead &) = delete;
@@ -63,6 +66,7 @@ class BlockSearchAhead
     struct Search;
     std::shared_ptr<Search> m_search;
     QThreadPool m_pool;
+    const qint64 m_largest;
     int m_takenOver = 0;
 };
 

@@ -246,6 +246,7 @@ void TestInfoBlock::searchAheadNeverOutlivesItsFile_data()
     QTest::newRow("a folder under its name") << "folder";
     QTest::newRow("written just before the search") << "fresh";
     QTest::newRow("the press is on another picture") << "other";
+    QTest::newRow("larger than what is searched ahead") << "large";
 }
 
 void TestInfoBlock::searchAheadNeverOutlivesItsFile()
@@ -264,7 +265,7 @@ void TestInfoBlock::searchAheadNeverOutlivesItsFile()
     if (change != "fresh")
         QVERIFY(ageFile(path));
 
-    details::BlockSearchAhead ahead;
+    details::BlockSearchAhead ahead(change == "large" ? 10000 : details::LargestSearchedAhead);
     ahead.start(path);
     ahead.waitForDone();
     QString pressed = path;
