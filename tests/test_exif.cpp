@@ -159,9 +159,10 @@ void TestExif::summary_data()
     row("exposure 1/4294967295", exposure(1, 4294967295u), shutter("Shutter= 1/4294967295"));
 
     // Line 3: focal length, and the factor over the lens's shortest one.
-    row("no lens specification", ExifBytes().rational(FNumber, 4, 1).rational(FocalLength, 135, 1),
+    row("no LensSpecification tag",
+        ExifBytes().rational(FNumber, 4, 1).rational(FocalLength, 135, 1),
         {"F4", "Shutter= ", "Zoom= 135mm", " Kb  8", "Flash = NO"});
-    row("lens specification 0/0",
+    row("LensSpecification of 0/0",
         camera().rationals(LensSpecification, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}),
         cameraWith(3, "Zoom= 56mm"));
     row("factor cut, not rounded", camera().rational(FocalLength, 107, 1),
