@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "details/infoblock.h"
 
-#include <QDateTime>
 #include <QThread>
 
 #include <atomic>
@@ -117,21 +116,18 @@ struct Found {
     bool reusable = false; // nothing touched the file while it was read
 };
 
-// The file system stamps a change with a clock that may lag the real one by
-// a tick (a few milliseconds). A file whose last change lies further back
-// than that when the search begins gets a new change time from any write,
-// rename or truncation after it, however quick.
-constexpr qint64 StampLagNs = 50'000'000;
-
+// The change time, not only the modification time, must lie before the
+// search: a write, rename or truncation after it then always gives a new
+// one, even one that puts the modification time back.
 Found searchNow(const QString &path)
 {
     Found found;
-    const qint64 startedNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    const qint64 startedNs = platform::nowNs();
     const platform::FileStamp before = platform::fileStamp(path);
     found.block = readInfoBlock(path);
     found.stamp = platform::fileStamp(path);
     found.reusable = before.regular && before == found.stamp && platform::isSettled(found.stamp) &&
-                     found.stamp.changedNs < startedNs - StampLagNs;
+                     platform::stampedBefore(found.stamp.changedNs, startedNs);
     return found;
 }
 

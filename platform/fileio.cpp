@@ -314,8 +314,18 @@ FileStamp fileStamp(const QString &path)
 
 bool isSettled(const FileStamp &stamp)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    return std::llabs(now - stamp.modifiedNs) >= 2'000'000'000LL;
+    return std::llabs(nowNs() - stamp.modifiedNs) >= 2'000'000'000LL;
+}
+
+qint64 nowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+bool stampedBefore(qint64 stampNs, qint64 startedNs)
+{
+    constexpr qint64 StampLagNs = 50'000'000;
+    return stampNs <= startedNs - StampLagNs;
 }
 
 QString describeFileType(mode_t mode)

@@ -191,6 +191,12 @@ FileStamp fileStamp(const QString &path);
 // modification is a little in the past (or, for clocks that disagree, the
 // future). Any later write gives a modification time of its own.
 bool isSettled(const FileStamp &stamp);
+// The real-time clock the file system stamps with, in nanoseconds.
+qint64 nowNs();
+// Whether a file time `stampNs` lies far enough before `startedNs` that any
+// write after `startedNs` gives the file a new one: the file system stamps
+// with a clock that may lag the real one by a tick (a few milliseconds).
+bool stampedBefore(qint64 stampNs, qint64 startedNs);
 
 // What an entry of this type is, in words: "a link", "a folder", "a pipe",
 // "a device", "a socket"; "a file" for a regular file.

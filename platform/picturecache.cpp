@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/picturecache.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QMutexLocker>
 #include <QThread>
@@ -78,16 +77,6 @@ Picture gatedLoad(const QString &path, QSize view, qreal dpr)
     return decodePicture(plan);
 }
 
-qint64 nowNs()
-{
-    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-}
-
-// The file system stamps a write with a clock that may lag the real one by
-// a tick (a few milliseconds): a file last modified well before a decode
-// started gets a new modification time from any write after that start.
-constexpr qint64 StampLagNs = 50'000'000;
-
 } // namespace
 
 // --- the cache
@@ -113,7 +102,7 @@ struct PictureCache::Decoded {
     bool standsFor(const FileStamp &now) const
     {
         return before.regular && before == after && after == now &&
-               after.modifiedNs <= startedNs - StampLagNs;
+               stampedBefore(after.modifiedNs, startedNs);
     }
 };
 
