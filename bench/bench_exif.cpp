@@ -4,8 +4,6 @@
 // date taken that every step reads. Prints medians.
 
 #include <QApplication>
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -49,13 +47,8 @@ int main(int argc, char **argv)
         return 1;
     // The first two have lain on the disk for a while, as pictures do; the
     // third was written just now, so the OK button searches it itself.
-    for (const QString &path : {blockPath, exifPath}) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite) ||
-            !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                              QFileDevice::FileModificationTime))
-            return 1;
-    }
+    bench::makeOld(blockPath);
+    bench::makeOld(exifPath);
     QThread::msleep(100);
     std::printf("pictures: %.1f MB\n\n", plain.size() / 1e6);
 

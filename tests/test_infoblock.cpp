@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "support/folderstate.h"
+
 using details::InfoBlock;
 
 namespace {
@@ -55,15 +57,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Gives the file the modification time of an hour ago, as a picture that
-// has lain in its folder for a while, and lets its change time (now) fall
-// a little behind.
+// A picture that has lain in its folder for a while; its change time (now)
+// is let fall a little behind.
 bool ageFile(const QString &path)
 {
-    QFile file(path);
-    const bool aged = file.open(QIODevice::ReadWrite) &&
-                      file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                       QFileDevice::FileModificationTime);
+    const bool aged = testing::backdate(path);
     QThread::msleep(100);
     return aged;
 }

@@ -18,6 +18,7 @@
 
 #include "browse/lists.h"
 #include "platform/picturecache.h"
+#include "support/folderstate.h"
 #include "support/harness.h"
 
 using namespace testing;
@@ -27,14 +28,6 @@ using platform::PictureCache;
 namespace {
 
 const QSize View = platform::LargestView;
-
-// Sets the modification time to a second of 2020 (with nanoseconds), as a
-// picture folder's files have; a file changed just now is never kept.
-bool backdate(const QString &path, long nanoseconds = 123456789)
-{
-    const timespec times[2] = {{1580000000, 0}, {1580000000, nanoseconds}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
 
 // A JPEG of one colour, padded after its end so that two pictures can have
 // the same length.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/harness.h"
@@ -56,6 +57,12 @@ QByteArray memoBytes(const QList<QByteArray> &lines)
 bool writeMemoFile(const QString &path, const QList<QByteArray> &lines)
 {
     return writeBytes(path, memoBytes(lines));
+}
+
+bool backdate(const QString &path, long nanoseconds)
+{
+    const timespec times[2] = {{1580000000, 0}, {1580000000, nanoseconds}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace testing

@@ -26,6 +26,11 @@ bool onDifferentFileSystems(const QString &a, const QString &b);
 // can be told from a file it must not replace.
 QByteArray patternBytes(int size, int seed);
 
+// Sets the file's modification time to a second of 2020 (with
+// `nanoseconds`), as a picture folder's files have: the program trusts what
+// it read of a file only once its last write is well in the past.
+bool backdate(const QString &path, long nanoseconds = 123456789);
+
 // The lines, each followed by CR LF.
 QByteArray memoBytes(const QList<QByteArray> &lines);
 bool writeMemoFile(const QString &path, const QList<QByteArray> &lines);

@@ -6,7 +6,6 @@
 // in the folder shown, numbered on from its last picture, and the card stays
 // as it was.
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/colourprofile.h"
 #include "xprogram.h"
 
 namespace {
@@ -69,17 +69,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return QDir().mkpath(path.section(QLatin1Char('/'), 0, -2)) && writeText(path, bytes);
 }
 
-QByteArray jpeg(QColor colour)
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
-
 // Every file below `folder`, by its path relative to it.
 QMap<QString, QByteArray> tree(const QString &folder)
 {
@@ -107,9 +96,11 @@ class XTestCard : public QObject
             QSKIP(qPrintable(whyNoCard()));
         const QMap<QString, QByteArray> card{
             {"AVF_INFO/AVIN0001.BNP", "camera's own"},
-            {"DCIM/100CANON/IMG_0007.JPG", jpeg(QColor(40, 160, 60))},
+            {"DCIM/100CANON/IMG_0007.JPG",
+             testing::plainJpeg(QSize(320, 240), QColor(40, 160, 60))},
             {"DCIM/100CANON/IMG_0007.CR2", "raw"},
-            {"DCIM/101CANON/IMG_0001.JPG", jpeg(QColor(200, 40, 40))},
+            {"DCIM/101CANON/IMG_0001.JPG",
+             testing::plainJpeg(QSize(320, 240), QColor(200, 40, 40))},
             {"MISC/AUTPRINT.MRK", "print order"},
         };
         for (auto it = card.cbegin(); it != card.cend(); ++it)
@@ -117,7 +108,8 @@ class XTestCard : public QObject
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QMap<QString, QByteArray> expected{{"PIC00001.JPG", jpeg(QColor(90, 140, 200))}};
+        QMap<QString, QByteArray> expected{
+            {"PIC00001.JPG", testing::plainJpeg(QSize(320, 240), QColor(90, 140, 200))}};
         QVERIFY(writeBytes(dir.filePath(QStringLiteral("PIC00001.JPG")), expected.first()));
         expected.insert(QStringLiteral("PIC00002.JPG"), card.value("DCIM/100CANON/IMG_0007.JPG"));
         expected.insert(QStringLiteral("PIC00003.JPG"), card.value("DCIM/101CANON/IMG_0001.JPG"));
