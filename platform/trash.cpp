@@ -46,28 +46,26 @@ QByteArray parentOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// `path` made absolute and cleaned of "." and ".." parts, bytes kept as they
-// are (a name need not be valid text).
-QByteArray absoluteClean(const QByteArray &path)
+// The folder that holds `path` with every link and "." or ".." in it
+// resolved, as the kernel finds it, and the entry's own name (a link at the
+// end is the entry itself and stays a link). False with the reason when
+// the folder cannot be resolved.
+bool resolveFolder(const QByteArray &path, QByteArray *folder, QByteArray *name, int *code)
 {
-    QByteArray full = path;
-    if (!full.startsWith('/')) {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd))
-            full = QByteArray(cwd) + '/' + full;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray given = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+    *name = path.mid(slash + 1);
+    if (name->isEmpty() || *name == "." || *name == "..") {
+        *code = EISDIR;
+        return false;
     }
-    QList<QByteArray> parts;
-    for (const QByteArray &part : full.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(part);
+    char resolved[PATH_MAX];
+    if (!::realpath(given.constData(), resolved)) {
+        *code = errno;
+        return false;
     }
-    return '/' + parts.join('/');
+    *folder = resolved;
+    return true;
 }
 
 // The device of the nearest entry that exists at or above `path`.
@@ -242,7 +240,16 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         setError(error, reasonOf(nativePath.isEmpty() ? ENOENT : errno));
         return false;
     }
-    const QByteArray absolute = absoluteClean(nativePath);
+    // The file is trashed as it lies on the disk: reached through a linked
+    // folder, its record must name its place on its own file system, where
+    // the trash of that file system is, and where the desktop looks for it.
+    QByteArray folder, name;
+    int unresolved = 0;
+    if (!resolveFolder(nativePath, &folder, &name, &unresolved)) {
+        setError(error, reasonOf(unresolved));
+        return false;
+    }
+    const QByteArray absolute = folder == "/" ? '/' + name : folder + '/' + name;
     const TrashFolder trash = trashFolderFor(absolute);
     if (!trash.found()) {
         setError(error, trash.error);
@@ -251,7 +258,6 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
     const QByteArray files = trash.dir + "/files/";
     const QByteArray info = trash.dir + "/info";
 
-    const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
     const QByteArray content =
         "[Trash Info]\nPath=" + trash.infoPath.toPercentEncoding("/") + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
@@ -280,7 +286,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
                                 .arg(quoted(info), reasonOf(written.errorCode)));
             return false;
         }
-        const int code = renameEntryNoReplace(nativePath, files + candidate).errorCode;
+        const int code = renameEntryNoReplace(absolute, files + candidate).errorCode;
         if (code == 0)
             return true;
         removeEntry(infoFile);

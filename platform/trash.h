@@ -3,7 +3,11 @@
 // The move to the freedesktop.org trash, done by the program itself for
 // every file: the home trash ($XDG_DATA_HOME/Trash) for files on the home
 // trash's file system, the trash at the top of their own file system
-// ($topdir/.Trash/$uid, else $topdir/.Trash-$uid) for the others.
+// ($topdir/.Trash/$uid, else $topdir/.Trash-$uid) for the others. The
+// file's place is that of its folder with every link resolved, so a picture
+// reached through a linked folder is in the trash of the file system it
+// lies on, recorded by its real path: absolute in the home trash, relative
+// to the top of its file system in the other trashes.
 //
 // The information file is written whole and flushed to the disk before the
 // file moves, so a file is never in the trash without a record that the

@@ -86,6 +86,14 @@ QString gioPath(const QByteArray &printed)
     return QString::fromUtf8(bytes);
 }
 
+// Where a picture reached through a linked folder really lies.
+enum class Linked {
+    OtherFileSystem,     // LINK/PIC, LINK a folder on another file system
+    OtherThenUp,         // LINK/../PIC: the folder above LINK's target
+    HomeFileSystem,      // LINK/PIC, LINK a folder on the home's file system
+    PictureLinkElsewhere // the picture is itself a link to another file system
+};
+
 // How a test spoils the home trash before a file is trashed.
 enum class Spoil { InfoIsFile, FilesIsFile, DataHomeBelowFile, InfoImmutable };
 
@@ -124,6 +132,7 @@ class HomeAt
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
+Q_DECLARE_METATYPE(Linked)
 
 class TestTrash : public QObject
 {
@@ -136,6 +145,8 @@ class TestTrash : public QObject
     void trashLongNames_data();
     void trashLongNames();
     void trashLongNameOnOtherFileSystem();
+    void trashThroughLinkedFolder_data();
+    void trashThroughLinkedFolder();
 
     void unusableTrashKeepsFile_data();
     void unusableTrashKeepsFile();
@@ -312,6 +323,124 @@ void TestTrash::trashLongNameOnOtherFileSystem()
                                  other.filePath(QString(246, 'd') + ".JPG")}));
     QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
             testing::entryNames(dataHome + "/Trash/files").isEmpty());
+}
+
+void TestTrash::trashThroughLinkedFolder_data()
+{
+    QTest::addColumn<Linked>("linked");
+    QTest::newRow("folder link to another file system") << Linked::OtherFileSystem;
+    QTest::newRow("folder link and .. to another file system") << Linked::OtherThenUp;
+    QTest::newRow("folder link on the home's file system") << Linked::HomeFileSystem;
+    QTest::newRow("picture that is a link to another file system") << Linked::PictureLinkElsewhere;
+}
+
+void TestTrash::trashThroughLinkedFolder()
+{
+    // A picture named through a linked folder goes to the trash of the file
+    // system it lies on, recorded by its real path, so that the desktop's
+    // tools list it and put it back where it was. A link is trashed as the
+    // link, its target stays.
+    QFETCH(Linked, linked);
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("start"));
+    QVERIFY(QDir(tmp.path()).mkpath("real/pictures"));
+    const QString dataHome = tmp.filePath("home/data");
+    const QString shmTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+    if (QFileInfo::exists(shmTrash))
+        QSKIP("a trash is in /dev/shm already");
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarvo-test-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no /dev/shm");
+    if (!testing::onDifferentFileSystems(other.path(), tmp.path()))
+        QSKIP("/dev/shm is no other file system here");
+    auto removeTrash = qScopeGuard([&] { QDir(shmTrash).removeRecursively(); });
+    QVERIFY(QDir(other.path()).mkpath("pictures"));
+    const HomeAt home(tmp.filePath("home"), dataHome);
+    auto link = [](const QString &target, const QString &at) {
+        return ::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(at).constData()) == 0;
+    };
+
+    QString named;    // the path the program has
+    QString real;     // where the entry really lies
+    QString trash;    // the trash it must go to
+    QString recorded; // its Path= there
+    const QByteArray data = testing::patternBytes(6000, 7);
+    const QString shmFolder = QFileInfo(other.path()).fileName();
+    switch (linked) {
+    case Linked::OtherFileSystem:
+        QVERIFY(link(other.filePath("pictures"), tmp.filePath("start/LINK")));
+        named = tmp.filePath("start/LINK/PIC00001.JPG");
+        real = other.filePath("pictures/PIC00001.JPG");
+        trash = shmTrash;
+        recorded = shmFolder + "/pictures/PIC00001.JPG";
+        break;
+    case Linked::OtherThenUp:
+        QVERIFY(link(other.filePath("pictures"), tmp.filePath("start/LINK")));
+        named = tmp.filePath("start/LINK/../PIC00001.JPG");
+        real = other.filePath("PIC00001.JPG");
+        trash = shmTrash;
+        recorded = shmFolder + "/PIC00001.JPG";
+        break;
+    case Linked::HomeFileSystem:
+        QVERIFY(link(tmp.filePath("real/pictures"), tmp.filePath("start/LINK")));
+        named = tmp.filePath("start/LINK/PIC00001.JPG");
+        real = QDir(tmp.path()).canonicalPath() + "/real/pictures/PIC00001.JPG";
+        trash = dataHome + "/Trash";
+        recorded = real;
+        break;
+    case Linked::PictureLinkElsewhere:
+        QVERIFY(testing::writeBytes(other.filePath("pictures/PIC00001.JPG"), data));
+        QVERIFY(link(other.filePath("pictures/PIC00001.JPG"), tmp.filePath("start/PIC00001.JPG")));
+        named = tmp.filePath("start/PIC00001.JPG");
+        real = QDir(tmp.path()).canonicalPath() + "/start/PIC00001.JPG";
+        trash = dataHome + "/Trash";
+        recorded = real;
+        break;
+    }
+    if (linked != Linked::PictureLinkElsewhere)
+        QVERIFY(testing::writeBytes(real, data));
+
+    QString error;
+    QVERIFY2(platform::moveFileToTrash(named, &error), qPrintable(error));
+    QVERIFY(!QFileInfo(real).isSymLink() && !QFileInfo::exists(real));
+    // Nothing is left beside the picture, and only the right trash holds it.
+    QVERIFY(
+        !QFileInfo::exists(QFileInfo(real).path() + QStringLiteral("/.Trash-%1").arg(::getuid())));
+    QCOMPARE(testing::entryNames(trash + "/files"), QStringList{"PIC00001.JPG"});
+    QCOMPARE(trashInfoPath(trash + "/info/PIC00001.JPG.trashinfo"), recorded);
+    const QString otherTrash = trash == shmTrash ? dataHome + "/Trash" : shmTrash;
+    QVERIFY(!QFileInfo::exists(otherTrash + "/files") ||
+            testing::entryNames(otherTrash + "/files").isEmpty());
+    if (linked == Linked::PictureLinkElsewhere) {
+        QVERIFY(QFileInfo(trash + "/files/PIC00001.JPG").isSymLink());
+        QCOMPARE(testing::readBytes(other.filePath("pictures/PIC00001.JPG")), data);
+    } else {
+        QCOMPARE(testing::readBytes(trash + "/files/PIC00001.JPG"), data);
+    }
+
+    // trash-cli lists it where it really was, and puts it back there.
+    const QString trashList = QStandardPaths::findExecutable("trash-list");
+    const QString trashRestore = QStandardPaths::findExecutable("trash-restore");
+    if (trashList.isEmpty() || trashRestore.isEmpty())
+        QSKIP("trash-cli is not installed (scripts/setup.sh)");
+    const QByteArray listing = runTool(trashList, {});
+    QVERIFY(!listing.isNull());
+    QStringList listed;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QString path = QString::fromUtf8(line.mid(20));
+        if (path.startsWith(other.path()) || path.startsWith(QDir(tmp.path()).canonicalPath()))
+            listed << path;
+    }
+    // A file system mounted twice on one place shows its trash twice.
+    listed.removeDuplicates();
+    QCOMPARE(listed, QStringList{real});
+    QVERIFY(!runTool(trashRestore, {real}, QFileInfo(real).path(), "0\n").isNull());
+    if (linked == Linked::PictureLinkElsewhere)
+        QCOMPARE(QFileInfo(real).symLinkTarget(), other.filePath("pictures/PIC00001.JPG"));
+    QCOMPARE(testing::readBytes(real), data);
+    QVERIFY(testing::entryNames(trash + "/files").isEmpty());
 }
 
 void TestTrash::unusableTrashKeepsFile_data()

@@ -13,12 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "support/colourprofile.h"
+#include "xmounts.h"
 #include "xprogram.h"
 
 namespace {
@@ -41,27 +37,15 @@ bool writeText(const QString &path, const QByteArray &text)
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
-// A user and mount namespace of our own, mapped to the user we are, with a
-// file system of its own at CardRoot. Only a single-threaded process may
-// enter a user namespace: this runs before Qt starts any thread.
+// A file system of our own at CardRoot, in a mount namespace of our own.
 QString mountCard()
 {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return QStringLiteral("no namespaces here: %1").arg(qt_error_string(errno));
-    if (!writeText(QStringLiteral("/proc/self/setgroups"), "deny") ||
-        !writeText(QStringLiteral("/proc/self/uid_map"),
-                   QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
-        !writeText(QStringLiteral("/proc/self/gid_map"),
-                   QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1"))
-        return QStringLiteral("cannot map the user into the namespace");
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tarvo-mnt", "/mnt", "tmpfs", 0, "mode=0755") != 0 ||
-        mkdir("/mnt/floppy", 0755) != 0 ||
-        mount("tarvo-card", "/mnt/floppy", "tmpfs", 0, "mode=0755") != 0)
-        return QStringLiteral("cannot mount a card: %1").arg(qt_error_string(errno));
-    return QString();
+    QString why = xtest::enterOwnMounts();
+    if (why.isEmpty())
+        why = xtest::mountFileSystem("tmpfs", "tarvo-mnt", "/mnt", false);
+    if (why.isEmpty())
+        why = xtest::mountFileSystem("tmpfs", "tarvo-card", "/mnt/floppy", true);
+    return why;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)

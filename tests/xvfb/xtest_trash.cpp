@@ -5,7 +5,10 @@
 // with the whole original path, as trash-cli lists it. The start also clears
 // what downloads cut short left behind, and nothing else. A trash that
 // cannot be used, or cannot take the record of the picture, leaves the
-// picture and the memo file as they were, with a message.
+// picture and the memo file as they were, with a message. A picture reached
+// through a link to a folder on a second disk (a file system of the test's
+// own) goes to that disk's trash, where the desktop's tools list it by its
+// real place and put it back there.
 
 #include <QDir>
 #include <QStandardPaths>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include "support/harness.h"
+#include "xmounts.h"
 #include "xprogram.h"
 
 namespace {
@@ -46,9 +50,47 @@ bool showAndErase(QPoint origin, QColor colour)
 // How the home trash is made useless before the erase.
 enum class Fault { InfoIsFile, NoRoomForRecord };
 
+// A second disk, mounted where the desktop shows removable disks and looks
+// for their trashes. A ramfs: GLib takes a tmpfs for a file system of the
+// system's own and leaves its trash out.
+const QString DiskRoot = QStringLiteral("/media/disk");
+
+QString &whyNoDisk()
+{
+    static QString why;
+    return why;
+}
+
+// How the program comes to the linked folder.
+enum class Through { CommandLine, FolderList };
+
+// Runs a tool of the desktop with the test's home; its standard output, or
+// a null array when it failed.
+QByteArray runTool(const QProcessEnvironment &env, const QString &program, const QStringList &args,
+                   const QByteArray &input = {}, const QString &folder = {})
+{
+    QProcess p;
+    QProcessEnvironment withLocale = env;
+    withLocale.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(withLocale);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        qWarning("%s: %s", qPrintable(program), p.readAllStandardError().constData());
+        return {};
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Through)
 
 class XTestTrash : public QObject
 {
@@ -115,6 +157,101 @@ class XTestTrash : public QObject
         QCOMPARE(program.process.state(), QProcess::Running);
         QCOMPARE(testing::readBytes(picture), bytes);
         QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
+    }
+
+    void eraseThroughLinkedFolder_data()
+    {
+        QTest::addColumn<Through>("through");
+        QTest::newRow("picture named through the link") << Through::CommandLine;
+        QTest::newRow("link opened in the folder list") << Through::FolderList;
+    }
+
+    void eraseThroughLinkedFolder()
+    {
+        QFETCH(Through, through);
+        if (!whyNoDisk().isEmpty())
+            QSKIP(qPrintable(whyNoDisk()));
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath("home"));
+        QVERIFY(QDir(tmp.path()).mkpath("start"));
+        const QString dataHome = tmp.filePath("home/data");
+        QTemporaryDir disk(DiskRoot + "/shots-XXXXXX");
+        QVERIFY(disk.isValid());
+        const QString diskTrash = DiskRoot + QStringLiteral("/.Trash-%1").arg(::getuid());
+        auto removeTrash = qScopeGuard([&] { QDir(diskTrash).removeRecursively(); });
+        QVERIFY(QDir(disk.path()).mkpath("pictures"));
+        const QString picture = disk.filePath("pictures/PIC00001.JPG");
+        QVERIFY(testing::writeJpeg(picture, 800, 600, QColor(0, 200, 0)));
+        const QByteArray bytes = testing::readBytes(picture);
+        // The link lies on another file system than the folder it names.
+        QCOMPARE(::symlink(QFile::encodeName(disk.filePath("pictures")).constData(),
+                           QFile::encodeName(tmp.filePath("start/LINK")).constData()),
+                 0);
+
+        xtest::Program program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", tmp.filePath("home"));
+        env.insert("XDG_DATA_HOME", dataHome);
+        program.process.setProcessEnvironment(env);
+        if (through == Through::CommandLine) {
+            QVERIFY2(program.start(tmp.filePath("start"), {"LINK/PIC00001.JPG"}),
+                     qPrintable(program.why));
+        } else {
+            QVERIFY2(program.start(tmp.filePath("start")), qPrintable(program.why));
+            // The menu button opens the lists; in the folder list, the last
+            // entry is the only subfolder, LINK, which Down reaches (End
+            // is the camera's own key), and Return opens it.
+            xtest::click(program.origin + QPoint(290, 130));
+            xtest::click(program.origin + QPoint(436, 224));
+            xtest::run({"key", "--repeat", "30", "Down"});
+            xtest::run({"key", "Return"});
+        }
+        QVERIFY2(showAndErase(program.origin, QColor(0, 200, 0)), "no erase question");
+        QVERIFY2(xtest::waitUntil([&] { return !QFileInfo::exists(picture); }),
+                 "the picture is still in its folder");
+
+        // In the disk's own trash, by its place relative to the disk's top;
+        // nothing beside the picture, nothing in the home trash.
+        const QString relative = QFileInfo(disk.path()).fileName() + "/pictures/PIC00001.JPG";
+        QCOMPARE(QDir(diskTrash + "/files").entryList(QDir::Files), QStringList{"PIC00001.JPG"});
+        QCOMPARE(testing::readBytes(diskTrash + "/files/PIC00001.JPG"), bytes);
+        const QByteArray info = testing::readBytes(diskTrash + "/info/PIC00001.JPG.trashinfo");
+        QVERIFY2(info.contains("\nPath=" + QUrl::toPercentEncoding(relative, "/") + "\n"),
+                 info.constData());
+        QVERIFY(!QFileInfo::exists(
+            disk.filePath(QStringLiteral("pictures/.Trash-%1").arg(::getuid()))));
+        QVERIFY(!QFileInfo::exists(dataHome + "/Trash/files") ||
+                QDir(dataHome + "/Trash/files").isEmpty());
+        QCOMPARE(program.process.state(), QProcess::Running);
+        program.kill();
+
+        // trash-cli and gio (GVfs, on a bus of its own) list it where it was.
+        const QString trashList = QStandardPaths::findExecutable("trash-list");
+        const QString trashRestore = QStandardPaths::findExecutable("trash-restore");
+        const QString gio = QStandardPaths::findExecutable("gio");
+        const QString bus = QStandardPaths::findExecutable("dbus-run-session");
+        if (trashList.isEmpty() || trashRestore.isEmpty() || gio.isEmpty() || bus.isEmpty())
+            QSKIP("trash-cli, gio or dbus-run-session is not installed (scripts/setup.sh)");
+        const QByteArray cliList = runTool(env, trashList, {});
+        QVERIFY(!cliList.isNull());
+        QCOMPARE(QString::fromUtf8(cliList).trimmed().mid(20), picture);
+        const QByteArray gioList = runTool(env, bus, {"--", gio, "trash", "--list"});
+        QVERIFY(!gioList.isNull());
+        const QList<QByteArray> gioLine = gioList.trimmed().split('\t');
+        QCOMPARE(gioLine.size(), 2);
+        QCOMPARE(QString::fromUtf8(gioLine[1]), picture);
+
+        // Put back, byte for byte: by gio once, by trash-cli once.
+        if (through == Through::CommandLine)
+            QVERIFY(
+                !runTool(env, bus, {"--", gio, "trash", "--restore", QString::fromUtf8(gioLine[0])})
+                     .isNull());
+        else
+            QVERIFY(
+                !runTool(env, trashRestore, {picture}, "0\n", disk.filePath("pictures")).isNull());
+        QCOMPARE(testing::readBytes(picture), bytes);
+        QVERIFY(QDir(diskTrash + "/files").isEmpty());
+        QVERIFY(QDir(diskTrash + "/info").isEmpty());
     }
 
     void eraseLongNameAndClearLeftovers()
@@ -197,6 +334,20 @@ class XTestTrash : public QObject
     }
 };
 
-XTEST_MAIN(XTestTrash)
+int main(int argc, char *argv[])
+{
+    whyNoDisk() = xtest::enterOwnMounts();
+    if (whyNoDisk().isEmpty())
+        whyNoDisk() = xtest::mountFileSystem("tmpfs", "tarvo-media", "/media", false);
+    if (whyNoDisk().isEmpty())
+        whyNoDisk() = xtest::mountFileSystem("ramfs", "tarvo-disk", "/media/disk", true);
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        qFatal("usage: %s PROGRAM", argv[0]);
+    xtest::programPath() = QString::fromLocal8Bit(argv[1]);
+    XTestTrash test;
+    char *args[] = {argv[0]};
+    return QTest::qExec(&test, 1, args);
+}
 
 #include "xtest_trash.moc"
