@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/filenames.h"
+#include "platform/platform.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "0"
@@ -61,10 +64,11 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
     } else if (first == QLatin1String("--") && args.size() == 2 && !args[1].isEmpty()) {
         r.place = args[1];
     } else if (first.startsWith(QLatin1Char('-')) || first.isEmpty()) {
-        return usageError(QStringLiteral("unexpected argument \u2018%1\u2019").arg(first));
+        return usageError(
+            QStringLiteral("unexpected argument \u2018%1\u2019").arg(platform::displayName(first)));
     } else if (args.size() > 1) {
         return usageError(QStringLiteral("unexpected argument \u2018%1\u2019 after \u2018%2\u2019")
-                              .arg(args[1], first));
+                              .arg(platform::displayName(args[1]), platform::displayName(first)));
     } else {
         r.place = first;
     }
@@ -73,20 +77,26 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
 
 EnteredPlace enterPlace(const QString &place)
 {
+    // A name need not be valid text: it reaches the system as its bytes.
     EnteredPlace entered;
-    const QFileInfo info(place);
-    if (!info.exists()) {
-        entered.error = QString::fromLocal8Bit(std::strerror(ENOENT));
+    struct stat st;
+    if (!platform::statPath(place, &st)) {
+        entered.error = QString::fromLocal8Bit(std::strerror(place.isEmpty() ? ENOENT : errno));
         return entered;
     }
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    if (::chdir(QFile::encodeName(folder).constData()) != 0) {
+    const QString absolute = QDir::cleanPath(
+        QDir::isAbsolutePath(place) ? place : platform::joinPath(platform::currentFolder(), place));
+    const bool isFolder = S_ISDIR(st.st_mode);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString folder =
+        isFolder ? absolute : (slash <= 0 ? QStringLiteral("/") : absolute.left(slash));
+    if (::chdir(platform::toNative(folder).constData()) != 0) {
         entered.error = QString::fromLocal8Bit(std::strerror(errno));
         return entered;
     }
     entered.ok = true;
-    if (!info.isDir())
-        entered.picture = info.absoluteFilePath();
+    if (!isFolder)
+        entered.picture = absolute;
     return entered;
 }
 
@@ -94,7 +104,7 @@ int handleCommandLine(int argc, char **argv, QString *picture)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
+        args << platform::fromNative(argv[i]);
     CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
     if (r.run && !r.place.isEmpty()) {
         const EnteredPlace entered = enterPlace(r.place);
@@ -104,7 +114,7 @@ int handleCommandLine(int argc, char **argv, QString *picture)
             r.run = false;
             r.exitCode = 1;
             r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n")
-                        .arg(r.place, entered.error);
+                        .arg(platform::displayName(r.place), entered.error);
         }
     }
     if (r.run)

@@ -2,17 +2,39 @@
 // Folders and pictures that come from outside the window: dropped on it
 // from a file manager, or named on the command line.
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
+#include "platform/filenames.h"
 
 namespace app {
 
 namespace {
+
+// The local path a URL names, byte for byte: a name that is not UTF-8 comes
+// percent-encoded ("%FF"), which QUrl::toLocalFile() would turn into U+FFFD,
+// the name of another file. Empty for a URL of another machine.
+QString localPath(const QUrl &url)
+{
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return {};
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return path.startsWith('/') ? QDir::cleanPath(platform::fromNative(path)) : QString();
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return platform::statPath(path, &st) && S_ISDIR(st.st_mode);
+}
 
 // The folder or picture a drag carries: its first item, when that is a local
 // folder or a file the file list could list (a JPEG by its name, as the
@@ -21,13 +43,12 @@ QString draggedPlace(const QMimeData *data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile())
+    const QString path = localPath(data->urls().constFirst());
+    if (path.isEmpty())
         return {};
-    const QFileInfo info(url.toLocalFile());
-    if (info.isDir() ||
-        (info.isFile() && info.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0))
-        return info.absoluteFilePath();
+    if (isFolder(path) || (platform::isRegularFile(path) &&
+                           path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)))
+        return path;
     return {};
 }
 
@@ -42,10 +63,21 @@ bool Roriruv1::openFolder(const QString &folder)
 
 bool Roriruv1::showPictureFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!openFolder(info.absolutePath()))
+    // Split on the path itself: the names can hold bytes that are not UTF-8,
+    // which QFileInfo would change.
+    const QString absolute = QDir::cleanPath(
+        QDir::isAbsolutePath(path) ? path : platform::joinPath(platform::currentFolder(), path));
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString name = absolute.mid(slash + 1);
+    if (name.isEmpty() || !openFolder(slash <= 0 ? QStringLiteral("/") : absolute.left(slash)))
         return false;
-    const int index = int(File1->entries().indexOf(info.fileName()));
+    int index = int(File1->entries().indexOf(name));
+    if (index < 0 && platform::isRegularFile(absolute)) {
+        // The folder was open already, and the picture came into it after
+        // its list was read: read the list again.
+        File1->refresh();
+        index = int(File1->entries().indexOf(name));
+    }
     if (index < 0)
         return false;
     // As the file list's choice does it: one before, then plus.
@@ -66,7 +98,7 @@ void Roriruv1::dropEvent(QDropEvent *event)
     if (place.isEmpty())
         return;
     event->acceptProposedAction();
-    if (QFileInfo(place).isDir()) {
+    if (isFolder(place)) {
         if (!openFolder(place)) {
             P.beep();
             return;

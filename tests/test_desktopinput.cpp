@@ -10,9 +10,15 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "app/keys.h"
 #include "browse/lists.h"
+#include "platform/filenames.h"
+#include "platform/platform.h"
+#include "support/colourprofile.h"
 #include "support/harness.h"
+#include "support/rawnames.h"
 #include "tools/cameragen/cameragen.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
@@ -77,10 +83,13 @@ QWidget *focused(Roriruv1 &w)
 
 QMimeData *urlsOf(const QStringList &paths)
 {
+    // As a file manager sends them: the bytes of the path, percent-encoded,
+    // so that a name that is not UTF-8 comes as "%FF".
     auto *data = new QMimeData;
     QList<QUrl> urls;
     for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
+        urls << QUrl::fromEncoded("file://" + platform::toNative(p).toPercentEncoding("/"),
+                                  QUrl::StrictMode);
     data->setUrls(urls);
     return data;
 }
@@ -385,6 +394,53 @@ class TestDesktopInput : public QObject
         QCoreApplication::sendEvent(&w, &dropped);
         QCOMPARE(shownBaseName(w), QStringLiteral("Q2"));
         QCOMPARE(w.File1->path(), h.pictures());
+    }
+
+    // Folders and pictures the lists of the window have not seen yet.
+    void droppingWhatIsNew_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // below the test's folder
+        QTest::addColumn<QByteArray>("name");   // the picture dropped; empty: the folder
+        QTest::addColumn<QString>("shown");     // the base name on the screen afterwards
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("picture added to the folder shown")
+            << QByteArray("pictures") << QByteArray("P02b.jpg") << "P02b" << 0;
+        QTest::newRow("hidden picture added to the folder shown, which the list never has")
+            << QByteArray("pictures") << QByteArray(".P02b.jpg") << "P01" << 1;
+        QTest::newRow("folder whose name is not UTF-8")
+            << QByteArray("caf\xe9") << QByteArray() << "P01" << 0;
+        QTest::newRow("picture whose folder and name are not UTF-8")
+            << QByteArray("caf\xe9") << QByteArray("Q\xff.jpg") << "Q\\xFF" << 0;
+    }
+
+    void droppingWhatIsNew()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QFETCH(int, beeps);
+        Harness h;
+        const testing::RemovedBelow cleanUp{h.root()};
+        const QByteArray raw = rawPath(h.root(), "caf\xe9");
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+        QVERIFY(writeRaw(raw + "/Q0.jpg", plainJpeg(QSize(40, 30), Qt::red)));
+        QVERIFY(writeRaw(raw + "/Q\xff.jpg", plainJpeg(QSize(40, 30), Qt::blue)));
+        Roriruv1 &w = startOnSecondOfFour(h);
+        // Written after the list of the folder shown was read.
+        const QString place = platform::fromNative(rawPath(h.root(), folder));
+        const QString dropped =
+            name.isEmpty() ? place : platform::joinPath(place, platform::fromNative(name));
+        if (folder == "pictures")
+            QVERIFY(writeRaw(platform::toNative(dropped), plainJpeg(QSize(40, 30), Qt::green)));
+
+        QVERIFY(drop(w, {dropped}));
+        QCOMPARE(shownBaseName(w), shown);
+        QCOMPARE(h.P.beeps, beeps);
+        QCOMPARE(w.File1->path(), place);
+        QCOMPARE(w.Dir1->path(), place);
+        QCOMPARE(w.Dir1->isHidden(), !name.isEmpty());
+        if (!name.isEmpty() && beeps == 0)
+            QCOMPARE(w.File1->entry(w.S.CurrentIndex), platform::fromNative(name));
     }
 
     void tooltips_data()

@@ -6,10 +6,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/commandline.h"
 #include "app/platformchoice.h"
+#include "platform/filenames.h"
+#include "support/rawnames.h"
+
+namespace {
+
+// The path with its links resolved, as bytes.
+QByteArray realPath(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -82,63 +99,73 @@ class TestStartup : public QObject
             QVERIFY(r.err.contains(args.first()));
     }
 
-    // The program runs in the folder named, or in the picture's folder.
+    // The program runs in the folder named, or in the picture's folder. The
+    // names go in as the bytes of argv; "caf\xe9" is no UTF-8.
     void enteringThePlaceNamed_data()
     {
-        QTest::addColumn<QString>("place"); // below a fresh folder
+        QTest::addColumn<QByteArray>("place"); // below a fresh folder
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("picture");
-        QTest::newRow("a folder") << "pics" << true << "pics"
-                                  << "";
-        QTest::newRow("a picture") << "pics/P1.jpg" << true << "pics"
-                                   << "pics/P1.jpg";
-        QTest::newRow("a picture named from its folder") << "./P1.jpg" << true << ""
-                                                         << "P1.jpg";
-        QTest::newRow("missing") << "gone" << false << ""
-                                 << "";
-        QTest::newRow("a folder without entry") << "locked" << false << ""
-                                                << "";
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("picture");
+        QTest::newRow("a folder") << QByteArray("pics") << true << QByteArray("pics")
+                                  << QByteArray();
+        QTest::newRow("a picture")
+            << QByteArray("pics/P1.jpg") << true << QByteArray("pics") << QByteArray("pics/P1.jpg");
+        QTest::newRow("a picture named from its folder")
+            << QByteArray("./P1.jpg") << true << QByteArray() << QByteArray("P1.jpg");
+        QTest::newRow("missing") << QByteArray("gone") << false << QByteArray() << QByteArray();
+        QTest::newRow("a folder without entry")
+            << QByteArray("locked") << false << QByteArray() << QByteArray();
+        QTest::newRow("a folder whose name is not UTF-8")
+            << QByteArray("caf\xe9") << true << QByteArray("caf\xe9") << QByteArray();
+        QTest::newRow("a picture whose folder and name are not UTF-8")
+            << QByteArray("caf\xe9/P\xff.jpg") << true << QByteArray("caf\xe9")
+            << QByteArray("caf\xe9/P\xff.jpg");
+        QTest::newRow("not UTF-8, missing")
+            << QByteArray("caf\xe9/P\xfe.jpg") << false << QByteArray() << QByteArray();
     }
 
     void enteringThePlaceNamed()
     {
-        QFETCH(QString, place);
+        QFETCH(QByteArray, place);
         QFETCH(bool, ok);
-        QFETCH(QString, folder);
-        QFETCH(QString, picture);
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, picture);
         QTemporaryDir tmp;
+        const testing::RemovedBelow cleanUp{tmp.path()};
         const QString oldCwd = QDir::currentPath();
+        const QByteArray top = realPath(QFile::encodeName(tmp.path()));
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics")));
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("locked")));
-        QFile(tmp.filePath(QStringLiteral("pics/P1.jpg"))).open(QIODevice::WriteOnly);
-        QFile(tmp.filePath(QStringLiteral("P1.jpg"))).open(QIODevice::WriteOnly);
+        QVERIFY(::mkdir(top + "/caf\xe9", 0755) == 0);
+        for (const char *file : {"pics/P1.jpg", "P1.jpg", "caf\xe9/P\xff.jpg"})
+            QVERIFY(testing::writeRaw(top + '/' + file, "x"));
         QVERIFY(
             QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner));
         const bool root = ::geteuid() == 0;
-        if (place == QLatin1String("locked") && root)
+        if (place == "locked" && root)
             QSKIP("root enters any folder");
         QVERIFY(QDir::setCurrent(tmp.path()));
 
-        const app::EnteredPlace entered = app::enterPlace(place);
-        const QString &shown = entered.picture;
-        const QString &error = entered.error;
-        const QString cwd = QDir::currentPath();
+        // As main() has them: the program's name, then the place.
+        QByteArray program("tarvo");
+        char *argv[] = {program.data(), place.data(), nullptr};
+        QString shown;
+        const int code = app::handleCommandLine(2, argv, &shown);
+        const QByteArray cwd = platform::toNative(platform::currentFolder());
         QVERIFY(QDir::setCurrent(oldCwd));
         QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner |
                                                                           QFileDevice::WriteOwner |
                                                                           QFileDevice::ExeOwner);
-        QCOMPARE(entered.ok, ok);
+        QCOMPARE(code, ok ? -1 : 1);
         if (!ok) {
-            QVERIFY(!error.isEmpty());
-            QCOMPARE(QDir(cwd).canonicalPath(), QDir(tmp.path()).canonicalPath()); // stays
+            QCOMPARE(realPath(cwd), top); // stays
             return;
         }
-        QCOMPARE(QDir(cwd).canonicalPath(), QDir(tmp.filePath(folder)).canonicalPath());
+        QCOMPARE(realPath(cwd), folder.isEmpty() ? top : top + '/' + folder);
         QCOMPARE(shown.isEmpty(), picture.isEmpty());
         if (!picture.isEmpty())
-            QCOMPARE(QFileInfo(shown).canonicalFilePath(),
-                     QFileInfo(tmp.filePath(picture)).canonicalFilePath());
+            QCOMPARE(realPath(platform::toNative(shown)), top + '/' + picture);
     }
 
     void platform_data()
