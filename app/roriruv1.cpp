@@ -89,6 +89,14 @@ void Roriruv1::connectHandlers()
 
     connect(Drive1, &browse::DriveList::changed, this, &Roriruv1::Drive1_Change);
     connect(Dir1, &browse::FolderList::changed, this, &Roriruv1::Dir1_Change);
+    // A folder opened in the folder list that cannot be read: the list stays,
+    // and the user learns why.
+    connect(
+        Dir1, &browse::FolderList::refused, this,
+        [this](const QString &folder, const QString &why) {
+            tell(QStringLiteral("%1 cannot be opened: %2").arg(platform::displayName(folder), why),
+                 platform::MsgIcon::Error);
+        });
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        found = platform::listFiles(dir.path(), QStringLiteral("*.jpg")).size();
+        found = platform::listFiles(dir.path(), QStringLiteral("*.jpg")).names.size();
         ours.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();

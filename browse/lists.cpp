@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
+#include <cerrno>
+
 #include "platform/drives.h"
+#include "platform/fileio.h"
 #include "platform/filenames.h"
 #include "platform/listing.h"
 
@@ -60,31 +63,50 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A double click opens a folder; a single click only highlights it.
     connect(this, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { setPath(item->data(Qt::UserRole).toString()); });
+            [this](QListWidgetItem *item) { open(item->data(Qt::UserRole).toString()); });
 }
 
 bool FolderList::setPath(const QString &folder)
 {
-    if (folder.isEmpty() || !platform::isReadableFolder(folder))
+    if (folder.isEmpty()) {
+        m_error = platform::describeErrno(ENOENT);
         return false;
+    }
     const QString path = QDir::cleanPath(
         QDir::isAbsolutePath(folder) ? folder
                                      : platform::joinPath(platform::currentFolder(), folder));
+    // Listed before the move: a folder that cannot be read to its end (a
+    // damaged card's EIO) is not entered as if it held only what was read.
+    const platform::Listing subfolders = platform::listSubfolders(path);
+    m_error = subfolders.error;
+    if (m_error.isEmpty() && !platform::isReadableFolder(path))
+        m_error = platform::describeErrno(EACCES); // listed, but cannot be entered
+    if (!m_error.isEmpty()) {
+        qCWarning(platform::lcListing, "Cannot open the folder %s: %s",
+                  qUtf8Printable(platform::displayName(path)), qUtf8Printable(m_error));
+        return false;
+    }
     const bool change = path != m_path;
     m_path = path;
-    fill();
+    fill(subfolders.names);
     if (change)
         emit changed();
     return true;
 }
 
+void FolderList::open(const QString &folder)
+{
+    if (!setPath(folder))
+        emit refused(folder, m_error);
+}
+
 void FolderList::openCurrent()
 {
     if (QListWidgetItem *item = currentItem())
-        setPath(item->data(Qt::UserRole).toString());
+        open(item->data(Qt::UserRole).toString());
 }
 
-void FolderList::fill()
+void FolderList::fill(const QStringList &subfolders)
 {
     clear();
     // The path from the root down, each level indented, then the subfolders.
@@ -109,7 +131,7 @@ void FolderList::fill()
         item->setData(Qt::UserRole, level);
         ++depth;
     }
-    m_subfolders = platform::listSubfolders(m_path);
+    m_subfolders = subfolders;
     for (const QString &sub : m_subfolders) {
         auto *item = new QListWidgetItem(
             QString(depth * 2, QLatin1Char(' ')) + platform::displayName(sub), this);
@@ -139,8 +161,18 @@ void FileList::setPattern(const QString &pattern)
 
 void FileList::refresh()
 {
-    // A folder that cannot be listed (gone, no permission) lists nothing.
-    m_entries = m_path.isEmpty() ? QStringList() : platform::listFiles(m_path, m_pattern);
+    // A folder that cannot be listed (gone, no permission, a read error)
+    // lists nothing, never a part of itself.
+    m_entries.clear();
+    m_error.clear();
+    if (!m_path.isEmpty()) {
+        platform::Listing listing = platform::listFiles(m_path, m_pattern);
+        m_entries = std::move(listing.names);
+        m_error = listing.error;
+        if (!m_error.isEmpty())
+            qCWarning(platform::lcListing, "Cannot list the pictures of %s: %s",
+                      qUtf8Printable(platform::displayName(m_path)), qUtf8Printable(m_error));
+    }
     clear();
     for (const QString &name : std::as_const(m_entries))
         addItem(platform::displayName(name));

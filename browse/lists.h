@@ -49,8 +49,11 @@ class FolderList : public QListWidget
     QString path() const { return m_path; }
     // Moves to `folder` and raises changed() when that is another folder
     // (the folder already open is only listed afresh); false, and nothing
-    // changes, when it is not a readable folder.
+    // changes, when it is not a folder that can be entered and listed.
     bool setPath(const QString &folder);
+    // Why the last setPath() failed (the system's reason); empty after one
+    // that succeeded.
+    QString error() const { return m_error; }
     // Subfolders shown, in their order.
     QStringList subfolders() const { return m_subfolders; }
     // Opens the highlighted folder, as a double click on it does.
@@ -58,11 +61,16 @@ class FolderList : public QListWidget
 
   signals:
     void changed();
+    // The user opened a folder that cannot be entered or listed; the list
+    // stayed where it was.
+    void refused(const QString &folder, const QString &why);
 
   private:
-    void fill();
+    void open(const QString &folder);
+    void fill(const QStringList &subfolders);
     QString m_path;
     QStringList m_subfolders;
+    QString m_error;
 };
 
 class FileList : public QListWidget
@@ -74,8 +82,10 @@ class FileList : public QListWidget
     void setPath(const QString &folder);
     QString pattern() const { return m_pattern; }
     void setPattern(const QString &pattern);
-    // Reads the folder again.
+    // Reads the folder again. A folder that cannot be listed lists nothing;
+    // error() says why, and the reason is logged.
     void refresh();
+    QString error() const { return m_error; }
     // Name of entry i, empty when there is none.
     QString entry(int i) const;
     QStringList entries() const { return m_entries; }
@@ -91,6 +101,7 @@ class FileList : public QListWidget
     QString m_path;
     QString m_pattern = QStringLiteral("*.jpg");
     QStringList m_entries;
+    QString m_error;
 };
 
 // `folder`, or its nearest parent that is a readable folder, not going above

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/download.h"
 
-#include <QDir>
 #include <QHash>
 #include <QMap>
 #include <QSet>
 
+#include <cstdlib>
 #include <deque>
 
 #include "files/picturenames.h"
+#include "platform/fileio.h"
 #include "platform/filenames.h"
 #include "platform/fileops.h"
 #include "platform/listing.h"
@@ -23,12 +24,17 @@ QString join(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QSet<QString> foldedNamesIn(const QString &folder)
+// A list of names that stays short enough for a message box: the first
+// ones, then how many more there are.
+constexpr qsizetype MaxListed = 15;
+
+QStringList capped(const QStringList &names)
 {
-    QSet<QString> names;
-    for (const QString &name : platform::listAllNames(folder))
-        names.insert(name.toCaseFolded());
-    return names;
+    if (names.size() <= MaxListed)
+        return names;
+    QStringList shown = names.first(MaxListed);
+    shown << QStringLiteral("and %1 more").arg(names.size() - MaxListed);
+    return shown;
 }
 
 struct Pending {
@@ -52,8 +58,17 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         return outcome;
     }
     // Names the folder held at the start (letter case folded) and the card
-    // file that got each name in this download.
-    const QSet<QString> existing = foldedNamesIn(targetFolder);
+    // file that got each name in this download. A folder that cannot be
+    // listed cannot tell which numbers are free.
+    const platform::Listing targetNames = platform::listAllNames(targetFolder);
+    if (!targetNames.ok()) {
+        outcome.failure = DownloadOutcome::Failure::TargetUnreadable;
+        outcome.error = targetNames.error;
+        return outcome;
+    }
+    QSet<QString> existing;
+    for (const QString &name : targetNames.names)
+        existing.insert(name.toCaseFolded());
     QHash<QString, QString> given;
 
     // Copies wait in a batch, unnamed, while the disk writes them out; then
@@ -174,7 +189,8 @@ bool isDcfFolderName(const QString &name)
     for (qsizetype i = 3; i < 8; ++i) {
         const char16_t c = name.at(i).unicode();
         const bool ok = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
-                        (c >= u'a' && c <= u'z') || c == u'_';
+                        (c >= u'a' && c <= u'z') || c == u'_' ||
+                        (c >= 0xDC80 && c <= 0xDCFF); // a byte that is not UTF-8
         if (!ok)
             return false;
     }
@@ -187,7 +203,7 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
         return QString();
     const QString first = subfolders.constFirst();
     const QString firstPath = platform::joinPath(cardRoot, first);
-    if (!platform::listFiles(firstPath, JpegPattern).isEmpty() ||
+    if (!platform::listFiles(firstPath, JpegPattern).names.isEmpty() ||
         cardPictures(firstPath, {}).inDcfFolders())
         return first;
     for (const QString &name : subfolders) {
@@ -204,23 +220,43 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         card.names = jpegNames;
         return card;
     }
-    const QDir folder(cardFolder);
-    QStringList subfolders =
-        folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-    platform::sortNames(subfolders);
-    for (const QString &name : std::as_const(subfolders)) {
+    // By the bytes of the names, so that a folder or file whose name is not
+    // UTF-8 is read under its own name.
+    platform::Listing entries = platform::listAllNames(cardFolder);
+    if (!entries.ok()) {
+        card.error = entries.error;
+        return card;
+    }
+    platform::sortNames(entries.names);
+    for (const QString &name : std::as_const(entries.names)) {
         if (!isDcfFolderName(name))
             continue;
+        const QString dcf = platform::joinPath(cardFolder, name);
+        const platform::EntryStatus entry = platform::lookAt(dcf);
+        if (!entry.exists()) {
+            card.unreadFolders.append({name, platform::describeErrno(entry.errorCode)});
+            continue;
+        }
+        if (S_ISLNK(entry.info.st_mode)) {
+            struct stat st;
+            if (platform::statPath(dcf, &st) && S_ISDIR(st.st_mode))
+                card.linkedFolders.append(name);
+            continue;
+        }
+        if (!S_ISDIR(entry.info.st_mode))
+            continue;
+        const platform::Listing jpegs = platform::listFiles(dcf, JpegPattern);
+        const platform::Listing all = jpegs.ok() ? platform::listAllNames(dcf) : jpegs;
+        if (!all.ok()) {
+            card.unreadFolders.append({name, all.error});
+            continue;
+        }
         card.dcfFolders.append(name);
-        const QString dcf = folder.filePath(name);
-        const QStringList jpegs = platform::listFiles(dcf, JpegPattern);
-        for (const QString &jpeg : jpegs)
+        for (const QString &jpeg : jpegs.names)
             card.names.append(name + QLatin1Char('/') + jpeg);
         // Everything else but folders stays on the card.
-        // By the bytes of the names, so that a name that is not UTF-8 is
-        // matched with its own listed picture.
         QStringList others;
-        for (const QString &other : platform::listAllNames(dcf)) {
+        for (const QString &other : all.names) {
             struct stat st;
             if (!other.startsWith(QLatin1Char('.')) &&
                 !(platform::statPath(platform::joinPath(dcf, other), &st) && S_ISDIR(st.st_mode)))
@@ -228,11 +264,36 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         }
         platform::sortNames(others);
         for (const QString &other : std::as_const(others)) {
-            if (!jpegs.contains(other))
+            if (!jpegs.names.contains(other))
                 card.otherFiles.append(name + QLatin1Char('/') + other);
         }
     }
     return card;
+}
+
+QString cardFolderRefusal(const QString &cardRoot, const QString &name)
+{
+    const QString path = platform::joinPath(cardRoot, name);
+    const platform::EntryStatus entry = platform::lookAt(path);
+    if (!entry.exists() || !S_ISLNK(entry.info.st_mode))
+        return QString();
+    // A link that stays on the card is a folder of the card.
+    auto resolved = [](const QString &p) {
+        char *real = ::realpath(platform::toNative(p).constData(), nullptr);
+        const QString out = real ? platform::fromNative(real) : QString();
+        std::free(real);
+        return out;
+    };
+    const QString root = resolved(cardRoot);
+    const QString target = resolved(path);
+    if (!root.isEmpty() && !target.isEmpty() &&
+        (target == root ||
+         target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))))
+        return QString();
+    return QStringLiteral("The card's folder %1 is a link that leads off the card (to %2): it "
+                          "is not read.")
+        .arg(platform::displayName(name),
+             target.isEmpty() ? QStringLiteral("nowhere") : platform::displayName(target));
 }
 
 QString skippedMessage(const DownloadOutcome &outcome)
@@ -243,7 +304,6 @@ QString skippedMessage(const DownloadOutcome &outcome)
 
     // A card full of pictures numbered 0 would make a box taller than the
     // screen.
-    constexpr qsizetype MaxListed = 15;
     QStringList parts;
     auto list = [&](const QString &heading, const QList<const SkippedPicture *> &skipped,
                     auto line) {
@@ -283,25 +343,73 @@ QString skippedMessage(const DownloadOutcome &outcome)
     return parts.join(QStringLiteral("\n\n"));
 }
 
+QString unreadFoldersMessage(const CardPictures &pictures)
+{
+    QStringList parts;
+    if (const qsizetype count = pictures.unreadFolders.size(); count == 1) {
+        const UnreadFolder &f = pictures.unreadFolders.constFirst();
+        parts << QStringLiteral("The card's folder %1 could not be read, so its pictures were not "
+                                "downloaded: %2")
+                     .arg(platform::displayName(f.name), f.why);
+    } else if (count > 1) {
+        QStringList lines;
+        for (const UnreadFolder &f : pictures.unreadFolders)
+            lines << QStringLiteral("%1: %2").arg(platform::displayName(f.name), f.why);
+        parts << QStringLiteral("%1 of the card's folders could not be read, so their pictures "
+                                "were not downloaded:\n")
+                         .arg(count) +
+                     capped(lines).join(QLatin1Char('\n'));
+    }
+    if (const qsizetype count = pictures.linkedFolders.size(); count == 1) {
+        parts << QStringLiteral("The card's folder %1 was not read, because it is a link.")
+                     .arg(platform::displayName(pictures.linkedFolders.constFirst()));
+    } else if (count > 1) {
+        QStringList names;
+        for (const QString &name : pictures.linkedFolders)
+            names << platform::displayName(name);
+        parts << QStringLiteral("%1 of the card's folders were not read, because they are "
+                                "links:\n")
+                         .arg(count) +
+                     capped(names).join(QLatin1Char('\n'));
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictures)
 {
     const QString skipped = skippedMessage(outcome);
-    if (!pictures.inDcfFolders() || (pictures.otherFiles.isEmpty() && skipped.isEmpty()))
+    const QString unread = unreadFoldersMessage(pictures);
+    if (!pictures.inDcfFolders() ||
+        (pictures.otherFiles.isEmpty() && skipped.isEmpty() && unread.isEmpty()))
         return QString();
 
-    QString folders = pictures.dcfFolders.constFirst();
-    if (const qsizetype n = pictures.dcfFolders.size(); n > 1)
-        folders = pictures.dcfFolders.first(n - 1).join(QStringLiteral(", ")) +
-                  QStringLiteral(" and ") + pictures.dcfFolders.constLast();
-    const QString where =
-        (pictures.dcfFolders.size() == 1 ? QStringLiteral("the card's folder ")
-                                         : QStringLiteral("the card's folders ")) +
-        folders;
     QStringList parts;
-    parts << (outcome.copied() == 1 ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
-                                    : QStringLiteral("%1 pictures were downloaded from %2.")
-                                          .arg(outcome.copied())
-                                          .arg(where));
+    if (pictures.dcfFolders.isEmpty()) {
+        parts << QStringLiteral("No picture was downloaded.");
+    } else {
+        // Hundreds of folders would make a box taller than the screen.
+        QStringList names;
+        for (const QString &name : pictures.dcfFolders)
+            names << platform::displayName(name);
+        const qsizetype n = names.size();
+        QString folders = names.constFirst();
+        if (n > MaxListed + 1)
+            folders = names.first(MaxListed).join(QStringLiteral(", ")) +
+                      QStringLiteral(" and %1 more").arg(n - MaxListed);
+        else if (n > 1)
+            folders = names.first(n - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                      names.constLast();
+        const QString where = (n == 1 ? QStringLiteral("the card's folder ")
+                                      : QStringLiteral("the card's folders ")) +
+                              folders;
+        parts << (outcome.copied() == 1
+                      ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
+                      : QStringLiteral("%1 pictures were downloaded from %2.")
+                            .arg(outcome.copied())
+                            .arg(where));
+    }
+    if (!unread.isEmpty())
+        parts << unread;
 
     if (const qsizetype count = pictures.otherFiles.size()) {
         // How many of each kind, by extension: "2 CR2, 1 MOV".
@@ -309,7 +417,8 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
         for (const QString &path : pictures.otherFiles) {
             const QString name = path.section(QLatin1Char('/'), -1);
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            kinds[dot > 0 ? name.mid(dot + 1).toUpper() : QStringLiteral("without extension")]++;
+            kinds[dot > 0 ? platform::displayName(name.mid(dot + 1).toUpper())
+                          : QStringLiteral("without extension")]++;
         }
         QStringList counts;
         for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)

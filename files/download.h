@@ -34,13 +34,14 @@ struct DownloadOutcome {
         LastNumberTooLarge, // beyond LastPictureNumber's 16 bits: nothing copied
         CopyFailed,         // a copy failed; it left no file behind
         NumberTooLong,      // a new number of more than five digits
+        TargetUnreadable,   // the target folder could not be listed: nothing copied
     };
 
     QStringList copiedNames; // new names, in the order copied
     QList<SkippedPicture> skipped;
     Failure failure = Failure::None;
     QString failedCardName; // the card file at which it stopped
-    QString error;          // what the file system said, for CopyFailed
+    QString error;          // what the file system said, for CopyFailed and TargetUnreadable
 
     int copied() const { return int(copiedNames.size()); }
     bool ok() const { return failure == Failure::None; }
@@ -48,7 +49,16 @@ struct DownloadOutcome {
 
 // A picture folder of today's cards: three digits from 100 to 999 and five
 // letters, digits or underscores ("100CANON", "101_FUJI"), in either case.
+// A byte that is not UTF-8 counts as one of the five (a name garbled on a
+// damaged card, or written in another code page), so that such a folder's
+// pictures are not passed over.
 bool isDcfFolderName(const QString &name);
+
+// A DCF folder whose pictures could not be listed, and the system's reason.
+struct UnreadFolder {
+    QString name;
+    QString why;
+};
 
 // What a download takes from the card folder.
 struct CardPictures {
@@ -61,8 +71,22 @@ struct CardPictures {
     // Files of those DCF folders that are no JPEG pictures (raw files,
     // videos, sound notes); they stay on the card.
     QStringList otherFiles;
+    // DCF folders that could not be listed (no permission, a damaged
+    // card's EIO): their pictures stay on the card.
+    QList<UnreadFolder> unreadFolders;
+    // DCF folders that are links: never followed, as links to pictures
+    // are not.
+    QStringList linkedFolders;
+    // Why the card folder itself could not be listed; then nothing else is
+    // set.
+    QString error;
 
-    bool inDcfFolders() const { return !dcfFolders.isEmpty(); }
+    bool inDcfFolders() const
+    {
+        return !dcfFolders.isEmpty() || !unreadFolders.isEmpty() || !linkedFolders.isEmpty();
+    }
+    // Whether every folder that holds the card's pictures could be read.
+    bool complete() const { return error.isEmpty() && unreadFolders.isEmpty(); }
 };
 
 // The card folder's pictures. `jpegNames` are its own JPEG files as the file
@@ -77,8 +101,13 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders);
 
 // JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
 // folder after folder in name order and by name within each. Folders that
-// are links and hidden entries are left out.
+// are links are named in linkedFolders, folders that cannot be listed in
+// unreadFolders; neither gives pictures.
 CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegNames);
+
+// Why the card folder `name` of the card's root folder `cardRoot` must not
+// be read: it is a link that leads off the card. Empty when it may be read.
+QString cardFolderRefusal(const QString &cardRoot, const QString &name);
 
 // Copies the card files `cardNames` (in list order) of `cardFolder` into
 // `targetFolder`, each under the name newPictureName(lastPictureNumber + its
@@ -106,10 +135,14 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &
 // was skipped.
 QString skippedMessage(const DownloadOutcome &outcome);
 
+// The DCF folders whose pictures were not read, by name and why; empty when
+// there are none.
+QString unreadFoldersMessage(const CardPictures &pictures);
+
 // The message at the end of a download from DCF folders that left something
-// on the card: how many pictures came from which folders, how many other
-// files stayed (by kind), and the skipped pictures. Empty when every file of
-// the DCF folders was copied.
+// on the card: how many pictures came from which folders, the folders that
+// were not read, how many other files stayed (by kind), and the skipped
+// pictures. Empty when every file of the DCF folders was copied.
 QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictures);
 
 // Why nothing was downloaded when LastPictureNumber does not fit.

@@ -13,8 +13,10 @@
 #include "files/picturenames.h"
 #include "files/rename.h"
 #include "platform/drives.h"
+#include "platform/fileio.h"
 #include "platform/filenames.h"
 #include "platform/fileops.h"
+#include "platform/listing.h"
 
 namespace app {
 
@@ -93,8 +95,17 @@ void Roriruv1::DownloadFromCard()
     S.SavedDirPath = Dir1->path();
 
     File1->setPattern(files::PicturePattern);
+    const QString targetUnread = File1->error();
     const files::LastNumber last = files::lastPictureNumber(File1->entries());
     File1->setPattern(files::JpegPattern);
+    if (!targetUnread.isEmpty()) {
+        // Its last picture is unknown: the copies could not carry on its
+        // numbering.
+        tell(QStringLiteral("Nothing was downloaded: the folder %1 cannot be read: %2")
+                 .arg(platform::displayName(S.SavedFilePath), targetUnread),
+             platform::MsgIcon::Error);
+        return;
+    }
     if (!last.fits()) {
         // LastPictureNumber holds 16 bits: a larger number cannot be carried on.
         tell(files::lastNumberTooLargeMessage(last), platform::MsgIcon::Error);
@@ -102,12 +113,23 @@ void Roriruv1::DownloadFromCard()
     }
     S.LastPictureNumber = qint16(last.number);
 
+    // Copies that a download cut short left behind, on file systems that
+    // have no unnamed files (vfat, exfat).
+    platform::removeCopyLeftovers(S.SavedFilePath);
+
     // The copies service no events: show the status before they start.
     Text1->setText(files::WaitText);
     Text1->repaint();
 
-    auto fail = [this] {
+    // Every failure shows the error message, then what went wrong when
+    // there is more to say.
+    auto fail = [this](const QString &why = QString()) {
         tell(files::DownloadErrorText, platform::MsgIcon::Error, files::DownloadErrorTitle);
+        if (!why.isEmpty())
+            tell(why, platform::MsgIcon::Information);
+    };
+    auto unreadable = [](const QString &what, const QString &why) {
+        return QStringLiteral("%1 cannot be read: %2").arg(what, why);
     };
 
     const QString card = P.cardDrive();
@@ -124,36 +146,66 @@ void Roriruv1::DownloadFromCard()
     // Lists already on the card drive raise no drive change: to its root here.
     if (onDrive(Dir1->path(), card) && !Dir1->setPath(card))
         tell(DeviceUnavailableText, platform::MsgIcon::Error);
-    if (!onDrive(Dir1->path(), card) || !platform::driveReadable(card)) {
-        fail();
+    if (!onDrive(Dir1->path(), card) || Dir1->path() != QDir::cleanPath(card) ||
+        !platform::driveReadable(card)) {
+        // A card that is there but cannot be listed: say why.
+        const platform::Listing root = platform::listSubfolders(card);
+        fail(platform::lookAt(card).exists() && !root.ok()
+                 ? unreadable(QStringLiteral("The card %1").arg(platform::displayName(card)),
+                              root.error)
+                 : QString());
         return;
     }
 
     const QStringList subfolders = Dir1->subfolders();
-    if (subfolders.isEmpty() ||
-        !Dir1->setPath(
-            platform::joinPath(Dir1->path(), files::cardFolderName(Dir1->path(), subfolders)))) {
+    if (subfolders.isEmpty()) {
         fail();
+        return;
+    }
+    const QString cardFolderName = files::cardFolderName(Dir1->path(), subfolders);
+    const QString cardFolderText =
+        QStringLiteral("The card's folder %1").arg(platform::displayName(cardFolderName));
+    if (const QString refusal = files::cardFolderRefusal(Dir1->path(), cardFolderName);
+        !refusal.isEmpty()) {
+        fail(refusal);
+        return;
+    }
+    if (!Dir1->setPath(platform::joinPath(Dir1->path(), cardFolderName))) {
+        fail(unreadable(cardFolderText, Dir1->error()));
+        return;
+    }
+    if (!File1->error().isEmpty()) {
+        fail(unreadable(cardFolderText, File1->error()));
         return;
     }
 
     // A card folder without pictures of its own may hold today's DCF folders
     // (DCIM/100CANON): then their pictures are copied, numbered in order.
     const files::CardPictures pictures = files::cardPictures(Dir1->path(), File1->entries());
+    if (!pictures.error.isEmpty()) {
+        fail(unreadable(cardFolderText, pictures.error));
+        return;
+    }
     const files::DownloadOutcome outcome =
         files::downloadPictures(Dir1->path(), pictures, S.SavedFilePath, S.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
-        fail();
-        if (outcome.failure == files::DownloadOutcome::Failure::CopyFailed) {
-            QString why = QStringLiteral("%1 could not be copied: %2")
-                              .arg(platform::displayName(outcome.failedCardName), outcome.error);
-            if (!skipped.isEmpty())
-                why += QStringLiteral("\n\n") + skipped;
-            tell(why, platform::MsgIcon::Information);
-        } else if (!skipped.isEmpty()) {
-            tell(skipped, platform::MsgIcon::Information);
-        }
+        QStringList why;
+        if (outcome.failure == files::DownloadOutcome::Failure::CopyFailed)
+            why << QStringLiteral("%1 could not be copied: %2")
+                       .arg(platform::displayName(outcome.failedCardName), outcome.error);
+        else if (outcome.failure == files::DownloadOutcome::Failure::TargetUnreadable)
+            why << unreadable(
+                QStringLiteral("The folder %1").arg(platform::displayName(S.SavedFilePath)),
+                outcome.error);
+        why << files::unreadFoldersMessage(pictures) << skipped;
+        why.removeAll(QString());
+        fail(why.join(QStringLiteral("\n\n")));
+        return;
+    }
+    if (!pictures.complete()) {
+        // Pictures that were to come stayed on the card: no DONE.
+        fail(files::dcfEndMessage(outcome, pictures));
         return;
     }
 

@@ -33,7 +33,10 @@ LastNumber lastPictureNumber(const QStringList &picNames)
 
 LastNumber lastPictureNumberOf(const QString &folder)
 {
-    return lastPictureNumber(platform::listFiles(folder, QStringLiteral("PIC*.JPG")));
+    const platform::Listing names = platform::listFiles(folder, QStringLiteral("PIC*.JPG"));
+    LastNumber last = lastPictureNumber(names.names);
+    last.error = names.error;
+    return last;
 }
 
 QString newPictureName(double lastPlusN)

@@ -31,11 +31,12 @@ int pictureNumber(const QString &fileName);
 struct LastNumber {
     int number = 0;
     QString fromName; // the name it was read from; empty when there is none
+    QString error;    // why the folder could not be listed (then number is 0)
     bool fits() const { return number <= MaxLastPictureNumber; }
 };
 // `picNames` as the file list lists them: "PIC*.JPG" names sorted by name.
 LastNumber lastPictureNumber(const QStringList &picNames);
-// The same for a folder, listed here.
+// The same for a folder, listed here; error says when it cannot be.
 LastNumber lastPictureNumberOf(const QString &folder);
 
 // "PIC", the number padded with "0" to five digits, ".JPG". Empty when the

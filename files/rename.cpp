@@ -23,7 +23,15 @@ PictureRename renamePictureFile(const QString &folder, const QString &oldFileNam
     if (!isAcceptableTypedName(newBase, &rename.error))
         return rename;
     const QString newName = renamedFileName(oldFileName, newBase);
-    if (platform::containsNameIgnoringCase(folder, newName)) {
+    // The new name must be free in any letter case; a folder that cannot be
+    // read cannot tell.
+    const platform::Listing names = platform::listAllNames(folder);
+    if (!names.ok()) {
+        rename.result = RenameResult::Failed;
+        rename.error = names.error;
+        return rename;
+    }
+    if (names.containsIgnoringCase(newName)) {
         rename.result = RenameResult::NameTaken;
         rename.error = RenameExistsText;
         return rename;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,6 +21,12 @@
 #include "platform/trash.h"
 
 namespace platform {
+
+namespace {
+// QT_LOGGING_RULES=tarvo.messages.debug=true lists what the program told the
+// user, title and text.
+Q_LOGGING_CATEGORY(lcMessages, "tarvo.messages", QtInfoMsg)
+} // namespace
 
 // A message box sizes itself to its text and buttons only; a short text
 // such as "No image to Zoom" makes a box so narrow that the window manager
@@ -45,6 +52,7 @@ void DesktopPlatform::beep()
 Answer DesktopPlatform::messageBox(QWidget *owner, const QString &text, const QString &title,
                                    MsgIcon icon, MsgButtons buttons)
 {
+    qCDebug(lcMessages).noquote() << title + QStringLiteral(": ") + text;
     QMessageBox box(owner);
     box.setWindowTitle(title);
     // Texts quote file names: shown literally, never as markup.

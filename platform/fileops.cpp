@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/filenames.h"
+#include "platform/listing.h"
 
 namespace platform {
 
@@ -306,13 +307,29 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
 int removeCopyLeftovers(const QString &folder)
 {
     const QByteArray native = toNative(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // Nothing to clean where the folder cannot be read; the reason is
+    // logged, and whoever writes there next meets it too.
+    auto cannotRead = [&](int code) {
+        qCWarning(lcListing, "Cannot look for cut-short copies in %s: %s",
+                  qUtf8Printable(displayName(fromNative(native))),
+                  qUtf8Printable(describeErrno(code)));
+    };
     DIR *dir = ::opendir(native.constData());
-    if (!dir)
+    if (!dir) {
+        cannotRead(errno);
         return 0;
+    }
     const int dirFd = ::dirfd(dir);
     const size_t prefixLength = sizeof CopyTempPrefix - 1;
     int removed = 0;
-    while (const struct dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                cannotRead(errno);
+            break;
+        }
         const char *name = entry->d_name;
         if (std::strncmp(name, CopyTempPrefix, prefixLength) != 0)
             continue;

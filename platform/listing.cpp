@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/listing.h"
 
+#include "platform/fileio.h"
 #include "platform/filenames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
+
+Q_LOGGING_CATEGORY(lcListing, "tarvo.listing", QtInfoMsg)
 
 void sortNames(QStringList &names)
 {
@@ -48,95 +52,93 @@ bool matchesWildcard(QStringView name, QStringView pattern)
     return p == pattern.size();
 }
 
-} // namespace
-
-QStringList listFiles(const QString &folder, const QString &pattern)
+// Calls take(fd, entry) for every name in `folder` but "." and "..", with the
+// entry's type as readdir gives it (DT_UNKNOWN on some file systems). The
+// system's reason when the folder cannot be opened or read to its end.
+template <typename Take> QString eachEntry(const QString &folder, Take take)
 {
     if (folder.isEmpty())
-        return {};
-    // One pass over the folder. Only regular files are listed, and a link only
-    // when its target is one: FIFOs, sockets, devices, links to them and broken
-    // links stay out, so that no reader ever blocks on a FIFO named *.jpg.
+        return describeErrno(ENOENT);
     DIR *dir = ::opendir(toNative(folder).constData());
     if (!dir)
-        return {};
+        return describeErrno(errno);
     const int fd = ::dirfd(dir);
-    QStringList names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') // hidden entries, "." and ".."
-            continue;
-        const unsigned char type = e->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-            continue;
-        const QString name = fromNative(e->d_name);
-        if (!matchesWildcard(name, pattern))
-            continue;
-        if (type != DT_REG) {
-            struct stat st;
-            if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
+    int failure = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(dir);
+        if (!e) {
+            failure = errno;
+            break;
         }
-        names.append(name);
-    }
-    ::closedir(dir);
-    sortNames(names);
-    return names;
-}
-
-namespace {
-
-// Every name in `folder` but "." and "..", with the entry's type as readdir
-// gives it (DT_UNKNOWN on some file systems). Empty when it cannot be read.
-template <typename Take> void eachEntry(const QString &folder, Take take)
-{
-    DIR *dir = ::opendir(toNative(folder).constData());
-    if (!dir)
-        return;
-    const int fd = ::dirfd(dir);
-    while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         take(fd, e);
     }
     ::closedir(dir);
+    return failure != 0 ? describeErrno(failure) : QString();
+}
+
+// The listing of `folder` through eachEntry(): the names that `name` gives
+// (a null string leaves the entry out), sorted when `sorted`.
+template <typename Name> Listing listing(const QString &folder, bool sorted, Name name)
+{
+    Listing out;
+    out.error = eachEntry(folder, [&](int fd, const dirent *e) {
+        if (QString n = name(fd, e); !n.isNull())
+            out.names.append(std::move(n));
+    });
+    if (!out.ok())
+        out.names.clear();
+    else if (sorted)
+        sortNames(out.names);
+    return out;
 }
 
 } // namespace
 
-QStringList listSubfolders(const QString &folder)
+Listing listFiles(const QString &folder, const QString &pattern)
 {
-    if (folder.isEmpty())
-        return {};
-    QStringList names;
-    eachEntry(folder, [&](int fd, const dirent *e) {
-        if (e->d_name[0] == '.')
-            return;
-        if (e->d_type != DT_DIR) {
-            // Links to folders are folders here too.
-            struct stat st;
-            if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) ||
-                ::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
-                return;
-        }
-        names.append(fromNative(e->d_name));
+    // One pass over the folder. Only regular files are listed, and a link only
+    // when its target is one: FIFOs, sockets, devices, links to them and broken
+    // links stay out, so that no reader ever blocks on a FIFO named *.jpg.
+    return listing(folder, true, [&](int fd, const dirent *e) {
+        if (e->d_name[0] == '.') // hidden entries
+            return QString();
+        const unsigned char type = e->d_type;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+            return QString();
+        QString name = fromNative(e->d_name);
+        if (!matchesWildcard(name, pattern))
+            return QString();
+        struct stat st;
+        if (type != DT_REG && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+            return QString();
+        return name;
     });
-    sortNames(names);
-    return names;
 }
 
-QStringList listAllNames(const QString &folder)
+Listing listSubfolders(const QString &folder)
 {
-    QStringList names;
-    if (!folder.isEmpty())
-        eachEntry(folder, [&](int, const dirent *e) { names.append(fromNative(e->d_name)); });
-    return names;
+    return listing(folder, true, [](int fd, const dirent *e) {
+        if (e->d_name[0] == '.')
+            return QString();
+        // Links to folders are folders here too.
+        struct stat st;
+        if (e->d_type != DT_DIR && ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) ||
+                                    ::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)))
+            return QString();
+        return fromNative(e->d_name);
+    });
 }
 
-bool containsNameIgnoringCase(const QString &folder, const QString &name)
+Listing listAllNames(const QString &folder)
 {
-    if (folder.isEmpty() || name.isEmpty())
-        return false;
-    const QStringList names = listAllNames(folder);
+    return listing(folder, false, [](int, const dirent *e) { return fromNative(e->d_name); });
+}
+
+bool Listing::containsIgnoringCase(const QString &name) const
+{
     return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) {
         return QString::compare(n, name, Qt::CaseInsensitive) == 0;
     });

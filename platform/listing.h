@@ -4,20 +4,38 @@
 // sorted without regard to letter case, hidden entries (leading '.') left out.
 // Names are held as platform/filenames.h holds them, bytes that are not
 // UTF-8 included, so that each one names exactly the entry it was read from.
+//
+// A folder that cannot be opened or read to its end (no permission, gone, a
+// damaged card's EIO) gives no names and the system's reason: a part of a
+// folder is never passed off as the whole of it.
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 namespace platform {
 
-// Names of the regular files of `folder` (symbolic links to regular files
-// included; links to anything else left out) that match the wildcard `pattern` ("*.jpg",
-// "PIC*.JPG") without regard to letter case, sorted by name ignoring case. Empty when the folder
-// cannot be read.
-QStringList listFiles(const QString &folder, const QString &pattern);
+// Where a listing that fails is logged by those who go on without it.
+Q_DECLARE_LOGGING_CATEGORY(lcListing)
 
-// Names of the subfolders of `folder`, sorted by name ignoring case.
-QStringList listSubfolders(const QString &folder);
+struct Listing {
+    QStringList names;
+    QString error; // why the folder could not be listed; then names is empty
+
+    bool ok() const { return error.isEmpty(); }
+    // Whether a name equals `name` without regard to letter case.
+    bool containsIgnoringCase(const QString &name) const;
+};
+
+// Names of the regular files of `folder` (symbolic links to regular files
+// included; links to anything else left out) that match the wildcard
+// `pattern` ("*.jpg", "PIC*.JPG") without regard to letter case, sorted by
+// name ignoring case.
+Listing listFiles(const QString &folder, const QString &pattern);
+
+// Names of the subfolders of `folder` (links to folders included), sorted by
+// name ignoring case.
+Listing listSubfolders(const QString &folder);
 
 // Sorts names the way the lists do: ignoring case, ties broken by the exact
 // characters so that the order never depends on the file system.
@@ -25,10 +43,6 @@ void sortNames(QStringList &names);
 
 // Every name in `folder` (files, folders, hidden or not, "." and ".." left
 // out), unsorted.
-QStringList listAllNames(const QString &folder);
-
-// Whether `folder` holds an entry of any kind (file, folder, hidden or not)
-// whose name equals `name` without regard to letter case.
-bool containsNameIgnoringCase(const QString &folder, const QString &name);
+Listing listAllNames(const QString &folder);
 
 } // namespace platform

@@ -10,6 +10,9 @@
 #include "browse/lists.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
+#include "support/unreadablefolder.h"
+
+#include <cerrno>
 
 using namespace testing;
 using app::Roriruv1;
@@ -248,6 +251,68 @@ class TestBrowserLists : public QObject
             QVERIFY(!panelShown(w));
         }
         QCOMPARE(w.Drive1->drive(), action == u"other drive" ? other.path() : h.root());
+    }
+
+    // --- a folder that cannot be read is never shown as empty
+
+    void folderThatCannotBeRead_data()
+    {
+        // messages: "%f" stands for the folder that cannot be read.
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        const QString denied = qt_error_string(EACCES);
+        QTest::newRow("subfolder opened with a double click")
+            << "double click" << QStringList{"%f cannot be opened: " + denied};
+        QTest::newRow("subfolder opened with the keyboard")
+            << "keyboard" << QStringList{"%f cannot be opened: " + denied};
+        QTest::newRow("drive whose root cannot be read") << "drive" << QStringList{Unavailable};
+        QTest::newRow("file list pointed at it") << "file list" << QStringList();
+    }
+    void folderThatCannotBeRead()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        Harness h;
+        QVERIFY(writeJpeg(h.picture(QStringLiteral("P0.jpg")), 20, 20));
+        const QString locked = action == u"drive" ? h.tmp.filePath(QStringLiteral("card"))
+                                                  : h.picture(QStringLiteral("sub"));
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(writeJpeg(QDir(locked).filePath(QStringLiteral("S.jpg")), 20, 20));
+        h.P.driveTable << platform::Drive{h.tmp.filePath(QStringLiteral("card"))};
+        for (QString &m : messages)
+            m.replace(QLatin1String("%f"), locked);
+        Roriruv1 &w = h.start();
+        w.Command1_Click();
+        QSignalSpy folders(w.Dir1, &browse::FolderList::changed);
+        UnreadableFolder unreadable(locked);
+        if (!unreadable.isActive())
+            QSKIP(qPrintable(unreadable.why()));
+
+        if (action == u"double click") {
+            emit w.Dir1->itemDoubleClicked(folderItem(w, locked));
+        } else if (action == u"keyboard") {
+            w.Dir1->setCurrentItem(folderItem(w, locked));
+            w.Dir1->openCurrent();
+        } else if (action == u"drive") {
+            chooseDrive(w, locked);
+        } else {
+            w.File1->setPath(locked);
+            // Nothing listed, and the reason kept: never an empty folder.
+            QCOMPARE(w.File1->entries(), QStringList());
+            QCOMPARE(w.File1->error(), qt_error_string(EACCES));
+            w.File1->setPath(h.pictures());
+            QCOMPARE(w.File1->error(), QString());
+        }
+
+        QCOMPARE(h.P.messageTexts(), messages);
+        if (!messages.isEmpty())
+            QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+        // The lists stay where they were.
+        QCOMPARE(folders.count(), 0);
+        QCOMPARE(w.Dir1->path(), h.pictures());
+        QCOMPARE(w.File1->path(), h.pictures());
+        QCOMPARE(w.File1->entries(), QStringList{"P0.jpg"});
+        QVERIFY(panelShown(w));
     }
 
     void openingTheFolderOpenListsNewSubfolders()

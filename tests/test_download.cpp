@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -21,19 +24,22 @@
 
 #include "files/download.h"
 #include "files/picturenames.h"
+#include "platform/filenames.h"
 #include "platform/listing.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
+#include "support/rawnames.h"
+#include "support/unreadablefolder.h"
 
 using namespace files;
 using Failure = DownloadOutcome::Failure;
 
 namespace {
 
+// By the bytes of the names, so that a name that is not UTF-8 is its own.
 QStringList entriesOf(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names = platform::listAllNames(folder).names;
     platform::sortNames(names);
     return names;
 }
@@ -58,13 +64,20 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     QMap<QString, QByteArray> files;
     for (const QString &name : entriesOf(folder)) {
         // Links, pipes and the like by what they are: reading a pipe waits.
-        const QFileInfo info(QDir(folder).filePath(name));
-        if (info.isSymLink())
-            files.insert(name, "link to " + QFile::encodeName(info.symLinkTarget()));
-        else if (!info.isFile())
+        const QByteArray path = platform::toNative(platform::joinPath(folder, name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            files.insert(name, "gone");
+        } else if (S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            target.resize(std::max<ssize_t>(
+                0, ::readlink(path.constData(), target.data(), size_t(target.size()))));
+            files.insert(name, "link to " + target);
+        } else if (!S_ISREG(st.st_mode)) {
             files.insert(name, "no file");
-        else
-            files.insert(name, testing::readBytes(info.filePath()));
+        } else {
+            files.insert(name, testing::readRaw(path));
+        }
     }
     return files;
 }
@@ -95,29 +108,56 @@ struct Folders {
     DownloadOutcome download() const
     {
         const LastNumber last = lastPictureNumberOf(target());
-        return downloadPictures(card(), platform::listFiles(card(), JpegPattern), target(),
+        return downloadPictures(card(), platform::listFiles(card(), JpegPattern).names, target(),
                                 last.number);
     }
 };
 
 // A card folder laid out from paths below it: "100CANON/IMG_0001.JPG" is a
 // file, "102CANON=>100CANON" a link (to a folder or file, relative to the
-// link's own folder).
+// link's own folder). Paths are held as the program holds names, so a name
+// may carry bytes that are not UTF-8. "!101CANON" is a folder that is made
+// unreadable later (see lockedFolders()) and is left out here.
 bool makeCardFolder(const QString &card, const QStringList &paths)
 {
+    auto makePath = [](const QString &folder) {
+        QString at;
+        for (const QString &part : folder.split(QLatin1Char('/'))) {
+            at = at.isNull() ? part : at + QLatin1Char('/') + part;
+            if (!at.isEmpty() && ::mkdir(platform::toNative(at).constData(), 0755) != 0 &&
+                errno != EEXIST)
+                return false;
+        }
+        return true;
+    };
     for (const QString &path : paths) {
+        if (path.startsWith(QLatin1Char('!')))
+            continue;
         const QString link = path.section(QStringLiteral("=>"), 0, 0);
-        const QString full = QDir(card).filePath(link);
-        if (!QDir().mkpath(QFileInfo(full).path()))
+        const QString full = platform::joinPath(card, link);
+        if (!makePath(full.section(QLatin1Char('/'), 0, -2)))
             return false;
         if (path.contains(QStringLiteral("=>"))) {
-            if (!QFile::link(path.section(QStringLiteral("=>"), 1), full))
+            if (::symlink(platform::toNative(path.section(QStringLiteral("=>"), 1)).constData(),
+                          platform::toNative(full).constData()) != 0)
                 return false;
-        } else if (!testing::writeBytes(full, contentFor("card", path))) {
+        } else if (!testing::writeRaw(platform::toNative(full), contentFor("card", path))) {
             return false;
         }
     }
     return true;
+}
+
+// The folders of a card laid out by makeCardFolder() that are to be
+// unreadable ("!101CANON").
+QStringList lockedFolders(const QString &card, const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &path : paths) {
+        if (path.startsWith(QLatin1Char('!')))
+            folders << platform::joinPath(card, path.mid(1));
+    }
+    return folders;
 }
 
 // Every file below `folder` by its path, links by their target; links to
@@ -127,9 +167,10 @@ QMap<QString, QByteArray> treeSnapshot(const QString &folder, const QString &pre
     QMap<QString, QByteArray> files;
     const auto here = snapshot(folder);
     for (auto it = here.cbegin(); it != here.cend(); ++it) {
-        const QFileInfo info(QDir(folder).filePath(it.key()));
-        if (info.isDir() && !info.isSymLink())
-            files.insert(treeSnapshot(info.filePath(), prefix + it.key() + '/'));
+        const QString path = platform::joinPath(folder, it.key());
+        struct stat st;
+        if (platform::lstatPath(path, &st) && S_ISDIR(st.st_mode))
+            files.insert(treeSnapshot(path, prefix + it.key() + '/'));
         else
             files.insert(prefix + it.key(), it.value());
     }
@@ -160,7 +201,8 @@ class TestDownload : public QObject
     void copyFailures_data();
     void copyFailures();
     void copyFailingHalfwayLeavesNoFile();
-    void readOnlyTargetFolder();
+    void targetFolderThatRefuses_data();
+    void targetFolderThatRefuses();
     void skippedMessage_data();
     void skippedMessage();
     void dcfFolderNames_data();
@@ -418,7 +460,7 @@ void TestDownload::copyFailures()
     QFETCH(QString, bad);
     Folders f;
     QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 3)));
-    const QStringList names = platform::listFiles(f.card(), JpegPattern);
+    const QStringList names = platform::listFiles(f.card(), JpegPattern).names;
     const QString second = QDir(f.card()).filePath("PIC00002.JPG");
     QVERIFY(QFile::remove(second));
 
@@ -468,19 +510,38 @@ void TestDownload::copyFailingHalfwayLeavesNoFile()
              contentFor("card", "PIC00001.JPG", 200000));
 }
 
-void TestDownload::readOnlyTargetFolder()
+void TestDownload::targetFolderThatRefuses_data()
 {
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("failedCard");
+    QTest::newRow("read-only") << "read-only" << int(Failure::CopyFailed) << "PIC00001.JPG";
+    // Its names cannot be known, so neither can the free numbers.
+    QTest::newRow("cannot be read") << "unreadable" << int(Failure::TargetUnreadable) << "";
+}
+
+void TestDownload::targetFolderThatRefuses()
+{
+    QFETCH(QString, refusal);
+    QFETCH(int, failure);
+    QFETCH(QString, failedCard);
     Folders f;
     QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 2)));
     DownloadOutcome outcome;
-    {
+    if (refusal == QLatin1String("read-only")) {
         testing::ImmutableFolder readOnly(f.target());
         if (!readOnly.isActive())
             QSKIP("cannot make a read-only folder here");
         outcome = f.download();
+    } else {
+        testing::UnreadableFolder unreadable(f.target());
+        if (!unreadable.isActive())
+            QSKIP(qPrintable(unreadable.why()));
+        outcome = downloadPictures(f.card(), numbered(1, 2), f.target(), 12);
     }
-    QCOMPARE(outcome.failure, Failure::CopyFailed);
-    QCOMPARE(outcome.failedCardName, QStringLiteral("PIC00001.JPG"));
+    QCOMPARE(int(outcome.failure), failure);
+    QCOMPARE(outcome.failedCardName, failedCard);
+    QVERIFY(!outcome.error.isEmpty());
     QCOMPARE(outcome.copied(), 0);
     QCOMPARE(entriesOf(f.target()), QStringList{"PIC00012.JPG"});
 }
@@ -535,6 +596,10 @@ void TestDownload::dcfFolderNames_data()
     QTest::newRow("dash") << "100CAN-N" << false;
     QTest::newRow("blank") << "100 CANO" << false;
     QTest::newRow("not ASCII") << QString::fromUtf8("100CAN\u00d6N") << false;
+    QTest::newRow("a byte that is not UTF-8") << platform::fromNative("100CAN\xd6N") << true;
+    QTest::newRow("a byte that is not UTF-8 in the number") << platform::fromNative("1\xd6"
+                                                                                    "0CANON")
+                                                            << false;
     QTest::newRow("DCIM") << "DCIM" << false;
     QTest::newRow("MISC") << "MISC" << false;
 }
@@ -600,8 +665,58 @@ void TestDownload::dcfCard_data()
         << QStringList{"100CANON/IMG_0001.JPG>PIC00002.JPG", "100CANON/IMG_0003.JPG>PIC00003.JPG"}
         << QStringList{"100CANON/IMG_0002.JPG"} << QStringList()
         << "2 pictures were downloaded from the card's folder 100CANON.\n\n"
+           "The card's folder 101CANON was not read, because it is a link.\n\n"
            "1 card entry was not downloaded, because it is not a picture file:\n"
            "100CANON/IMG_0002.JPG is a link";
+    QTest::newRow("a linked folder alone")
+        << QStringList{"PIC00001.JPG"}
+        << QStringList{"100CANON=>elsewhere", "101CANON=>elsewhere", "elsewhere/IMG_0009.JPG"}
+        << QStringList() << QStringList() << QStringList()
+        << "No picture was downloaded.\n\n"
+           "2 of the card's folders were not read, because they are links:\n100CANON\n101CANON";
+    const QString denied = qt_error_string(EACCES);
+    QTest::newRow("a DCF folder that cannot be read")
+        << QStringList{"PIC00001.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG", "101CANON/IMG_0001.JPG", "101CANON/IMG_0002.JPG",
+                       "!101CANON", "102CANON/IMG_0001.JPG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00002.JPG", "102CANON/IMG_0001.JPG>PIC00003.JPG"}
+        << QStringList() << QStringList()
+        << "2 pictures were downloaded from the card's folders 100CANON and 102CANON.\n\n"
+           "The card's folder 101CANON could not be read, so its pictures were not "
+           "downloaded: " +
+               denied;
+    QTest::newRow("no DCF folder can be read")
+        << QStringList()
+        << QStringList{"100CANON/IMG_0001.JPG", "!100CANON", "101CANON/IMG_0002.JPG", "!101CANON"}
+        << QStringList() << QStringList() << QStringList()
+        << "No picture was downloaded.\n\n"
+           "2 of the card's folders could not be read, so their pictures were not "
+           "downloaded:\n100CANON: " +
+               denied + "\n101CANON: " + denied;
+    // A name garbled on the card is read by its bytes and shown escaped.
+    const QString garbled = platform::fromNative("100CA\xd0ON");
+    QTest::newRow("a DCF folder whose name is not UTF-8")
+        << QStringList{"PIC00001.JPG"}
+        << QStringList{garbled + "/IMG_0001.JPG", garbled + "/IMG_0001.CR2"}
+        << QStringList{garbled + "/IMG_0001.JPG>PIC00002.JPG"} << QStringList()
+        << QStringList{garbled + "/IMG_0001.CR2"}
+        << "1 picture was downloaded from the card's folder 100CA\\xD0ON.\n\n"
+           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
+    // Hundreds of folders would make the message taller than the screen.
+    QStringList manyFolders{"100CANON/IMG_0001.CR2"};
+    QStringList manyCopies;
+    for (int i = 0; i < 40; ++i) {
+        const QString path = QStringLiteral("%1CANON/IMG_0001.JPG").arg(100 + i);
+        manyFolders << path;
+        manyCopies << path + QStringLiteral(">PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'));
+    }
+    QTest::newRow("forty DCF folders")
+        << QStringList() << manyFolders << manyCopies << QStringList()
+        << QStringList{"100CANON/IMG_0001.CR2"}
+        << "40 pictures were downloaded from the card's folders 100CANON, 101CANON, 102CANON, "
+           "103CANON, 104CANON, 105CANON, 106CANON, 107CANON, 108CANON, 109CANON, 110CANON, "
+           "111CANON, 112CANON, 113CANON, 114CANON and 25 more.\n\n"
+           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
     QTest::newRow("DCF folders with videos only")
         << QStringList{"PIC00004.JPG"}
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
@@ -629,20 +744,32 @@ void TestDownload::dcfCard()
     QFETCH(QString, message);
 
     Folders f;
+    const testing::RemovedBelow cleanUp{f.tmp.path()};
     QVERIFY(f.make(target, {}));
     QVERIFY(testing::writeBytes(f.tmp.filePath("secret"), "secret"));
     QVERIFY(makeCardFolder(f.card(), card));
     const auto targetBefore = snapshot(f.target());
     const auto cardBefore = treeSnapshot(f.card());
 
-    // What the window does: the card folder's own JPEG files as the file
-    // list lists them, else its DCF folders.
-    const CardPictures pictures =
-        cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern));
+    CardPictures pictures;
+    DownloadOutcome outcome;
+    {
+        std::list<testing::UnreadableFolder> locked;
+        for (const QString &folder : lockedFolders(f.card(), card)) {
+            locked.emplace_back(folder);
+            if (!locked.back().isActive())
+                QSKIP(qPrintable(locked.back().why()));
+        }
+        // What the window does: the card folder's own JPEG files as the file
+        // list lists them, else its DCF folders.
+        pictures = cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern).names);
+        outcome = downloadPictures(f.card(), pictures, f.target(),
+                                   lastPictureNumberOf(f.target()).number);
+        // Readable again from here, for the checks and the clean-up.
+    }
     QCOMPARE(pictures.inDcfFolders(), message != "-");
     QCOMPARE(pictures.otherFiles, others);
-    const DownloadOutcome outcome =
-        downloadPictures(f.card(), pictures, f.target(), lastPictureNumberOf(f.target()).number);
+    QCOMPARE(pictures.complete(), lockedFolders(f.card(), card).isEmpty());
 
     QStringList newNames;
     for (const QString &copy : copies)

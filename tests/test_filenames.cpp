@@ -188,7 +188,7 @@ class TestFileNames : public QObject
         QVERIFY(::mkdir(rawPath(tmp.path(), "D\xff").constData(), 0755) == 0);
         QVERIFY(::mkdir(rawPath(tmp.path(), "D\xef\xbf\xbd").constData(), 0755) == 0);
 
-        const QStringList listed = platform::listFiles(tmp.path(), QStringLiteral("*.JPG"));
+        const QStringList listed = platform::listFiles(tmp.path(), QStringLiteral("*.JPG")).names;
         QCOMPARE(listed.size(), names.size());
         QList<QByteArray> listedBytes;
         QStringList shown;
@@ -200,13 +200,15 @@ class TestFileNames : public QObject
                  (QList<QByteArray>{"A\nB.JPG", "A B.JPG", Twins[0], Twins[1], Twins[2]}));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
 
-        const QStringList folders = platform::listSubfolders(tmp.path());
+        const QStringList folders = platform::listSubfolders(tmp.path()).names;
         QCOMPARE(folders.size(), 2);
         QCOMPARE(platform::toNative(folders[0]), QByteArray("D\xff"));
         QVERIFY(platform::isReadableFolder(platform::joinPath(tmp.path(), folders[0])));
 
-        QVERIFY(platform::containsNameIgnoringCase(tmp.path(), platform::fromNative("a\xff.jpg")));
-        QVERIFY(!platform::containsNameIgnoringCase(tmp.path(), platform::fromNative("a\xfd.jpg")));
+        QVERIFY(platform::listAllNames(tmp.path())
+                    .containsIgnoringCase(platform::fromNative("a\xff.jpg")));
+        QVERIFY(!platform::listAllNames(tmp.path())
+                     .containsIgnoringCase(platform::fromNative("a\xfd.jpg")));
     }
 
     // Every operation on a listed twin reads or changes that twin, and the
@@ -304,8 +306,8 @@ class TestFileNames : public QObject
         for (const QByteArray &name : names)
             QVERIFY(writeRaw(rawPath(card, name), "card " + name));
 
-        const files::DownloadOutcome outcome =
-            files::downloadPictures(card, platform::listFiles(card, files::JpegPattern), target, 0);
+        const files::DownloadOutcome outcome = files::downloadPictures(
+            card, platform::listFiles(card, files::JpegPattern).names, target, 0);
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},

@@ -360,12 +360,12 @@ void TestFileOps::listsFilesByPattern()
     QVERIFY(QFile::link(tmp.filePath("nowhere"), tmp.filePath("dangling.jpg")));
     QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("fifo.jpg")).constData(), 0644) == 0);
 
-    QCOMPARE(platform::listFiles(tmp.path(), "*.jpg"),
+    QCOMPARE(platform::listFiles(tmp.path(), "*.jpg").names,
              (QStringList{"A.JPG", "b.jpg", "C.Jpg", "link.jpg", "pic00012.jpg", "PIC9.JPG",
                           "with blank.jpg"}));
-    QCOMPARE(platform::listFiles(tmp.path(), "PIC*.JPG"),
+    QCOMPARE(platform::listFiles(tmp.path(), "PIC*.JPG").names,
              (QStringList{"pic00012.jpg", "PIC9.JPG"}));
-    QVERIFY(platform::listFiles(tmp.filePath("missing"), "*.jpg").isEmpty());
+    QVERIFY(platform::listFiles(tmp.filePath("missing"), "*.jpg").names.isEmpty());
 }
 
 void TestFileOps::listsSubfolders()
@@ -375,8 +375,8 @@ void TestFileOps::listsSubfolders()
     for (const char *name : {"dcim", "Card", "b", ".hidden"})
         QVERIFY(dir.mkdir(name));
     QVERIFY(testing::writeBytes(tmp.filePath("file"), "x"));
-    QCOMPARE(platform::listSubfolders(tmp.path()), (QStringList{"b", "Card", "dcim"}));
-    QVERIFY(platform::listSubfolders(tmp.filePath("missing")).isEmpty());
+    QCOMPARE(platform::listSubfolders(tmp.path()).names, (QStringList{"b", "Card", "dcim"}));
+    QVERIFY(platform::listSubfolders(tmp.filePath("missing")).names.isEmpty());
 }
 
 void TestFileOps::removesOnlyOwnCopyLeftovers()

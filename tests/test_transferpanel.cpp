@@ -14,6 +14,10 @@
 #include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
+#include "support/unreadablefolder.h"
+
+#include <cerrno>
+#include <optional>
 
 using namespace testing;
 using app::Roriruv1;
@@ -82,7 +86,7 @@ void listsOnTarget(Harness &h, Roriruv1 &w)
     QCOMPARE(w.Dir1->path(), h.pictures());
     QCOMPARE(w.File1->path(), h.pictures());
     QCOMPARE(w.Drive1->drive(), h.root());
-    QCOMPARE(w.File1->entries(), platform::listFiles(h.pictures(), QStringLiteral("*.jpg")));
+    QCOMPARE(w.File1->entries(), platform::listFiles(h.pictures(), QStringLiteral("*.jpg")).names);
     QVERIFY(panelShown(w));
     QVERIFY(!w.Frame1->isHidden());
 }
@@ -335,6 +339,11 @@ class TestTransferPanel : public QObject
         const QString shots = h.tmp.filePath(QStringLiteral("shots"));
         QVERIFY(QDir().mkpath(shots));
         QVERIFY(writeBytes(QDir(shots).filePath(QStringLiteral("PIC00005.JPG")), "five"));
+        // A copy that a killed download left there (where the file system has
+        // no unnamed files) goes at the start of the next; a hidden file of
+        // another name stays.
+        QVERIFY(writeBytes(QDir(shots).filePath(QStringLiteral(".tarvo-copy-Ab12Cd")), "half"));
+        QVERIFY(writeBytes(QDir(shots).filePath(QStringLiteral(".tarvo-copy-notes")), "mine"));
         makeCard(h, {QStringLiteral("PIC00001.JPG")});
         Roriruv1 &w = h.start();
         w.Label3_DblClick(); // the transfer panel keeps the browser panel open
@@ -343,6 +352,8 @@ class TestTransferPanel : public QObject
         QVERIFY(h.P.messages.isEmpty());
         QCOMPARE(readBytes(QDir(shots).filePath(QStringLiteral("PIC00006.JPG"))),
                  cardBytes(QStringLiteral("PIC00001.JPG")));
+        QCOMPARE(folderContents(shots).keys(),
+                 QStringList({".tarvo-copy-notes", "PIC00005.JPG", "PIC00006.JPG"}));
         QCOMPARE(w.Dir1->path(), shots);
         QCOMPARE(w.File1->path(), shots);
         QCOMPARE(w.File1->entries(), QStringList({"PIC00005.JPG", "PIC00006.JPG"}));
@@ -367,12 +378,25 @@ class TestTransferPanel : public QObject
 
     void cardThatCannotBeRead_data()
     {
+        // messages: "%card" stands for the card's root folder, "%to" for the
+        // folder outside the card.
         QTest::addColumn<QString>("cardState");
         QTest::addColumn<QStringList>("messages");
+        const QString denied = qt_error_string(EACCES);
         QTest::newRow("no card drive") << "none" << QStringList{Unavailable, NoCard};
         QTest::newRow("card drive without a medium")
             << "missing" << QStringList{Unavailable, NoCard};
         QTest::newRow("card without a folder") << "flat" << QStringList{NoCard};
+        QTest::newRow("card whose root cannot be read")
+            << "unreadable root"
+            << QStringList{Unavailable, NoCard, "The card %card cannot be read: " + denied};
+        QTest::newRow("DCIM that cannot be read")
+            << "unreadable DCIM"
+            << QStringList{NoCard, "The card's folder DCIM cannot be read: " + denied};
+        QTest::newRow("DCIM that is a link off the card")
+            << "linked DCIM"
+            << QStringList{NoCard, "The card's folder DCIM is a link that leads off the card (to "
+                                   "%to): it is not read."};
     }
     void cardThatCannotBeRead()
     {
@@ -381,6 +405,7 @@ class TestTransferPanel : public QObject
         Harness h;
         fillTarget(h, {QStringLiteral("PIC00001.JPG")});
         const QString root = h.tmp.filePath(QStringLiteral("card"));
+        const QString elsewhere = h.tmp.filePath(QStringLiteral("elsewhere"));
         if (cardState == QLatin1String("missing")) {
             h.P.card = root;
             h.P.driveTable << platform::Drive{root};
@@ -389,19 +414,44 @@ class TestTransferPanel : public QObject
             QVERIFY(writeBytes(QDir(root).filePath(QStringLiteral("PIC00001.JPG")), "loose"));
             h.P.card = root;
             h.P.driveTable << platform::Drive{root};
+        } else if (cardState == QLatin1String("linked DCIM")) {
+            // A folder of pictures elsewhere on the machine, reached through
+            // the card.
+            QVERIFY(QDir().mkpath(QDir(elsewhere).filePath(QStringLiteral("100CANON"))));
+            QVERIFY(writeBytes(QDir(elsewhere).filePath(QStringLiteral("100CANON/IMG_0001.JPG")),
+                               "not the card's"));
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(QFile::link(elsewhere, QDir(root).filePath(QStringLiteral("DCIM"))));
+            h.P.card = root;
+            h.P.driveTable << platform::Drive{root};
+        } else if (cardState != QLatin1String("none")) {
+            const Card c = makeCard(h, {QStringLiteral("PIC00001.JPG")});
+            Q_UNUSED(c);
         }
+        for (QString &m : messages)
+            m.replace(QLatin1String("%card"), root).replace(QLatin1String("%to"), elsewhere);
         const Contents before = folderContents(h.pictures());
         Roriruv1 &w = h.start();
+        std::optional<UnreadableFolder> locked;
+        if (cardState.startsWith(QLatin1String("unreadable"))) {
+            locked.emplace(cardState.endsWith(QLatin1String("root"))
+                               ? root
+                               : QDir(root).filePath(QStringLiteral("DCIM")));
+            if (!locked->isActive())
+                QSKIP(qPrintable(locked->why()));
+        }
         startDownload(w);
         QCOMPARE(h.P.messageTexts(), messages);
-        QCOMPARE(h.P.messages.constLast().title, QStringLiteral("ERROR!!"));
-        QCOMPARE(h.P.messages.constLast().icon, platform::MsgIcon::Error);
-        if (messages.size() == 2) {
+        const qsizetype error = messages.indexOf(NoCard);
+        QCOMPARE(h.P.messages[error].title, QStringLiteral("ERROR!!"));
+        QCOMPARE(h.P.messages[error].icon, platform::MsgIcon::Error);
+        if (messages.first() == Unavailable) {
             QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
             QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
             QCOMPARE(w.Dir1->path(), h.pictures());
             QCOMPARE(w.File1->path(), h.pictures());
         }
+        locked.reset();
         QCOMPARE(folderContents(h.pictures()), before);
         QCOMPARE(w.Text1->text(), Wait);
         QVERIFY(panelShown(w));
@@ -462,6 +512,42 @@ class TestTransferPanel : public QObject
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
         QCOMPARE(folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON"))), dcim);
+    }
+
+    void dcfFolderThatCannotBeReadIsNoSuccess()
+    {
+        // The readable folders are copied; the one that cannot be read is
+        // named with the reason, and the download ends as a failure.
+        Harness h;
+        fillTarget(h, {QStringLiteral("PIC00001.JPG"), QStringLiteral("PIC00002.JPG")});
+        const Card c = makeCard(h, {});
+        const QStringList onCard{"100CANON/IMG_0007.JPG", "101CANON/IMG_0001.JPG",
+                                 "102CANON/IMG_0002.JPG"};
+        for (const QString &path : onCard) {
+            QVERIFY(QDir(c.folder).mkpath(path.section('/', 0, 0)));
+            QVERIFY(writeBytes(QDir(c.folder).filePath(path), cardBytes(path)));
+        }
+        Contents expected = folderContents(h.pictures());
+        expected.insert(QStringLiteral("PIC00003.JPG"), cardBytes(onCard[0]));
+        expected.insert(QStringLiteral("PIC00004.JPG"), cardBytes(onCard[2]));
+        Roriruv1 &w = h.start();
+        {
+            UnreadableFolder locked(QDir(c.folder).filePath(QStringLiteral("101CANON")));
+            if (!locked.isActive())
+                QSKIP(qPrintable(locked.why()));
+            startDownload(w);
+        }
+
+        QCOMPARE(folderContents(h.pictures()), expected);
+        QCOMPARE(h.P.messageTexts(),
+                 (QStringList{NoCard, "2 pictures were downloaded from the card's folders 100CANON "
+                                      "and 102CANON.\n\nThe card's folder 101CANON could not be "
+                                      "read, so its pictures were not downloaded: " +
+                                          qt_error_string(EACCES)}));
+        QCOMPARE(h.P.messages[0].title, QStringLiteral("ERROR!!"));
+        QCOMPARE(w.Text1->text(), Wait);
+        // As after any failure, the lists stay on the card.
+        QCOMPARE(w.Dir1->path(), c.folder);
     }
 
     void dcimBesideAFolderThatSortsFirst()

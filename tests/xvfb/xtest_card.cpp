@@ -4,14 +4,23 @@
 // own, holding a folder of the camera's that sorts before DCIM, two DCF
 // folders with a raw file beside the pictures, and MISC. The pictures land
 // in the folder shown, numbered on from its last picture, and the card stays
-// as it was.
+// as it was. A DCF folder that cannot be read ends the download with the
+// error message and the folder named, never as a success.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/colourprofile.h"
 #include "xmounts.h"
@@ -48,6 +57,26 @@ QString mountCard()
     return why;
 }
 
+// The program started from here must heed folder permissions even when the
+// test runs as root (root passes over them through these two capabilities):
+// they leave the bounding set, so no program started from here gets them
+// back. The test itself keeps them.
+QString &whyPermissionsDoNotHold()
+{
+    static QString why;
+    return why;
+}
+
+void keepPermissionsForThePrograms()
+{
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            whyPermissionsDoNotHold() =
+                QStringLiteral("cannot keep capabilities from the program: %1")
+                    .arg(qt_error_string(errno));
+    }
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     return QDir().mkpath(path.section(QLatin1Char('/'), 0, -2)) && writeText(path, bytes);
@@ -74,6 +103,15 @@ class XTestCard : public QObject
     Q_OBJECT
 
   private slots:
+    void init()
+    {
+        // Each test lays out its own card.
+        if (whyNoCard().isEmpty()) {
+            QDir(CardRoot).removeRecursively();
+            QDir().mkpath(CardRoot);
+        }
+    }
+
     void dcfCardBesideACameraFolder()
     {
         if (!whyNoCard().isEmpty())
@@ -124,11 +162,80 @@ class XTestCard : public QObject
         QVERIFY2(xtest::answerWithReturn(box, xtest::MessageBoxTitle), "the message did not close");
         QCOMPARE(program.process.state(), QProcess::Running);
     }
+
+    void dcfFolderThatCannotBeReadIsNoSuccess()
+    {
+        if (!whyNoCard().isEmpty())
+            QSKIP(qPrintable(whyNoCard()));
+        if (!whyPermissionsDoNotHold().isEmpty())
+            QSKIP(qPrintable(whyPermissionsDoNotHold()));
+        const QByteArray readable = testing::plainJpeg(QSize(320, 240), QColor(40, 160, 60));
+        QVERIFY(writeBytes(QDir(CardRoot).filePath("DCIM/100CANON/IMG_0007.JPG"), readable));
+        QVERIFY(writeBytes(QDir(CardRoot).filePath("DCIM/101CANON/IMG_0001.JPG"),
+                           testing::plainJpeg(QSize(320, 240), QColor(200, 40, 40))));
+        const QString locked = QDir(CardRoot).filePath("DCIM/101CANON");
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // The program lists what it tells the user.
+        xtest::Program program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvo.messages.debug=true"));
+        program.process.setProcessEnvironment(env);
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        const QPoint origin = program.origin;
+        const QColor closed = xtest::screen().pixelColor(origin + TransferButton);
+        xtest::doubleClick(origin + TitleLine);
+        QVERIFY2(xtest::waitUntil([&] {
+                     return !xtest::near(xtest::screen().pixelColor(origin + TransferButton),
+                                         closed, 8);
+                 }),
+                 "the transfer panel did not open");
+        xtest::click(origin + TransferButton);
+
+        // First the error message of every failed download ...
+        const QString error = xtest::waitForWindow(QStringLiteral("^ERROR!!$"));
+        QVERIFY2(!error.isEmpty(), "no error message at the end of the download");
+        QVERIFY2(xtest::answerWithReturn(error, QStringLiteral("^ERROR!!$")),
+                 "the error message did not close");
+        // ... then what was copied and which folder could not be read, and why.
+        const QString box = xtest::waitForWindow(xtest::MessageBoxTitle);
+        QVERIFY2(!box.isEmpty(), "no message names the folder");
+        QString text;
+        xtest::waitUntil(
+            [&] {
+                text += QString::fromLocal8Bit(program.process.readAllStandardError());
+                return text.contains(QLatin1String("TarvoProX1: "));
+            },
+            5000);
+        QVERIFY2(text.contains(QLatin1String("ERROR!!: No FlashPath Disk in Drive. Nothing to "
+                                             "download")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("1 picture was downloaded from the card's folder "
+                                             "100CANON.")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("The card's folder 101CANON could not be read")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(qt_error_string(EACCES)), qPrintable(text));
+        QVERIFY2(xtest::answerWithReturn(box, xtest::MessageBoxTitle), "the message did not close");
+
+        // The readable folder's picture came; the card is unchanged.
+        QCOMPARE(tree(dir.path()), (QMap<QString, QByteArray>{{"PIC00001.JPG", readable}}));
+        unlock.dismiss();
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
+        QCOMPARE(tree(CardRoot).keys(),
+                 (QStringList{"DCIM/100CANON/IMG_0007.JPG", "DCIM/101CANON/IMG_0001.JPG"}));
+        QCOMPARE(program.process.state(), QProcess::Running);
+    }
 };
 
 int main(int argc, char *argv[])
 {
     whyNoCard() = mountCard();
+    if (whyNoCard().isEmpty())
+        keepPermissionsForThePrograms();
     QGuiApplication app(argc, argv);
     if (argc < 2)
         qFatal("usage: %s PROGRAM", argv[0]);
