@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 
 #include "measure.h"
 #include "platform/picture.h"
+#include "support/colourprofile.h"
 
 namespace {
 
@@ -133,5 +135,42 @@ int main(int argc, char **argv)
     std::printf("one 24 MP whole:    RSS after %.1f, peak %.1f; picture held %lld kB\n",
                 bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
                 current.image.sizeInBytes() / 1024);
+
+    // Colour profiles swollen into many APP2 pieces, on a 320 x 240 picture:
+    // Qt's own reader (which joins every piece) against the loader.
+    std::printf("\ncolour profiles in many pieces, 320 x 240 picture: ms, peak MB over the RSS "
+                "before\n");
+    const QByteArray flat = testing::plainJpeg(QSize(320, 240), QColor(60, 160, 60));
+    struct Swollen {
+        const char *name;
+        qsizetype bytes;
+    };
+    for (const Swollen &w :
+         {Swollen{"4 MB in 65 pieces (allowed)", platform::MaxColourProfileBytes},
+          Swollen{"64 MB in 1,000 pieces", qsizetype(1000) * 65519}}) {
+        const QString path = dir.filePath(QStringLiteral("swollen.jpg"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(testing::withColourProfile(flat, QColorSpace::AdobeRgb, w.bytes)) <= 0)
+            return 1;
+        out.close();
+        auto figures = [&](const char *who, const std::function<QImage()> &load) {
+            current = {};
+            bench::resetPeak();
+            const double rss = bench::statusMB("VmRSS:");
+            QImage image;
+            const double ms = bench::medianMs(std::max(1, runs / 4), [&] { image = load(); });
+            std::printf("%-28s %-12s %8.1f ms %8.1f MB  %s\n", w.name, who, ms,
+                        bench::statusMB("VmHWM:") - rss,
+                        image.colorSpace().isValid() ? "colour space kept" : "no colour space");
+        };
+        figures("Qt's reader", [&] { return QImageReader(path).read(); });
+        figures("loadPicture",
+                [&] { return platform::loadPicture(path, platform::LargestView, 1.0).image; });
+        const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+        std::printf("%-28s plan: profile %lld bytes, cost %.1f MB%s\n", w.name, plan.profileBytes,
+                    double(plan.cost) / (1 << 20),
+                    plan.unconverted.isEmpty() ? "" : ", shown unconverted");
+    }
     return 0;
 }

@@ -84,6 +84,84 @@ std::optional<Rational> rationalOf(const ExifEntry *e, ExifByteOrder order, unsi
     return r;
 }
 
+// An APEX value (RATIONAL or SRATIONAL, logarithms of base 2); 0 counts as
+// missing like every other Exif value.
+std::optional<double> apexOf(const ExifEntry *e, ExifByteOrder order)
+{
+    if (!holds(e, 0))
+        return std::nullopt;
+    double value = 0;
+    if (e->format == EXIF_FORMAT_RATIONAL) {
+        const ExifRational v = exif_get_rational(e->data, order);
+        if (v.numerator == 0 || v.denominator == 0)
+            return std::nullopt;
+        value = double(v.numerator) / double(v.denominator);
+    } else if (e->format == EXIF_FORMAT_SRATIONAL) {
+        const ExifSRational v = exif_get_srational(e->data, order);
+        if (v.numerator == 0 || v.denominator == 0)
+            return std::nullopt;
+        value = double(v.numerator) / double(v.denominator);
+    } else {
+        return std::nullopt;
+    }
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+// The f-number of an ApertureValue, 2^(Av/2), to one decimal.
+std::optional<Rational> fNumberOfApex(double av)
+{
+    const double f = std::exp2(av / 2);
+    if (!(f >= 0.4 && f <= 200))
+        return std::nullopt;
+    const Rational r{quint32(std::nearbyint(f * 10)), 10};
+    return FNumberRange.holds(r) ? std::optional(r) : std::nullopt;
+}
+
+// The exposure time of a ShutterSpeedValue, 2^(-Tv) seconds, as the camera
+// would have shown it: the nearest time of the usual third- and half-stop
+// series, or whole seconds beyond them.
+std::optional<Rational> exposureOfApex(double tv)
+{
+    const double stops = -tv; // log2 of the time
+    if (!(stops >= -17.0 && stops <= 12.0))
+        return std::nullopt;
+    static constexpr Rational Series[] = {
+        {1, 100000}, {1, 80000}, {1, 64000}, {1, 50000}, {1, 40000}, {1, 32000}, {1, 25000},
+        {1, 20000},  {1, 16000}, {1, 12800}, {1, 10000}, {1, 8000},  {1, 6400},  {1, 6000},
+        {1, 5000},   {1, 4000},  {1, 3200},  {1, 3000},  {1, 2500},  {1, 2000},  {1, 1600},
+        {1, 1500},   {1, 1250},  {1, 1000},  {1, 800},   {1, 750},   {1, 640},   {1, 500},
+        {1, 400},    {1, 350},   {1, 320},   {1, 250},   {1, 200},   {1, 180},   {1, 160},
+        {1, 125},    {1, 100},   {1, 90},    {1, 80},    {1, 60},    {1, 50},    {1, 45},
+        {1, 40},     {1, 30},    {1, 25},    {1, 20},    {1, 15},    {1, 13},    {1, 10},
+        {1, 8},      {1, 6},     {1, 5},     {1, 4},     {1, 3},     {10, 25},   {1, 2},
+        {10, 16},    {7, 10},    {10, 13},   {1, 1},     {13, 10},   {15, 10},   {16, 10},
+        {2, 1},      {25, 10},   {3, 1},     {32, 10},   {4, 1},     {5, 1},     {6, 1},
+        {8, 1},      {10, 1},    {12, 1},    {13, 1},    {15, 1},    {20, 1},    {25, 1},
+        {30, 1}};
+    const Rational *nearest = nullptr;
+    double distance = 1.0 / 6; // stops
+    for (const Rational &r : Series) {
+        const double d = std::abs(std::log2(r.value()) - stops);
+        if (d <= distance) {
+            distance = d;
+            nearest = &r;
+        }
+    }
+    Rational t;
+    if (nearest)
+        t = *nearest;
+    else if (stops < 0)
+        t = {1, quint32(std::nearbyint(std::exp2(-stops)))};
+    else
+        t = {quint32(std::nearbyint(std::exp2(stops))), 1};
+    return ExposureRange.holds(t) ? std::optional(t) : std::nullopt;
+}
+
+bool inRange(const std::optional<Rational> &r, const PlausibleRange &range)
+{
+    return r && range.holds(*r);
+}
+
 std::optional<quint32> wholeOf(const ExifEntry *e, ExifByteOrder order)
 {
     const std::optional<Rational> r = rationalOf(e, order);
@@ -92,12 +170,21 @@ std::optional<quint32> wholeOf(const ExifEntry *e, ExifByteOrder order)
     return r->num;
 }
 
-// "YYYY:MM:DD HH:MM:SS"; blanks or zeros for an unset clock give none.
+// "YYYY:MM:DD HH:MM:SS" and its closing NUL, nothing else: digits where
+// digits belong, ':' and ' ' where they belong, a valid date and time.
+// Blanks or zeros for an unset clock give none.
 QDateTime dateTimeOf(const ExifEntry *e)
 {
     if (!e || !e->data || e->format != EXIF_FORMAT_ASCII || e->size < 19)
         return {};
     const QByteArray text(reinterpret_cast<const char *>(e->data), 19);
+    if (e->size > 19 && e->data[19] != '\0')
+        return {};
+    for (const auto &[at, separator] :
+         {std::pair{4, ':'}, {7, ':'}, {10, ' '}, {13, ':'}, {16, ':'}}) {
+        if (text.at(at) != separator)
+            return {};
+    }
     auto number = [&text](int from, int length) {
         int value = 0;
         for (int i = from; i < from + length; ++i) {
@@ -218,6 +305,20 @@ ExifFacts parseExif(const QByteArray &app1)
 
     facts.fNumber = rationalOf(entryOf(d, EXIF_TAG_FNUMBER), order);
     facts.exposureTime = rationalOf(entryOf(d, EXIF_TAG_EXPOSURE_TIME), order);
+    // Some cameras record the exposure only in APEX units.
+    if (!inRange(facts.fNumber, FNumberRange)) {
+        if (const std::optional<double> av = apexOf(entryOf(d, EXIF_TAG_APERTURE_VALUE), order)) {
+            if (const std::optional<Rational> f = fNumberOfApex(*av))
+                facts.fNumber = f;
+        }
+    }
+    if (!inRange(facts.exposureTime, ExposureRange)) {
+        if (const std::optional<double> tv =
+                apexOf(entryOf(d, EXIF_TAG_SHUTTER_SPEED_VALUE), order)) {
+            if (const std::optional<Rational> t = exposureOfApex(*tv))
+                facts.exposureTime = t;
+        }
+    }
     facts.focalLength = rationalOf(entryOf(d, EXIF_TAG_FOCAL_LENGTH), order);
     facts.shortestFocal = rationalOf(entryOf(d, EXIF_TAG_LENS_SPECIFICATION), order);
 
@@ -271,11 +372,11 @@ QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLengt
     const QString crlf = QStringLiteral("\r\n");
 
     QString line1;
-    if (facts.fNumber)
+    if (inRange(facts.fNumber, FNumberRange))
         line1 = QLatin1Char('F') + oneDecimal(facts.fNumber->value());
 
     QString line2 = QStringLiteral("Shutter= ");
-    if (const auto &t = facts.exposureTime) {
+    if (const auto &t = facts.exposureTime; inRange(t, ExposureRange)) {
         if (t->value() <= 0.25)
             line2 += QStringLiteral("1/") + wholeNumber(double(t->den) / double(t->num));
         else
@@ -283,10 +384,15 @@ QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLengt
     }
 
     QString line3 = QStringLiteral("Zoom= ");
-    if (const auto &f = facts.focalLength) {
+    if (const auto &f = facts.focalLength; inRange(f, FocalLengthRange)) {
         line3 += wholeNumber(f->value()) + QStringLiteral("mm");
-        if (const auto &shortest = facts.shortestFocal) {
-            QString factor = decimalText(f->value() / shortest->value(), locale).left(3);
+        const auto &shortest = facts.shortestFocal;
+        // A zoom factor is 1 or more; from 1000 on, its first three
+        // characters would no longer be its whole part.
+        const double zoom =
+            inRange(shortest, FocalLengthRange) ? f->value() / shortest->value() : 0;
+        if (zoom >= 1 && zoom < 1000) {
+            QString factor = decimalText(zoom, locale).left(3);
             // "12.5" cut to "12." reads better without its separator.
             if (factor.endsWith(locale.decimalPoint()))
                 factor.chop(locale.decimalPoint().size());
@@ -295,13 +401,18 @@ QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLengt
     }
 
     QString line4;
-    if (facts.iso)
+    if (facts.iso && IsoRange.holds(Rational{*facts.iso, 1}))
         line4 = QStringLiteral("ISO ") + QString::number(*facts.iso) + QStringLiteral(" -");
     line4 += QStringLiteral(" Kb ") + QLatin1Char(' ') + sizeText(fileLength);
 
     const QString line5 =
         facts.flashFired ? QStringLiteral("Flash = YES") : QStringLiteral("Flash = NO");
     return line1 + crlf + line2 + crlf + line3 + crlf + line4 + crlf + line5;
+}
+
+bool ExifFacts::hasExposure() const
+{
+    return inRange(exposureTime, ExposureRange) || inRange(fNumber, FNumberRange);
 }
 
 QList<QByteArray> exifEntries(const ExifFacts &facts)

@@ -6,7 +6,8 @@
 //
 // Exif values are rationals; a value of 0 or with a denominator of 0 says
 // nothing and counts as missing, so that the summary never shows a number
-// the camera did not record.
+// the camera did not record. Nor does it show one that no camera could have
+// recorded: a value outside the plausible range below is left out.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,7 +27,24 @@ struct Rational {
     friend bool operator==(const Rational &, const Rational &) = default;
 };
 
+// The values a camera can record, both ends included.
+struct PlausibleRange {
+    // lowest = lowestNum / lowestDen; highest is whole.
+    quint64 lowestNum, lowestDen, highest;
+    bool holds(const Rational &r) const
+    {
+        return r.den != 0 && quint64(r.num) * lowestDen >= lowestNum * r.den &&
+               quint64(r.num) <= highest * r.den;
+    }
+};
+inline constexpr PlausibleRange FocalLengthRange{1, 2, 5000};   // mm
+inline constexpr PlausibleRange FNumberRange{1, 2, 128};        //
+inline constexpr PlausibleRange ExposureRange{1, 100000, 3600}; // seconds
+inline constexpr PlausibleRange IsoRange{1, 1, 10000000};
+
 struct ExifFacts {
+    // From ApertureValue and ShutterSpeedValue (APEX) where FNumber or
+    // ExposureTime is missing or out of range, rounded as cameras show them.
     std::optional<Rational> fNumber;
     std::optional<Rational> exposureTime;  // seconds
     std::optional<Rational> focalLength;   // mm
@@ -34,10 +52,13 @@ struct ExifFacts {
     std::optional<quint32> iso;
     bool flashFired = false;    // bit 0 of the Flash tag
     bool flashRecorded = false; // the Flash tag is there at all
-    QDateTime dateTaken;        // DateTimeOriginal as the camera's clock read it; invalid when none
+    // DateTimeOriginal as the camera's clock read it, exactly in the form
+    // "YYYY:MM:DD HH:MM:SS"; invalid when none or in any other form.
+    QDateTime dateTaken;
 
-    // What makes a summary worth showing.
-    bool hasExposure() const { return exposureTime.has_value() || fNumber.has_value(); }
+    // What makes a summary worth showing: an exposure time or f-number in
+    // range.
+    bool hasExposure() const;
     friend bool operator==(const ExifFacts &, const ExifFacts &) = default;
 };
 

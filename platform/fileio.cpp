@@ -325,7 +325,10 @@ qint64 nowNs()
 bool stampedBefore(qint64 stampNs, qint64 startedNs)
 {
     constexpr qint64 StampLagNs = 50'000'000;
-    return stampNs <= startedNs - StampLagNs;
+    constexpr qint64 SecondNs = 1'000'000'000;
+    // The last moment the file system could have given this time.
+    const qint64 latestNs = stampNs % SecondNs == 0 ? stampNs + SecondNs - 1 : stampNs;
+    return latestNs <= startedNs - StampLagNs;
 }
 
 QString describeFileType(mode_t mode)

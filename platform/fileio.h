@@ -196,6 +196,10 @@ qint64 nowNs();
 // Whether a file time `stampNs` lies far enough before `startedNs` that any
 // write after `startedNs` gives the file a new one: the file system stamps
 // with a clock that may lag the real one by a tick (a few milliseconds).
+// A time of whole seconds comes from a file system that keeps no fractions
+// (ext4 with small inodes, FAT, many network file systems), which gives
+// every write within that second the same time: such a time counts only
+// when its whole second lies before `startedNs`.
 bool stampedBefore(qint64 stampNs, qint64 startedNs);
 
 // What an entry of this type is, in words: "a link", "a folder", "a pipe",

@@ -3,11 +3,14 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QIODevice>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +47,11 @@ QSize scaledBy(QSize size, int scale)
 // --- what a decode costs, from the file's header
 
 constexpr qint64 DecodeBudget = qint64(DecodeBudgetMB) << 20;
+// Bytes a colour profile takes, per byte, while a JPEG's header is read:
+// libjpeg keeps every saved segment until the decode ends, and Qt joins them
+// into one array that doubles its room as it grows and is copied when it
+// cannot grow in place. A 4 MB profile raised the peak by 16 MB.
+constexpr qint64 ProfileCopies = 4;
 
 // Reads parts of an open file without moving its offset.
 class HeaderFile
@@ -81,19 +89,28 @@ int le16(const QByteArray &b, int at)
     return uchar(b[at]) | (uchar(b[at + 1]) << 8);
 }
 
-// libjpeg keeps the whole picture's coefficients (64 of 2 bytes per 8 x 8
-// block of each component) when it needs more than one pass over the data:
-// in progressive mode, and when the components come in separate scans.
-// Returns those bytes, 0 when one pass does; -1 when the header cannot be
-// read (the decoder then refuses the file itself). The walk over the
-// segments notes where the first Exif segment's payload lies.
-qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored, DecodePlan &plan)
-{
-    if (file.read(0, 2) != QByteArray("\xFF\xD8", 2))
-        return -1;
-    qint64 offset = 2;
-    QByteArray frame;
+// What the segments before a JPEG's first scan tell.
+struct JpegSegments {
+    bool readable = false; // the header could be walked up to the first scan
+    QByteArray frame;      // the frame header's payload
     bool progressive = false;
+    int firstScanComponents = 0;
+    qint64 exifOffset = 0; // the first Exif segment's payload
+    qint64 exifSize = 0;
+    // The APP2 "ICC_PROFILE" segments that Qt's JPEG reader joins into the
+    // picture's colour profile, whole (marker to end), and the profile bytes
+    // they carry.
+    QList<QPair<qint64, qint64>> profileSegments;
+    qint64 profileBytes = 0;
+};
+
+// Walks the segments up to the first scan.
+JpegSegments readJpegSegments(const HeaderFile &file)
+{
+    JpegSegments found;
+    if (file.read(0, 2) != QByteArray("\xFF\xD8", 2))
+        return found;
+    qint64 offset = 2;
     for (int segments = 0; segments < 10000; ++segments) {
         // A marker: 0xFF, any fill bytes 0xFF, then its code. Like libjpeg,
         // skip stray bytes before it.
@@ -101,74 +118,162 @@ qint64 jpegCoefficientBytes(const HeaderFile &file, QSize stored, DecodePlan &pl
         for (;;) {
             const QByteArray chunk = file.read(offset, 1);
             if (chunk.isEmpty() || skipped > 65536)
-                return -1;
+                return found;
             if (uchar(chunk[0]) == 0xFF)
                 break;
             ++offset;
             ++skipped;
         }
+        const qint64 segmentStart = offset;
         ++offset;
         uchar marker = 0xFF;
         for (int fill = 0; marker == 0xFF; ++fill) {
             const QByteArray code = fill < 1024 ? file.read(offset++, 1) : QByteArray();
             if (code.isEmpty())
-                return -1;
+                return found;
             marker = uchar(code[0]);
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
         if (marker == 0xD9)
-            return -1;
+            return found;
         const QByteArray lengthBytes = file.read(offset, 2);
         if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
-            return -1;
+            return found;
         const int length = be16(lengthBytes, 0);
-        if (marker == 0xE1 && plan.exifSize == 0 && length >= 8 &&
+        if (marker == 0xE1 && found.exifSize == 0 && length >= 8 &&
             file.read(offset + 2, 6) == QByteArray("Exif\0\0", 6)) {
-            plan.exifOffset = offset + 8;
-            plan.exifSize = length - 8;
+            found.exifOffset = offset + 8;
+            found.exifSize = length - 8;
+        }
+        // Qt takes every APP2 segment of more than 146 bytes that begins
+        // with "ICC_PROFILE\0", whatever its sequence numbers say.
+        if (marker == 0xE2 && length - 2 > 128 + 4 + 14 &&
+            file.read(offset + 2, 12) == QByteArray("ICC_PROFILE\0", 12)) {
+            found.profileSegments.append({segmentStart, offset + length});
+            found.profileBytes += length - 2 - 14;
         }
         const bool isFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame && frame.isEmpty()) {
-            frame = file.read(offset + 2, length - 2);
-            if (frame.size() < 6 || frame.size() < 6 + 3 * uchar(frame[5]))
-                return -1;
+        if (isFrame && found.frame.isEmpty()) {
+            found.frame = file.read(offset + 2, length - 2);
+            if (found.frame.size() < 6 || found.frame.size() < 6 + 3 * uchar(found.frame[5]))
+                return found;
             // SOF2, SOF6, SOF10, SOF14 are the progressive ones.
-            progressive = (marker & 0x03) == 0x02;
+            found.progressive = (marker & 0x03) == 0x02;
         }
         if (marker == 0xDA) {
             const QByteArray scan = file.read(offset + 2, 1);
-            if (frame.isEmpty() || scan.isEmpty())
-                return -1;
-            const int components = uchar(frame[5]);
-            if (!progressive && uchar(scan[0]) >= components)
-                return 0;
-            int hMax = 1, vMax = 1;
-            for (int c = 0; c < components; ++c) {
-                const int hv = uchar(frame[6 + 3 * c + 1]);
-                hMax = std::max(hMax, std::clamp(hv >> 4, 1, 4));
-                vMax = std::max(vMax, std::clamp(hv & 0x0F, 1, 4));
-            }
-            qint64 bytes = 0;
-            for (int c = 0; c < components; ++c) {
-                const int hv = uchar(frame[6 + 3 * c + 1]);
-                const int h = std::clamp(hv >> 4, 1, 4);
-                const int v = std::clamp(hv & 0x0F, 1, 4);
-                // Blocks of the component, rounded up to whole MCUs as
-                // libjpeg allocates them.
-                auto blocks = [](qint64 pixels, int factor, int maxFactor) {
-                    const qint64 n = (pixels * factor + 8 * maxFactor - 1) / (8 * maxFactor);
-                    return (n + factor - 1) / factor * factor;
-                };
-                bytes += blocks(stored.width(), h, hMax) * blocks(stored.height(), v, vMax) * 128;
-            }
-            return bytes;
+            if (found.frame.isEmpty() || scan.isEmpty())
+                return found;
+            found.firstScanComponents = uchar(scan[0]);
+            found.readable = true;
+            return found;
         }
         offset += length;
     }
-    return -1;
+    return found;
 }
+
+// libjpeg keeps the whole picture's coefficients (64 of 2 bytes per 8 x 8
+// block of each component) when it needs more than one pass over the data:
+// in progressive mode, and when the components come in separate scans.
+// Returns those bytes, 0 when one pass does.
+qint64 jpegCoefficientBytes(const JpegSegments &segments, QSize stored)
+{
+    const QByteArray &frame = segments.frame;
+    const int components = uchar(frame[5]);
+    if (!segments.progressive && segments.firstScanComponents >= components)
+        return 0;
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < components; ++c) {
+        const int hv = uchar(frame[6 + 3 * c + 1]);
+        hMax = std::max(hMax, std::clamp(hv >> 4, 1, 4));
+        vMax = std::max(vMax, std::clamp(hv & 0x0F, 1, 4));
+    }
+    qint64 bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const int hv = uchar(frame[6 + 3 * c + 1]);
+        const int h = std::clamp(hv >> 4, 1, 4);
+        const int v = std::clamp(hv & 0x0F, 1, 4);
+        // Blocks of the component, rounded up to whole MCUs as libjpeg
+        // allocates them.
+        auto blocks = [](qint64 pixels, int factor, int maxFactor) {
+            const qint64 n = (pixels * factor + 8 * maxFactor - 1) / (8 * maxFactor);
+            return (n + factor - 1) / factor * factor;
+        };
+        bytes += blocks(stored.width(), h, hMax) * blocks(stored.height(), v, vMax) * 128;
+    }
+    return bytes;
+}
+
+// A file read without some of its byte ranges, as if they were not there:
+// Qt's reader is handed a JPEG without the colour profile segments it must
+// not assemble. Unbuffered, so that its position is always the reader's.
+class FileWithout : public QIODevice
+{
+  public:
+    FileWithout(int fd, qint64 fileSize, const QList<QPair<qint64, qint64>> &leftOut) : m_fd(fd)
+    {
+        qint64 from = 0, visible = 0;
+        for (const auto &[start, end] : leftOut) {
+            if (start > from) {
+                m_pieces.append({from, start, visible});
+                visible += start - from;
+            }
+            from = std::max(from, end);
+        }
+        if (fileSize > from) {
+            m_pieces.append({from, fileSize, visible});
+            visible += fileSize - from;
+        }
+        m_size = visible;
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || !QIODevice::seek(pos))
+            return false;
+        m_at = pos;
+        return true;
+    }
+
+  protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        for (const Piece &piece : m_pieces) {
+            const qint64 length = piece.end - piece.start;
+            while (done < maxSize && m_at >= piece.visible && m_at < piece.visible + length) {
+                const qint64 within = m_at - piece.visible;
+                const qint64 want = std::min(maxSize - done, length - within);
+                const ssize_t n = ::pread(m_fd, data + done, size_t(want), piece.start + within);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return done > 0 ? done : -1;
+                if (n == 0)
+                    return done; // the file is shorter than it was
+                done += n;
+                m_at += n;
+            }
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+  private:
+    struct Piece {
+        qint64 start, end; // in the file
+        qint64 visible;    // where it begins in what is read
+    };
+    int m_fd;
+    QList<Piece> m_pieces;
+    qint64 m_size = 0;
+    qint64 m_at = 0;
+};
 
 // Qt's GIF reader holds the logical screen at 4 bytes a pixel, and one more
 // buffer of the first frame's size when that frame is to be restored after
@@ -250,6 +355,10 @@ Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
 struct DecodePlan::Source {
     FileDescriptor fd;
     QFile file;
+    // In place of `file` when some of its segments must stay unread.
+    std::unique_ptr<FileWithout> without;
+    QList<QPair<qint64, qint64>> hidden;
+    qint64 fileSize = 0;
     QImageReader reader;
     bool used = false;
 
@@ -259,16 +368,24 @@ struct DecodePlan::Source {
         file.close();
     }
 
-    // A reader at the start of the file, for a (further) decode.
+    // A reader at the start of the file, for a (further) decode. The turn
+    // is made after the colour conversion (decodePicture), not by the
+    // reader.
     void rewind()
     {
         reader.setDevice(nullptr);
         file.close();
-        ::lseek(fd.get(), 0, SEEK_SET);
-        file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        reader.setDevice(&file);
+        without.reset();
+        if (hidden.isEmpty()) {
+            ::lseek(fd.get(), 0, SEEK_SET);
+            file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+            reader.setDevice(&file);
+        } else {
+            without = std::make_unique<FileWithout>(fd.get(), fileSize, hidden);
+            reader.setDevice(without.get());
+        }
         reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(true);
+        reader.setAutoTransform(false);
     }
 };
 
@@ -322,6 +439,28 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         return plan;
     }
 
+    // The segments are walked before Qt's reader reads the header, which
+    // assembles the colour profile: one too large for any camera is kept
+    // from it, and the picture is shown without colour conversion.
+    const HeaderFile file(source->fd.get());
+    JpegSegments segments;
+    if (plan.format == PictureFormat::Jpeg) {
+        segments = readJpegSegments(file);
+        plan.exifOffset = segments.exifOffset;
+        plan.exifSize = segments.exifSize;
+        plan.profileBytes = segments.profileBytes;
+        if (segments.profileBytes > MaxColourProfileBytes) {
+            plan.unconverted =
+                QStringLiteral("its colour profile takes %1 bytes, more than the %2 MB the "
+                               "loader allows")
+                    .arg(segments.profileBytes)
+                    .arg(MaxColourProfileBytes >> 20);
+            source->hidden = segments.profileSegments;
+            source->fileSize = st.st_size;
+            source->rewind();
+        }
+    }
+
     plan.stored = reader.size();
     if (!saneSize(plan.stored)) {
         plan.refusal = plan.stored.isValid()
@@ -331,10 +470,10 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         return plan;
     }
     const QImageIOHandler::Transformations turn = reader.transformation();
+    plan.turn = turn;
     plan.upright =
         turn & QImageIOHandler::TransformationRotate90 ? plan.stored.transposed() : plan.stored;
 
-    const HeaderFile file(source->fd.get());
     const QString overBudget =
         QStringLiteral("decoding %1 pixels would take %2 MB, more than the loader allows");
     if (plan.format == PictureFormat::Gif) {
@@ -356,17 +495,20 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         return plan;
     }
 
-    const qint64 coefficients = jpegCoefficientBytes(file, plan.stored, plan);
-    if (coefficients < 0) {
+    if (!segments.readable) {
         plan.refusal = QStringLiteral("JPEG header cut short or damaged");
         return plan;
     }
-    // The decoded picture, and room for a second one: Qt's EXIF turn and its
+    const qint64 coefficients = jpegCoefficientBytes(segments, plan.stored);
+    // The colour profile Qt reads with the header, unless it is kept from it.
+    const qint64 profile = plan.unconverted.isEmpty() ? ProfileCopies * segments.profileBytes : 0;
+    // The decoded picture, and room for a second one: the EXIF turn and the
     // final shrink to the size asked for each make a new image.
     auto costAt = [&](int scale) {
         const qint64 picture =
             ceilDiv(plan.stored.width(), scale) * ceilDiv(plan.stored.height(), scale) * 4;
-        return coefficients + picture * (turn == QImageIOHandler::TransformationNone ? 2 : 3);
+        return coefficients + profile +
+               picture * (turn == QImageIOHandler::TransformationNone ? 2 : 3);
     };
     auto fits = [&](int scale) {
         return (scale > 1 || fitsDecodeLimit(plan.stored)) && costAt(scale) <= DecodeBudget &&
@@ -410,6 +552,25 @@ void convertToScreenColours(QImage &image)
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
+// The Exif turn, as Qt's reader would make it, keeping the picture's colour
+// space (Qt's own quarter turns drop it).
+QImage turned(QImage image, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    const QColorSpace space = image.colorSpace();
+    if (turn == QImageIOHandler::TransformationRotate270) {
+        image = image.transformed(QTransform().rotate(270));
+    } else {
+        image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                          turn & QImageIOHandler::TransformationFlip);
+        if (turn & QImageIOHandler::TransformationRotate90)
+            image = image.transformed(QTransform().rotate(90));
+    }
+    image.setColorSpace(space);
+    return image;
+}
+
 } // namespace
 
 Picture decodePicture(const DecodePlan &plan)
@@ -439,7 +600,13 @@ Picture decodePicture(const DecodePlan &plan)
         image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
     }
-    convertToScreenColours(image);
+    if (plan.unconverted.isEmpty()) {
+        convertToScreenColours(image);
+    } else {
+        qCInfo(lcLoader).noquote() << "showing" << QFile::decodeName(plan.path)
+                                   << "without colour conversion -" << plan.unconverted;
+    }
+    image = turned(std::move(image), plan.turn);
 
     image.setDevicePixelRatio(plan.devicePixelRatio);
     Picture picture;

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QLoggingCategory>
 #include <QSize>
 #include <QString>
@@ -22,7 +23,9 @@
 namespace platform {
 
 // "tarvo.loader": a picture that cannot be shown is reported here as a
-// warning with its path and the reason; nothing for pictures that load.
+// warning with its path and the reason, and one shown without the colour
+// conversion its profile asks for as information with the reason; nothing
+// for pictures that load as they should.
 // Debug messages (off unless QT_LOGGING_RULES asks for them) tell which
 // pictures were decoded ahead.
 Q_DECLARE_LOGGING_CATEGORY(lcLoader)
@@ -52,6 +55,11 @@ inline constexpr int DecodeLimitMB = 256;
 // 2 bytes a pixel per component, whatever size it is decoded at).
 inline constexpr int DecodeBudgetMB = 400;
 
+// A colour profile larger than this is no camera's (theirs take a few
+// kilobytes, the largest printer profiles a few megabytes): it is not read,
+// and the picture is shown as decoded.
+inline constexpr qint64 MaxColourProfileBytes = 4LL << 20;
+
 // Sets Qt's image allocation limit to DecodeLimitMB. Called once at
 // start-up, before any picture is read.
 void setUpPictureLoading();
@@ -65,6 +73,7 @@ struct DecodePlan {
     PictureFormat format = PictureFormat::None;
     QSize stored;  // as in the file, before the Exif turn
     QSize upright; // after it
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone; // the Exif turn
     int scale = 1; // the picture is kept at 1/scale of its size (1, 2, 4 or 8)
     // A JPEG whose reduced decode fails is decoded whole when that fits.
     bool fullAfter = false;
@@ -73,6 +82,12 @@ struct DecodePlan {
     // file; size 0 when it has none.
     qint64 exifOffset = 0;
     qint64 exifSize = 0;
+    // The bytes of the JPEG's colour profile, 0 when it has none.
+    qint64 profileBytes = 0;
+    // Why the picture will be shown without converting it by its colour
+    // profile, in words for the log; empty when it will be converted (or
+    // has no profile).
+    QString unconverted;
     // Why the picture will not load, in words for the log; empty when it
     // will.
     QString refusal;
@@ -89,9 +104,11 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
 DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixelRatio);
 
 // Decodes a plan from its open file (the same file that was planned, even
-// if its name now points elsewhere). A picture that carries a colour profile
-// is converted to sRGB; one without stays exactly as decoded. A plan that will not load,
-// or a decode that fails, gives a null Picture and a warning on lcLoader.
+// if its name now points elsewhere) and turns it upright. A picture that
+// carries a colour profile is converted to sRGB (before the turn, whatever
+// the turn); one without stays exactly as decoded. A plan that will not
+// load, or a decode that fails, gives a null Picture and a warning on
+// lcLoader.
 Picture decodePicture(const DecodePlan &plan);
 
 // The Exif segment's payload of a planned JPEG, read from the open file;

@@ -98,7 +98,7 @@ struct PictureCache::Decoded {
 
     // Whether the decode gave what a decode now would: the file was not
     // touched while it was read, is unchanged since, and its last write
-    // lies before the decode began.
+    // lies before the decode began. (A failed decode is never taken over.)
     bool standsFor(const FileStamp &now) const
     {
         return before.regular && before == after && after == now &&
@@ -163,9 +163,11 @@ PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize vie
     d.before = fileStamp(path);
     d.startedNs = nowNs();
     d.picture = gatedLoad(path, view, dpr);
-    // Kept only when nothing touched the file while it was read.
+    // Kept only when it decoded and nothing touched the file while it was
+    // read. A failed decode may have failed for the moment only (no free
+    // descriptor, no memory): the next load tries again.
     d.after = fileStamp(path);
-    if (d.before.regular && d.before == d.after && isSettled(d.after)) {
+    if (!d.picture.isNull() && d.before.regular && d.before == d.after && isSettled(d.after)) {
         QMutexLocker lock(&m_mutex);
         if (generation == m_generation) {
             keep(Entry{path, view, dpr, d.after, d.picture});
@@ -194,7 +196,7 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
         m_started.erase(started);
         lock.unlock();
         const Decoded &d = result.get();
-        if (d.standsFor(fileStamp(path)))
+        if (!d.picture.isNull() && d.standsFor(fileStamp(path)))
             return d.picture;
         lock.relock();
     }

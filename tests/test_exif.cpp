@@ -34,6 +34,8 @@ enum Tag : quint16 {
     IsoSpeed = 0x8833,
     Flash = 0x9209,
     DateTimeOriginal = 0x9003,
+    ShutterSpeedValue = 0x9201,
+    ApertureValue = 0x9202,
 };
 
 QStringList linesOf(const QString &caption)
@@ -141,6 +143,55 @@ void TestExif::summary_data()
         {"", "Shutter= 1/60", "Zoom= 35mm", " Kb  8", "Flash = NO"});
     row("f-number 0/0", camera().rational(FNumber, 0, 0), cameraWith(1, ""));
     row("f-number 0", camera().rational(FNumber, 0, 1), cameraWith(1, ""));
+    row("f-number 1/2", camera().rational(FNumber, 1, 2), cameraWith(1, "F0.5"));
+    row("f-number 49/100: no lens's", camera().rational(FNumber, 49, 100), cameraWith(1, ""));
+    row("f-number 128", camera().rational(FNumber, 128, 1), cameraWith(1, "F128"));
+    row("f-number 4294967295: no lens's", camera().rational(FNumber, 4294967295u, 1),
+        cameraWith(1, ""));
+
+    // Where FNumber or ExposureTime is missing or out of range, ApertureValue
+    // and ShutterSpeedValue (APEX: f = 2^(Av/2), t = 2^-Tv) give them, as a
+    // camera would show them.
+    auto apexShutter = [](qint32 num, qint32 den) {
+        return ExifBytes().rational(FNumber, 4, 1).srational(ShutterSpeedValue, num, den);
+    };
+    auto apexAperture = [](quint32 num, quint32 den) {
+        return ExifBytes().rational(ApertureValue, num, den).rational(ExposureTime, 1, 60);
+    };
+    auto aperture = [](const QString &text) {
+        return QStringList{text, "Shutter= 1/60", "Zoom= ", " Kb  8", "Flash = NO"};
+    };
+    row("Av of f/5.6", apexAperture(49708, 10000), aperture("F5.6"));
+    row("Av of f/2.8", apexAperture(297, 100), aperture("F2.8"));
+    row("Av 5: f/5.66 to one decimal", apexAperture(5, 1), aperture("F5.7"));
+    row("Av 6", apexAperture(6, 1), aperture("F8"));
+    row("Av of f/1.4", apexAperture(97, 100), aperture("F1.4"));
+    row("Av 0 says nothing", apexAperture(0, 1), aperture(""));
+    row("Av of f/256: no lens's", apexAperture(16, 1), aperture(""));
+    row("Av huge", apexAperture(4294967295u, 1), aperture(""));
+    row("FNumber before Av", camera().rational(ApertureValue, 8, 1), cameraWith(1, "F7.1"));
+    row("Av where FNumber is no lens's",
+        camera().rational(FNumber, 4294967295u, 1).rational(ApertureValue, 6, 1),
+        cameraWith(1, "F8"));
+    row("Tv of 1/125", apexShutter(69658, 10000), shutter("Shutter= 1/125"));
+    row("Tv 7: 1/128 shows as 1/125", apexShutter(7, 1), shutter("Shutter= 1/125"));
+    row("Tv 10: 1/1024 shows as 1/1000", apexShutter(10, 1), shutter("Shutter= 1/1000"));
+    row("Tv 13: 1/8192 shows as 1/8000", apexShutter(13, 1), shutter("Shutter= 1/8000"));
+    row("Tv 6: 1/64 shows as 1/60", apexShutter(6, 1), shutter("Shutter= 1/60"));
+    row("Tv 6.5: the half stop 1/90", apexShutter(13, 2), shutter("Shutter= 1/90"));
+    row("Tv 4: 1/16 shows as 1/15", apexShutter(4, 1), shutter("Shutter= 1/15"));
+    row("Tv 2", apexShutter(2, 1), shutter("Shutter= 1/4"));
+    row("Tv 1.32: 0.4 s", apexShutter(132, 100), shutter("Shutter= 0.4s"));
+    row("Tv 1", apexShutter(1, 1), shutter("Shutter= 0.5s"));
+    row("Tv -1: 2 s", apexShutter(-1, 1), shutter("Shutter= 2s"));
+    row("Tv -5: 32 s shows as 30 s", apexShutter(-5, 1), shutter("Shutter= 30s"));
+    row("Tv -8: 256 s", apexShutter(-8, 1), shutter("Shutter= 256s"));
+    row("Tv 0 says nothing", apexShutter(0, 1), shutter("Shutter= "));
+    row("Tv 20: 1/1048576 s is no camera's", apexShutter(20, 1), shutter("Shutter= "));
+    row("Tv -12: 4096 s is no camera's", apexShutter(-12, 1), shutter("Shutter= "));
+    row("Tv with a zero denominator", apexShutter(7, 0), shutter("Shutter= "));
+    row("ExposureTime before Tv", camera().srational(ShutterSpeedValue, 3, 1),
+        cameraWith(2, "Shutter= 1/125"));
 
     // Line 2: 1/N up to 1/4 s, seconds with one decimal beyond.
     row("1/8000 s", exposure(1, 8000), shutter("Shutter= 1/8000"));
@@ -156,7 +207,12 @@ void TestExif::summary_data()
     row("exposure 0/0", exposure(0, 0), shutter("Shutter= "));
     row("exposure negative", ExifBytes().rational(FNumber, 4, 1).srational(ExposureTime, -1, 100),
         shutter("Shutter= "));
-    row("exposure 1/4294967295", exposure(1, 4294967295u), shutter("Shutter= 1/4294967295"));
+    // Only values some camera could record: 1/100000 s to an hour.
+    row("1/100000 s", exposure(1, 100000), shutter("Shutter= 1/100000"));
+    row("1/100001 s: no camera's", exposure(1, 100001), shutter("Shutter= "));
+    row("exposure 1/4294967295: no camera's", exposure(1, 4294967295u), shutter("Shutter= "));
+    row("an hour", exposure(3600, 1), shutter("Shutter= 3600s"));
+    row("an hour and a second: no camera's", exposure(3601, 1), shutter("Shutter= "));
 
     // Line 3: focal length, and the factor over the lens's shortest one.
     row("no LensSpecification tag",
@@ -175,6 +231,25 @@ void TestExif::summary_data()
         camera().rational(FocalLength, 300, 1).rational(LensSpecification, 24, 1),
         cameraWith(3, "Zoom= 300mm-12x"));
     row("focal length missing", camera().rational(FocalLength, 0, 0), cameraWith(3, "Zoom= "));
+    row("focal length 5000 mm",
+        camera().rational(FocalLength, 5000, 1).rational(LensSpecification, 800, 1),
+        cameraWith(3, "Zoom= 5000mm-6.2x"));
+    row("focal length 5001 mm: no lens's", camera().rational(FocalLength, 5001, 1),
+        cameraWith(3, "Zoom= "));
+    row("focal length 4294967295 mm: no lens's", camera().rational(FocalLength, 4294967295u, 1),
+        cameraWith(3, "Zoom= "));
+    row("focal length 0.4 mm: no lens's", camera().rational(FocalLength, 4, 10),
+        cameraWith(3, "Zoom= "));
+    row("focal length and lens of 1/100000 mm",
+        camera().rational(FocalLength, 1, 100000).rational(LensSpecification, 1, 1),
+        cameraWith(3, "Zoom= "));
+    row("lens of 1/100000 mm: no factor", camera().rational(LensSpecification, 1, 100000),
+        cameraWith(3, "Zoom= 56mm"));
+    row("lens longer than the focal length: no factor", camera().rational(FocalLength, 24, 1),
+        cameraWith(3, "Zoom= 24mm"));
+    row("factor of a thousand: none",
+        camera().rational(FocalLength, 4000, 1).rational(LensSpecification, 4, 1),
+        cameraWith(3, "Zoom= 4000mm"));
 
     // Line 4: ISO where the block has its quality.
     row("ISO missing", camera().shortValue(IsoSpeedRatings, 0), cameraWith(4, " Kb  8"));
@@ -183,6 +258,11 @@ void TestExif::summary_data()
         cameraWith(4, "ISO 409600 - Kb  8"));
     row("ISO 65535 alone", camera().shortValue(IsoSpeedRatings, 65535),
         cameraWith(4, "ISO 65535 - Kb  8"));
+    row("ISO 10000000", camera().shortValue(IsoSpeedRatings, 65535).longValue(IsoSpeed, 10000000),
+        cameraWith(4, "ISO 10000000 - Kb  8"));
+    row("ISO 10000001: no camera's",
+        camera().shortValue(IsoSpeedRatings, 65535).longValue(IsoSpeed, 10000001),
+        cameraWith(4, " Kb  8"));
 
     // Line 5: bit 0 of the Flash tag.
     row("flash did not fire", camera().shortValue(Flash, 0x10), cameraWith(5, "Flash = NO"));
@@ -229,6 +309,16 @@ void TestExif::noExposureMeansNoSummary_data()
     QTest::newRow("exposure alone") << ExifBytes().rational(ExposureTime, 1, 50).payload() << true;
     QTest::newRow("zero exposure, no f-number")
         << ExifBytes().rational(ExposureTime, 0, 1).rational(FocalLength, 50, 1).payload() << false;
+    QTest::newRow("exposure and f-number no camera's")
+        << ExifBytes()
+               .rational(FNumber, 4294967295u, 1)
+               .rational(ExposureTime, 1, 4294967295u)
+               .payload()
+        << false;
+    QTest::newRow("ApertureValue alone")
+        << ExifBytes().rational(ApertureValue, 6, 1).payload() << true;
+    QTest::newRow("ShutterSpeedValue alone")
+        << ExifBytes().srational(ShutterSpeedValue, 7, 1).payload() << true;
     QTest::newRow("date only")
         << ExifBytes().ascii(DateTimeOriginal, "2024:05:06 07:08:09").payload() << false;
     QTest::newRow("empty") << QByteArray() << false;
@@ -285,6 +375,16 @@ void TestExif::dateTaken_data()
     QTest::newRow("blanks") << QByteArray("    :  :     :  :  ") << QDateTime();
     QTest::newRow("month 13") << QByteArray("2024:13:06 07:08:09") << QDateTime();
     QTest::newRow("cut short") << QByteArray("2024:05:06") << QDateTime();
+    // Nothing but the form Exif gives it.
+    QTest::newRow("dashes in the date") << QByteArray("2024-05-06 07:08:09") << QDateTime();
+    QTest::newRow("T between date and time") << QByteArray("2024:05:06T07:08:09") << QDateTime();
+    QTest::newRow("dots in the time") << QByteArray("2024:05:06 07.08.09") << QDateTime();
+    QTest::newRow("digits for separators") << QByteArray("2024105106 07108109") << QDateTime();
+    QTest::newRow("sign for a digit") << QByteArray("2024:+5:06 07:08:09") << QDateTime();
+    QTest::newRow("hour 24") << QByteArray("2024:05:06 24:00:00") << QDateTime();
+    QTest::newRow("second 60") << QByteArray("2024:05:06 07:08:60") << QDateTime();
+    QTest::newRow("31 April") << QByteArray("2024:04:31 07:08:09") << QDateTime();
+    QTest::newRow("text after it") << QByteArray("2024:05:06 07:08:09 PM") << QDateTime();
 }
 
 void TestExif::dateTaken()

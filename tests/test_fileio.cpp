@@ -202,6 +202,37 @@ class TestFileIo : public QObject
         QVERIFY(!readEnd.close()); // nothing left to close
         QCOMPARE(::fcntl(fds[0], F_GETFD), -1);
     }
+
+    // Whether a write after the work began would give the file a time of its
+    // own. A time of whole seconds may stand for any moment of its second.
+    void fileTimeLiesBeforeTheWork_data()
+    {
+        QTest::addColumn<qint64>("stampNs");
+        QTest::addColumn<qint64>("startedNs");
+        QTest::addColumn<bool>("before");
+        constexpr qint64 S = 1'000'000'000;
+        const qint64 t = 1'700'000'000 * S; // a whole second
+        QTest::newRow("nanoseconds, long before") << t + 123 << t + 10 * S << true;
+        QTest::newRow("nanoseconds, just past the clock's lag")
+            << t + 123 << t + 123 + 50'000'000 << true;
+        QTest::newRow("nanoseconds, within the clock's lag")
+            << t + 123 << t + 123 + 49'999'999 << false;
+        QTest::newRow("nanoseconds, after the start") << t + 5 * S << t + S << false;
+        QTest::newRow("whole seconds, long before") << t << t + 10 * S << true;
+        QTest::newRow("whole seconds, the work began within that second")
+            << t << t + S / 2 << false;
+        QTest::newRow("whole seconds, the work began right after that second")
+            << t << t + S << false;
+        QTest::newRow("whole seconds, that second and the clock's lag before the work")
+            << t << t + S - 1 + 50'000'000 << true;
+    }
+    void fileTimeLiesBeforeTheWork()
+    {
+        QFETCH(qint64, stampNs);
+        QFETCH(qint64, startedNs);
+        QFETCH(bool, before);
+        QCOMPARE(platform::stampedBefore(stampNs, startedNs), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileIo)

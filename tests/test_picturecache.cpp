@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,32 @@ class FifoWatchdog
     bool m_done = false;
     std::atomic<bool> m_fired = false;
     std::thread m_thread;
+};
+
+// While it lives, no further file can be opened: the process's descriptor
+// limit stands at its lowest free descriptor, as when a busy program has
+// used them all up.
+class DescriptorsUsedUp
+{
+  public:
+    DescriptorsUsedUp()
+    {
+        m_ok = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0;
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree < 0)
+            m_ok = false;
+        else
+            ::close(lowestFree);
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(lowestFree);
+        m_ok = m_ok && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    ~DescriptorsUsedUp() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool ok() const { return m_ok; }
+
+  private:
+    rlimit m_saved{};
+    bool m_ok = false;
 };
 
 enum class Change {
@@ -249,6 +276,57 @@ class TestPictureCache : public QObject
         QCOMPARE(cache.decodes(), decodes);
         QVERIFY(!cache.load(path, View, 1.0).isNull());
         QCOMPARE(cache.decodes(), decodesAfterSecond);
+    }
+
+    // A decode that failed for the moment, here for want of a descriptor, is
+    // neither kept nor handed out again: the next load decodes the picture.
+    void aFailedDecodeIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("preloaded");
+        QTest::newRow("at the press") << false;
+        QTest::newRow("decoded ahead") << true;
+    }
+    void aFailedDecodeIsTriedAgain()
+    {
+        QFETCH(bool, preloaded);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PIC00001.JPG"));
+        const QColor red(220, 30, 30);
+        QVERIFY(writeBytes(path, jpegBytes(red)));
+        QVERIFY(backdate(path));
+
+        PictureCache cache;
+        if (preloaded) {
+            // A thread cannot start without descriptors (its event dispatcher
+            // needs one): the worker is started beforehand, and its thread
+            // given time to wait in the pool for the next decode.
+            const QString other = dir.filePath(QStringLiteral("other.jpg"));
+            QVERIFY(writeBytes(other, jpegBytes(red)));
+            cache.preload({other}, View, 1.0);
+            cache.waitForIdle();
+            QTest::qSleep(200);
+        }
+        const int decodesBefore = cache.decodes();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^cannot show .*PIC00001.JPG - "
+                                                               "Too many open files")));
+        {
+            const DescriptorsUsedUp noDescriptors;
+            QVERIFY(noDescriptors.ok());
+            if (preloaded) {
+                cache.preload({path}, View, 1.0);
+                cache.waitForIdle();
+            } else {
+                QVERIFY(cache.load(path, View, 1.0).isNull());
+            }
+        }
+        QCOMPARE(cache.decodes(), decodesBefore + 1);
+        QVERIFY(!cache.contains(path, View, 1.0));
+
+        const Picture picture = cache.load(path, View, 1.0);
+        QVERIFY(near(middle(picture), red));
+        QCOMPARE(cache.decodes(), decodesBefore + 2);
+        QVERIFY(cache.contains(path, View, 1.0));
     }
 
     void aFewPicturesAreKept()

@@ -130,6 +130,8 @@ class TestPictureLoader : public QObject
     void decodeBudget();
     void colourProfiles_data();
     void colourProfiles();
+    void colourProfileWhateverTheTurn_data();
+    void colourProfileWhateverTheTurn();
     void planKeepsTheFileItOpened();
     void reducedScale_data();
     void reducedScale();
@@ -379,25 +381,47 @@ void TestPictureLoader::decodeBudget()
 }
 
 // Pictures with a colour profile reach the screen in sRGB; pictures without
-// one (or with sRGB's) are left as decoded.
+// one (or with sRGB's) are left as decoded, and so are those whose profile
+// is larger than any camera's, which the log tells.
 void TestPictureLoader::colourProfiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QColor>("shown");
     QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<qint64>("profileBytes"); // as the plan counts them
+    QTest::addColumn<bool>("converted");
     const QColor green(60, 160, 60);
+    const QColor adobeGreen(0, 161, 46);
     const QByteArray small = testing::plainJpeg(QSize(64, 48), green);
     const QByteArray big = testing::plainJpeg(QSize(1600, 1200), green);
-    QTest::newRow("no profile") << small << green << QSize(64, 48);
+    const qint64 adobeBytes = QColorSpace(QColorSpace::AdobeRgb).iccProfile().size();
+    const qint64 limit = platform::MaxColourProfileBytes;
+    QTest::newRow("no profile") << small << green << QSize(64, 48) << qint64(0) << false;
     QTest::newRow("sRGB profile") << testing::withColourProfile(small, QColorSpace::SRgb) << green
-                                  << QSize(64, 48);
+                                  << QSize(64, 48)
+                                  << qint64(QColorSpace(QColorSpace::SRgb).iccProfile().size())
+                                  << true;
     QTest::newRow("Adobe RGB") << testing::withColourProfile(small, QColorSpace::AdobeRgb)
-                               << QColor(0, 161, 46) << QSize(64, 48);
+                               << adobeGreen << QSize(64, 48) << adobeBytes << true;
     QTest::newRow("Display P3") << testing::withColourProfile(small, QColorSpace::DisplayP3)
-                                << QColor(0, 163, 40) << QSize(64, 48);
+                                << QColor(0, 163, 40) << QSize(64, 48)
+                                << qint64(QColorSpace(QColorSpace::DisplayP3).iccProfile().size())
+                                << true;
     QTest::newRow("Adobe RGB, reduced decode")
-        << testing::withColourProfile(big, QColorSpace::AdobeRgb) << QColor(0, 161, 46)
-        << QSize(800, 600);
+        << testing::withColourProfile(big, QColorSpace::AdobeRgb) << adobeGreen << QSize(800, 600)
+        << adobeBytes << true;
+    QTest::newRow("Adobe RGB in 1,000 pieces")
+        << testing::withColourProfile(small, QColorSpace::AdobeRgb, 200'000, 200) << adobeGreen
+        << QSize(64, 48) << qint64(200'000) << true;
+    QTest::newRow("Adobe RGB of the largest size allowed")
+        << testing::withColourProfile(small, QColorSpace::AdobeRgb, limit) << adobeGreen
+        << QSize(64, 48) << limit << true;
+    QTest::newRow("Adobe RGB a byte larger: shown as decoded")
+        << testing::withColourProfile(small, QColorSpace::AdobeRgb, limit + 1) << green
+        << QSize(64, 48) << limit + 1 << false;
+    QTest::newRow("Adobe RGB a byte larger, reduced decode")
+        << testing::withColourProfile(big, QColorSpace::AdobeRgb, limit + 1) << green
+        << QSize(800, 600) << limit + 1 << false;
 }
 
 void TestPictureLoader::colourProfiles()
@@ -405,11 +429,37 @@ void TestPictureLoader::colourProfiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QColor, shown);
     QFETCH(QSize, decoded);
+    QFETCH(qint64, profileBytes);
+    QFETCH(bool, converted);
     QVERIFY(!bytes.isEmpty());
     const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
     QVERIFY(writeFile(path, bytes));
 
-    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    // The profile counts into the decode's cost while it is read: against
+    // the same picture without one (the big ones decode at half size).
+    const QSize stored = decoded.width() > 100 ? decoded * 2 : decoded;
+    const QString plainPath = m_dir->filePath(QStringLiteral("plain.jpg"));
+    QVERIFY(writeFile(plainPath, testing::plainJpeg(stored, QColor(60, 160, 60))));
+    const platform::DecodePlan plain = platform::planPicture(plainPath, platform::LargestView, 1.0);
+    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    QVERIFY(plan.willLoad());
+    QCOMPARE(plan.profileBytes, profileBytes);
+    QCOMPARE(plan.unconverted.isEmpty(), converted || profileBytes == 0);
+    if (converted)
+        QVERIFY(plan.cost - plain.cost >= profileBytes);
+    else
+        QCOMPARE(plan.cost, plain.cost);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    if (!plan.unconverted.isEmpty()) {
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^showing ") +
+                                                QRegularExpression::escape(path) +
+                                                " without colour conversion - its colour profile "
+                                                "takes \\d+ bytes, more than the 4 MB the loader "
+                                                "allows$"));
+    }
+    const Picture picture = platform::decodePicture(plan);
     QCOMPARE(picture.image.size(), decoded);
     const QColor c = picture.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
     QVERIFY2(
@@ -426,6 +476,31 @@ void TestPictureLoader::colourProfiles()
         QCOMPARE(ours.convertToFormat(QImage::Format_RGB32),
                  plain.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+// Every Exif turn converts the colours: a flat Adobe RGB picture shows the
+// same sRGB colour in its centre, turned or not.
+void TestPictureLoader::colourProfileWhateverTheTurn_data()
+{
+    QTest::addColumn<int>("exif");
+    for (int exif = 1; exif <= 8; ++exif)
+        QTest::addRow("orientation %d", exif) << exif;
+}
+
+void TestPictureLoader::colourProfileWhateverTheTurn()
+{
+    QFETCH(int, exif);
+    const QByteArray flat = testing::plainJpeg(QSize(64, 48), QColor(60, 160, 60));
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    QVERIFY(writeFile(
+        path, testing::withColourProfile(withExifOrientation(flat, exif), QColorSpace::AdobeRgb)));
+    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    QCOMPARE(picture.image.size(), exif >= 5 ? QSize(48, 64) : QSize(64, 48));
+    const QColor c =
+        picture.image.pixelColor(picture.image.width() / 2, picture.image.height() / 2);
+    QVERIFY2(
+        qAbs(c.red() - 0) <= 3 && qAbs(c.green() - 161) <= 3 && qAbs(c.blue() - 46) <= 3,
+        qPrintable(QStringLiteral("shown as %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())));
 }
 
 // The plan decodes the file it opened, even when the name is given to

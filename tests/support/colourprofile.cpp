@@ -10,14 +10,18 @@
 
 namespace testing {
 
-QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space)
+QByteArray withColourProfile(const QByteArray &jpeg, const QColorSpace &space, qsizetype paddedTo,
+                             int piece)
 {
-    const QByteArray icc = space.iccProfile();
+    QByteArray icc = space.iccProfile();
     if (icc.isEmpty() || !jpeg.startsWith("\xFF\xD8"))
         return {};
+    if (paddedTo > icc.size())
+        icc.append(QByteArray(paddedTo - icc.size(), '\0'));
     // Each segment holds at most 65519 bytes of the profile: its length
-    // field counts itself, the 12-byte tag and the two sequence bytes.
-    constexpr int Chunk = 65535 - 2 - 14;
+    // field counts itself, the 12-byte tag and the two sequence bytes. The
+    // sequence numbers are a byte each; beyond 255 pieces they wrap.
+    const int Chunk = std::clamp(piece, 1, 65535 - 2 - 14);
     const int count = int((icc.size() + Chunk - 1) / Chunk);
     QByteArray segments;
     for (int i = 0; i < count; ++i) {
