@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix and checks the tree: every file in
 # its place and nothing else, the launchers and the AppStream file valid, the
-# manual page rendering, and the installed program answering --version,
-# --help and a wrong argument without a display. Then the Debian package is
-# made from the build and must pass lintian without errors.
+# manual page rendering, the installed program answering --version, --help
+# and a wrong argument without a display, and its run path. Then the Debian
+# package is made from the build, holds a program without a run path and
+# must pass lintian without errors.
 #   check_install.sh BUILD_DIR PREFIX APP_ID VERSION
 set -euo pipefail
 build=$1 prefix=$2 id=$3 version=$4
@@ -70,6 +71,8 @@ set -e
 [ $rc -eq 1 ] || fail "a missing folder gave exit $rc"
 grep -q "cannot open" <<<"$err" || fail "a missing folder printed '$err'"
 out=$("$prefix/bin/tarvo-open" --help) || fail "tarvo-open --help exit $?"
+# The libraries are the system's: no run path reaches a picture folder.
+"$(dirname "$0")/../runpath/check_runpath.sh" "$prefix/bin/tarvo"
 echo "installed tree in $prefix is complete"
 
 # The Debian package, made in a folder of its own, and lintian on it.
@@ -82,5 +85,7 @@ maintainer=$(dpkg-deb --field "$deb" Maintainer)
 [ "$maintainer" = "Tarvo developers <tarvo@tarvo.org>" ] || fail "maintainer '$maintainer'"
 contents=$(dpkg-deb --contents "$deb")
 grep -q "usr/share/doc/tarvo/copyright$" <<<"$contents" || fail "no copyright file in the package"
+dpkg-deb -x "$deb" "$debdir/tree"
+"$(dirname "$0")/../runpath/check_runpath.sh" "$debdir/tree/usr/bin/tarvo"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors on $deb"
 echo "the package $deb passes lintian"
