@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "platform/platform.h"
 
 #ifndef TARVO_VERSION
@@ -65,10 +65,10 @@ CommandLineResult parseCommandLine(const QStringList &args, const QString &versi
         r.place = args[1];
     } else if (first.startsWith(QLatin1Char('-')) || first.isEmpty()) {
         return usageError(
-            QStringLiteral("unexpected argument \u2018%1\u2019").arg(platform::displayName(first)));
+            QStringLiteral("unexpected argument \u2018%1\u2019").arg(fs::displayName(first)));
     } else if (args.size() > 1) {
         return usageError(QStringLiteral("unexpected argument \u2018%1\u2019 after \u2018%2\u2019")
-                              .arg(platform::displayName(args[1]), platform::displayName(first)));
+                              .arg(fs::displayName(args[1]), fs::displayName(first)));
     } else {
         r.place = first;
     }
@@ -80,17 +80,17 @@ EnteredPlace enterPlace(const QString &place)
     // A name need not be valid text: it reaches the system as its bytes.
     EnteredPlace entered;
     struct stat st;
-    if (!platform::statPath(place, &st)) {
+    if (!fs::statPath(place, &st)) {
         entered.error = QString::fromLocal8Bit(std::strerror(place.isEmpty() ? ENOENT : errno));
         return entered;
     }
     const QString absolute = QDir::cleanPath(
-        QDir::isAbsolutePath(place) ? place : platform::joinPath(platform::currentFolder(), place));
+        QDir::isAbsolutePath(place) ? place : platform::joinPath(fs::currentFolder(), place));
     const bool isFolder = S_ISDIR(st.st_mode);
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const QString folder =
         isFolder ? absolute : (slash <= 0 ? QStringLiteral("/") : absolute.left(slash));
-    if (::chdir(platform::toNative(folder).constData()) != 0) {
+    if (::chdir(fs::toNative(folder).constData()) != 0) {
         entered.error = QString::fromLocal8Bit(std::strerror(errno));
         return entered;
     }
@@ -104,7 +104,7 @@ int handleCommandLine(int argc, char **argv, QString *picture)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << platform::fromNative(argv[i]);
+        args << fs::fromNative(argv[i]);
     CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
     if (r.run && !r.place.isEmpty()) {
         const EnteredPlace entered = enterPlace(r.place);
@@ -114,7 +114,7 @@ int handleCommandLine(int argc, char **argv, QString *picture)
             r.run = false;
             r.exitCode = 1;
             r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n")
-                        .arg(platform::displayName(r.place), entered.error);
+                        .arg(fs::displayName(r.place), entered.error);
         }
     }
     if (r.run)

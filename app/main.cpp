@@ -5,9 +5,9 @@
 #include "app/platformchoice.h"
 #include "app/roriruv1.h"
 #include "details/memofile.h"
+#include "fs/fileops.h"
+#include "pictures/loader.h"
 #include "platform/desktopplatform.h"
-#include "platform/fileops.h"
-#include "platform/picture.h"
 
 int main(int argc, char *argv[])
 {
@@ -22,13 +22,13 @@ int main(int argc, char *argv[])
     app::displayOpened();
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
-    platform::setUpPictureLoading();
+    pictures::setUpPictureLoading();
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
     // A download cut short where the folder has no unnamed files leaves
     // hidden partial copies.
-    platform::removeCopyLeftovers(QStringLiteral("."));
+    fs::removeCopyLeftovers(QStringLiteral("."));
 
     platform::DesktopPlatform desktop;
     app::Roriruv1 window(desktop);

@@ -12,7 +12,7 @@
 #include "app/keys.h"
 #include "app/shared.h"
 #include "browse/lists.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -42,7 +42,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
     startPreloading();
 
     // The lists start on the current directory and its drive.
-    const QString cwd = platform::currentFolder();
+    const QString cwd = fs::currentFolder();
     const QList<platform::Drive> drives = P.drives();
     const QString root = platform::driveOf(drives, cwd).root;
     Drive1->setDrives(drives, root);
@@ -91,12 +91,11 @@ void Roriruv1::connectHandlers()
     connect(Dir1, &browse::FolderList::changed, this, &Roriruv1::Dir1_Change);
     // A folder opened in the folder list that cannot be read: the list stays,
     // and the user learns why.
-    connect(
-        Dir1, &browse::FolderList::refused, this,
-        [this](const QString &folder, const QString &why) {
-            tell(QStringLiteral("%1 cannot be opened: %2").arg(platform::displayName(folder), why),
-                 platform::MsgIcon::Error);
-        });
+    connect(Dir1, &browse::FolderList::refused, this,
+            [this](const QString &folder, const QString &why) {
+                tell(QStringLiteral("%1 cannot be opened: %2").arg(fs::displayName(folder), why),
+                     platform::MsgIcon::Error);
+            });
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
 }
 

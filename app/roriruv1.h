@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/controls.h"
+#include "app/widgets/controls.h"
 #include "app/windowstate.h"
 #include "details/infoblock.h"
-#include "platform/picturecache.h"
+#include "pictures/cache.h"
 #include "platform/platform.h"
 
 class QLineEdit;
@@ -135,7 +135,7 @@ class Roriruv1 : public QWidget
     void setAccessLamp(const QColor &colour); // sets and repaints at once
     // browse/preload.cpp: decoded pictures kept for the camera screen and the
     // multi view, and the ones decoded ahead of the next step.
-    platform::PictureCache Pictures;
+    pictures::PictureCache Pictures;
     void startPreloading();
     void preloadNeighbours();
     int LastStep = 1; // +1 after plus, -1 after minus

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "details/memofile.h"
-#include "platform/picture.h"
+#include "pictures/loader.h"
 
 namespace app {
 
@@ -21,7 +21,7 @@ struct WindowState {
     // Full path of the picture on the camera screen (the multi view reuses
     // CurrentPicturePath for its thumbnails); empty while none is shown.
     QString ShownPicturePath;
-    platform::Picture CurrentPicture;
+    pictures::Picture CurrentPicture;
     qint16 Orientation = 0;      // sign of width - height of the shown picture
     qint16 ThumbOrientation = 0; // the same for the thumbnail being placed
     bool PictureShown = false;

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "measure.h"
-#include "platform/picture.h"
+#include "pictures/loader.h"
 #include "support/colourprofile.h"
 
 namespace {
@@ -96,10 +96,10 @@ int main(int argc, char **argv)
                 "djpeg fast (net)");
     for (const Case &c : cases) {
         const double reduced = bench::medianMs(
-            runs, [&] { platform::loadPicture(c.path, platform::LargestView, 1.0); });
+            runs, [&] { pictures::loadPicture(c.path, pictures::LargestView, 1.0); });
         // No view to cover: the whole picture, as a plain reader would.
         const double full =
-            bench::medianMs(runs, [&] { platform::loadPicture(c.path, QSize(), 1.0); });
+            bench::medianMs(runs, [&] { pictures::loadPicture(c.path, QSize(), 1.0); });
         double tool = -1, fastTool = -1;
         if (!djpeg.isEmpty()) {
             tool = bench::medianMs(runs, [&] { runDjpeg(djpeg, c.path, false); });
@@ -117,21 +117,21 @@ int main(int argc, char **argv)
     std::printf("\nmemory, MB\n");
     const bool reset = bench::resetPeak();
     const double before = bench::statusMB("VmRSS:");
-    platform::Picture current;
+    pictures::Picture current;
     for (int i = 0; i < 50; ++i)
         current =
-            platform::loadPicture(cases.at(i % cases.size()).path, platform::LargestView, 1.0);
+            pictures::loadPicture(cases.at(i % cases.size()).path, pictures::LargestView, 1.0);
     std::printf("50 mixed pictures:  RSS before %.1f, after %.1f, peak %.1f%s\n", before,
                 bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
                 reset ? "" : " (peak not reset)");
     bench::resetPeak();
     for (int i = 0; i < 50; ++i)
-        current = platform::loadPicture(cases.last().path, platform::LargestView, 1.0);
+        current = pictures::loadPicture(cases.last().path, pictures::LargestView, 1.0);
     std::printf("50 x 24 MP:         RSS after %.1f, peak %.1f; picture held %lld kB\n",
                 bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
                 current.image.sizeInBytes() / 1024);
     bench::resetPeak();
-    current = platform::loadPicture(cases.last().path, QSize(), 1.0);
+    current = pictures::loadPicture(cases.last().path, QSize(), 1.0);
     std::printf("one 24 MP whole:    RSS after %.1f, peak %.1f; picture held %lld kB\n",
                 bench::statusMB("VmRSS:"), bench::statusMB("VmHWM:"),
                 current.image.sizeInBytes() / 1024);
@@ -146,7 +146,7 @@ int main(int argc, char **argv)
         qsizetype bytes;
     };
     for (const Swollen &w :
-         {Swollen{"4 MB in 65 pieces (allowed)", platform::MaxColourProfileBytes},
+         {Swollen{"4 MB in 65 pieces (allowed)", pictures::MaxColourProfileBytes},
           Swollen{"64 MB in 1,000 pieces", qsizetype(1000) * 65519}}) {
         const QString path = dir.filePath(QStringLiteral("swollen.jpg"));
         QFile out(path);
@@ -166,8 +166,8 @@ int main(int argc, char **argv)
         };
         figures("Qt's reader", [&] { return QImageReader(path).read(); });
         figures("loadPicture",
-                [&] { return platform::loadPicture(path, platform::LargestView, 1.0).image; });
-        const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+                [&] { return pictures::loadPicture(path, pictures::LargestView, 1.0).image; });
+        const pictures::DecodePlan plan = pictures::planPicture(path, pictures::LargestView, 1.0);
         std::printf("%-28s plan: profile %lld bytes, cost %.1f MB%s\n", w.name, plan.profileBytes,
                     double(plan.cost) / (1 << 20),
                     plan.unconverted.isEmpty() ? "" : ", shown unconverted");

@@ -21,7 +21,7 @@
 
 #include "files/download.h"
 #include "files/picturenames.h"
-#include "platform/listing.h"
+#include "fs/listing.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ double timeOurs(const QString &card, const QString &target, bool *ok)
     timer.start();
     const files::LastNumber last = files::lastPictureNumberOf(target);
     const files::DownloadOutcome outcome = files::downloadPictures(
-        card, platform::listFiles(card, files::JpegPattern).names, target, last.number);
+        card, fs::listFiles(card, files::JpegPattern).names, target, last.number);
     const double seconds = timer.nsecsElapsed() / 1e9;
     *ok = outcome.ok() && outcome.copied() == PictureCount;
     return seconds;
@@ -69,7 +69,7 @@ double timeCp(const QString &card, const QString &target, bool *ok, bool thenSyn
 {
     QDir().mkpath(target);
     QStringList args;
-    for (const QString &name : platform::listFiles(card, QStringLiteral("*.JPG")).names)
+    for (const QString &name : fs::listFiles(card, QStringLiteral("*.JPG")).names)
         args << QDir(card).filePath(name);
     args << target;
     ::sync();
@@ -79,8 +79,7 @@ double timeCp(const QString &card, const QString &target, bool *ok, bool thenSyn
     if (thenSync)
         ::sync();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    *ok = rc == 0 &&
-          platform::listFiles(target, QStringLiteral("*.JPG")).names.size() == PictureCount;
+    *ok = rc == 0 && fs::listFiles(target, QStringLiteral("*.JPG")).names.size() == PictureCount;
     return seconds;
 }
 

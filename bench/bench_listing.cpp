@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "fs/listing.h"
 #include "measure.h"
-#include "platform/listing.h"
 
 using namespace bench;
 
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        found = platform::listFiles(dir.path(), QStringLiteral("*.jpg")).names.size();
+        found = fs::listFiles(dir.path(), QStringLiteral("*.jpg")).names.size();
         ours.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();

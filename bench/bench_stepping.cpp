@@ -26,7 +26,7 @@
 #include "browse/lists.h"
 #include "camerapictures.h"
 #include "measure.h"
-#include "platform/picture.h"
+#include "pictures/loader.h"
 #include "support/colourprofile.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
@@ -128,10 +128,10 @@ int main(int argc, char *argv[])
     for (int r = 0; r < 7; ++r) {
         QElapsedTimer t;
         t.start();
-        platform::loadPicture(plainPath, platform::LargestView, 1.0);
+        pictures::loadPicture(plainPath, pictures::LargestView, 1.0);
         plainMs.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
-        platform::loadPicture(first, platform::LargestView, 1.0);
+        pictures::loadPicture(first, pictures::LargestView, 1.0);
         profileMs.push_back(t.nsecsElapsed() / 1e6);
     }
     QImage full(plainPath);

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
+#include "fs/fileio.h"
+#include "fs/filenames.h"
+#include "fs/listing.h"
 #include "platform/drives.h"
-#include "platform/fileio.h"
-#include "platform/filenames.h"
-#include "platform/listing.h"
 
 namespace browse {
 
@@ -69,21 +69,20 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 bool FolderList::setPath(const QString &folder)
 {
     if (folder.isEmpty()) {
-        m_error = platform::describeErrno(ENOENT);
+        m_error = fs::describeErrno(ENOENT);
         return false;
     }
     const QString path = QDir::cleanPath(
-        QDir::isAbsolutePath(folder) ? folder
-                                     : platform::joinPath(platform::currentFolder(), folder));
+        QDir::isAbsolutePath(folder) ? folder : platform::joinPath(fs::currentFolder(), folder));
     // Listed before the move: a folder that cannot be read to its end (a
     // damaged card's EIO) is not entered as if it held only what was read.
-    const platform::Listing subfolders = platform::listSubfolders(path);
+    const fs::Listing subfolders = fs::listSubfolders(path);
     m_error = subfolders.error;
-    if (m_error.isEmpty() && !platform::isReadableFolder(path))
-        m_error = platform::describeErrno(EACCES); // listed, but cannot be entered
+    if (m_error.isEmpty() && !fs::isReadableFolder(path))
+        m_error = fs::describeErrno(EACCES); // listed, but cannot be entered
     if (!m_error.isEmpty()) {
         qCWarning(platform::lcListing, "Cannot open the folder %s: %s",
-                  qUtf8Printable(platform::displayName(path)), qUtf8Printable(m_error));
+                  qUtf8Printable(fs::displayName(path)), qUtf8Printable(m_error));
         return false;
     }
     const bool change = path != m_path;
@@ -124,17 +123,16 @@ void FolderList::fill(const QStringList &subfolders)
     }
     int depth = 0;
     for (const QString &level : chain) {
-        const QString name = level == QLatin1String("/")
-                                 ? level
-                                 : platform::displayName(QFileInfo(level).fileName());
+        const QString name =
+            level == QLatin1String("/") ? level : fs::displayName(QFileInfo(level).fileName());
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, level);
         ++depth;
     }
     m_subfolders = subfolders;
     for (const QString &sub : m_subfolders) {
-        auto *item = new QListWidgetItem(
-            QString(depth * 2, QLatin1Char(' ')) + platform::displayName(sub), this);
+        auto *item =
+            new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + fs::displayName(sub), this);
         item->setData(Qt::UserRole, platform::joinPath(m_path, sub));
     }
     setCurrentRow(int(chain.size()) - 1);
@@ -166,16 +164,16 @@ void FileList::refresh()
     m_entries.clear();
     m_error.clear();
     if (!m_path.isEmpty()) {
-        platform::Listing listing = platform::listFiles(m_path, m_pattern);
+        fs::Listing listing = fs::listFiles(m_path, m_pattern);
         m_entries = std::move(listing.names);
         m_error = listing.error;
         if (!m_error.isEmpty())
             qCWarning(platform::lcListing, "Cannot list the pictures of %s: %s",
-                      qUtf8Printable(platform::displayName(m_path)), qUtf8Printable(m_error));
+                      qUtf8Printable(fs::displayName(m_path)), qUtf8Printable(m_error));
     }
     clear();
     for (const QString &name : std::as_const(m_entries))
-        addItem(platform::displayName(name));
+        addItem(fs::displayName(name));
 }
 
 QString FileList::entry(int i) const

@@ -9,10 +9,10 @@
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
+#include "browse/titleline.h"
 #include "details/exif.h"
-#include "platform/filenames.h"
-#include "platform/picture.h"
-#include "platform/stamp.h"
+#include "fs/filenames.h"
+#include "pictures/loader.h"
 
 namespace app {
 
@@ -157,8 +157,8 @@ void Roriruv1::Command2_Click(int Index)
     // A picture that cannot be loaded leaves both frames empty; the title
     // line still names the file, so later buttons act on what is shown.
     S.CurrentPicture =
-        Pictures.load(S.CurrentPicturePath, platform::LargestView, devicePixelRatioF());
-    S.Orientation = platform::orientationOf(S.CurrentPicture);
+        Pictures.load(S.CurrentPicturePath, pictures::LargestView, devicePixelRatioF());
+    S.Orientation = pictures::orientationOf(S.CurrentPicture);
     if (S.Orientation <= 0)
         Image1->setPicture(S.CurrentPicture);
     else
@@ -169,11 +169,11 @@ void Roriruv1::Command2_Click(int Index)
     // names that are not UTF-8 apart.
     QDateTime stamp = details::dateTaken(S.CurrentPicturePath);
     struct stat st;
-    if (!stamp.isValid() && platform::statPath(S.CurrentPicturePath, &st))
+    if (!stamp.isValid() && fs::statPath(S.CurrentPicturePath, &st))
         stamp = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
                                                st.st_mtim.tv_nsec / 1'000'000);
-    Label3->setCaption(platform::titleLineText(platform::displayName(File1->entry(S.CurrentIndex)),
-                                               stamp, QLocale::system()));
+    Label3->setCaption(browse::titleLineText(fs::displayName(File1->entry(S.CurrentIndex)), stamp,
+                                             QLocale::system()));
     S.ShownPicturePath = S.CurrentPicturePath;
     S.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;

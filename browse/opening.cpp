@@ -12,7 +12,7 @@
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 
 namespace app {
 
@@ -27,13 +27,13 @@ QString localPath(const QUrl &url)
         return {};
     const QByteArray path =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return path.startsWith('/') ? QDir::cleanPath(platform::fromNative(path)) : QString();
+    return path.startsWith('/') ? QDir::cleanPath(fs::fromNative(path)) : QString();
 }
 
 bool isFolder(const QString &path)
 {
     struct stat st;
-    return platform::statPath(path, &st) && S_ISDIR(st.st_mode);
+    return fs::statPath(path, &st) && S_ISDIR(st.st_mode);
 }
 
 // The folder or picture a drag carries: its first item, when that is a local
@@ -46,8 +46,8 @@ QString draggedPlace(const QMimeData *data)
     const QString path = localPath(data->urls().constFirst());
     if (path.isEmpty())
         return {};
-    if (isFolder(path) || (platform::isRegularFile(path) &&
-                           path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)))
+    if (isFolder(path) ||
+        (fs::isRegularFile(path) && path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)))
         return path;
     return {};
 }
@@ -66,13 +66,13 @@ bool Roriruv1::showPictureFile(const QString &path)
     // Split on the path itself: the names can hold bytes that are not UTF-8,
     // which QFileInfo would change.
     const QString absolute = QDir::cleanPath(
-        QDir::isAbsolutePath(path) ? path : platform::joinPath(platform::currentFolder(), path));
+        QDir::isAbsolutePath(path) ? path : platform::joinPath(fs::currentFolder(), path));
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const QString name = absolute.mid(slash + 1);
     if (name.isEmpty() || !openFolder(slash <= 0 ? QStringLiteral("/") : absolute.left(slash)))
         return false;
     int index = int(File1->entries().indexOf(name));
-    if (index < 0 && platform::isRegularFile(absolute)) {
+    if (index < 0 && fs::isRegularFile(absolute)) {
         // The folder was open already, and the picture came into it after
         // its list was read: read the list again.
         File1->refresh();

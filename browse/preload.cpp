@@ -38,7 +38,7 @@ void Roriruv1::preloadNeighbours()
     want(previous);
     // One more in the direction of the last step, for a user stepping fast.
     want(LastStep > 0 ? next + 1 : previous - 1);
-    Pictures.preload(paths, platform::LargestView, devicePixelRatioF());
+    Pictures.preload(paths, pictures::LargestView, devicePixelRatioF());
 }
 
 } // namespace app

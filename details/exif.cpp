@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "details/summary.h"
-#include "platform/fileio.h"
+#include "fs/fileio.h"
 
 namespace details {
 
@@ -24,7 +24,7 @@ constexpr char ExifHeader[] = {'E', 'x', 'i', 'f', '\0', '\0'};
 // short reads; the bytes read, -1 on an error.
 qint64 readAt(int fd, char *into, qint64 size, qint64 position, qint64 *counter)
 {
-    const platform::ReadResult read = platform::readAt(fd, position, size);
+    const fs::ReadResult read = fs::readAt(fd, position, size);
     if (!read.ok)
         return -1;
     std::memcpy(into, read.data.constData(), size_t(read.data.size()));
@@ -354,8 +354,7 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
     if (bytesRead)
         *bytesRead = 0;
     // A picture may be a link; what it points to must be a regular file.
-    const platform::OpenedFile file =
-        platform::openRegular(path, O_RDONLY, platform::Links::Follow);
+    const fs::OpenedFile file = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
     if (!file.ok())
         return {};
     return parseExif(readExifSegment(file.fd.get(), bytesRead));

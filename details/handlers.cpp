@@ -12,7 +12,7 @@
 #include "details/infoblock.h"
 #include "details/memofile.h"
 #include "details/summary.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 
 namespace app {
 
@@ -29,7 +29,7 @@ bool samePath(const QString &a, const QString &b)
 // the one memorized.
 QList<QByteArray> memoNamesOf(const QString &listedName)
 {
-    return {details::recallKey(listedName), platform::memoName(listedName)};
+    return {details::recallKey(listedName), fs::memoName(listedName)};
 }
 
 // Loading and recalling tell the same way why the memo file's lines stay
@@ -78,7 +78,7 @@ void Roriruv1::ShowDetailsSummary()
 {
     std::optional<qint64> length;
     struct stat st;
-    if (platform::statPath(S.InfoPicturePath, &st) && S_ISREG(st.st_mode))
+    if (fs::statPath(S.InfoPicturePath, &st) && S_ISREG(st.st_mode))
         length = st.st_size;
     if (details::isExifDetails(S.List1, memoNamesOf(File1->entry(S.CurrentIndex)))) {
         Label2->setCaption(details::buildExifSummary(details::factsFromEntries(S.List1), length,
@@ -101,7 +101,7 @@ void Roriruv1::Label2_DblClick()
         return;
     const QString name = File1->entry(S.CurrentIndex);
     QString error;
-    if (!details::appendMemoLine(MemoFileName, details::memoLine(platform::memoName(name), S.List1),
+    if (!details::appendMemoLine(MemoFileName, details::memoLine(fs::memoName(name), S.List1),
                                  &error)) {
         tell(QStringLiteral("The exposure details could not be memorized in %1: %2")
                  .arg(MemoFileName, error),
@@ -128,7 +128,7 @@ void Roriruv1::RecallDetails()
         return;
     }
     if (found.matchedLines == 0)
-        found = details::recallExifLines(MemoFileName, platform::memoName(name));
+        found = details::recallExifLines(MemoFileName, fs::memoName(name));
     if (found.matchedLines == 0)
         return;
     S.List1 = found.entries;

@@ -10,8 +10,8 @@
 
 #include <fcntl.h>
 
-#include "platform/fileio.h"
-#include "platform/filenames.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
 
 namespace details {
 
@@ -77,18 +77,17 @@ InfoBlock readInfoBlock(const QString &path)
     InfoBlock result;
     // A FIFO dressed up as a picture cannot hang us; a link to a picture is
     // read like the picture.
-    const platform::OpenedFile file =
-        platform::openRegular(path, O_RDONLY, platform::Links::Follow);
+    const fs::OpenedFile file = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
     if (!file.ok()) {
         result.fileReadable = false;
         return result;
     }
     const int fd = file.fd.get();
-    platform::adviseSequential(fd);
+    fs::adviseSequential(fd);
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = platform::readFully(fd, chunk.data(), ChunkSize);
+        const qint64 got = fs::readFully(fd, chunk.data(), ChunkSize);
         if (got < 0) {
             result.fileReadable = false;
             break;
@@ -112,7 +111,7 @@ namespace {
 
 struct Found {
     InfoBlock block;
-    platform::FileStamp stamp;
+    fs::FileStamp stamp;
     bool reusable = false; // nothing touched the file while it was read
 };
 
@@ -122,12 +121,12 @@ struct Found {
 Found searchNow(const QString &path)
 {
     Found found;
-    const qint64 startedNs = platform::nowNs();
-    const platform::FileStamp before = platform::fileStamp(path);
+    const qint64 startedNs = fs::nowNs();
+    const fs::FileStamp before = fs::fileStamp(path);
     found.block = readInfoBlock(path);
-    found.stamp = platform::fileStamp(path);
-    found.reusable = before.regular && before == found.stamp && platform::isSettled(found.stamp) &&
-                     platform::stampedBefore(found.stamp.changedNs, startedNs);
+    found.stamp = fs::fileStamp(path);
+    found.reusable = before.regular && before == found.stamp && fs::isSettled(found.stamp) &&
+                     fs::stampedBefore(found.stamp.changedNs, startedNs);
     return found;
 }
 
@@ -167,7 +166,7 @@ void BlockSearchAhead::start(const QString &path)
     m_pool.start([search, largest = m_largest] {
         if (search->claimed.exchange(true))
             return;
-        if (platform::fileStamp(search->path).size > largest)
+        if (fs::fileStamp(search->path).size > largest)
             search->promise.set_value(Found{}); // left to the press
         else
             search->promise.set_value(searchNow(search->path));
@@ -189,7 +188,7 @@ InfoBlock BlockSearchAhead::take(const QString &path)
     if (m_search->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return readInfoBlock(path);
     const Found &found = m_search->result.get();
-    if (found.reusable && platform::fileStamp(path) == found.stamp) {
+    if (found.reusable && fs::fileStamp(path) == found.stamp) {
         ++m_takenOver;
         return found.block;
     }

@@ -12,9 +12,9 @@
 
 #include <fcntl.h>
 
-#include "platform/fileio.h"
-#include "platform/filenames.h"
-#include "platform/fileops.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
+#include "fs/fileops.h"
 
 namespace details {
 
@@ -49,26 +49,26 @@ QString notRegularReason(const struct stat &st)
 
 // Opens a regular file for reading, never through a link. A FIFO or device in
 // its place is refused instead of blocking or reading forever.
-platform::OpenedFile openRegularForReading(const QString &path)
+fs::OpenedFile openRegularForReading(const QString &path)
 {
-    return platform::openRegular(path, O_RDONLY);
+    return fs::openRegular(path, O_RDONLY);
 }
 
 // Why a file did not open, in the memo file's words.
-QString whyNotOpened(const platform::OpenedFile &file)
+QString whyNotOpened(const fs::OpenedFile &file)
 {
     return file.notAFile.isEmpty() ? file.error : notRegularReason(file.info);
 }
 
 bool pathExists(const QString &path)
 {
-    return platform::lookAt(path).exists();
+    return fs::lookAt(path).exists();
 }
 
 void syncFolderOf(const QString &path)
 {
     // Some file systems cannot sync a folder; the rename stands anyway.
-    platform::syncFolder(QFileInfo(path).absolutePath());
+    fs::syncFolder(QFileInfo(path).absolutePath());
 }
 
 // Hands each line of [begin, end) to onLine(text, textEnd, lineEnd): a line
@@ -109,7 +109,7 @@ template <typename OnLine> bool scanLines(int fd, OnLine &&onLine)
                 buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
-        const qint64 got = platform::readFully(fd, buffer.data() + carried, ReadBlock);
+        const qint64 got = fs::readFully(fd, buffer.data() + carried, ReadBlock);
         if (got < 0)
             return false;
         const char *const begin = buffer.constData();
@@ -148,8 +148,8 @@ void splitAtBars(const QByteArray &line, QList<QByteArray> *entries)
 // the same bytes.
 bool sameContent(const QString &a, const QString &b)
 {
-    const platform::OpenedFile fa = openRegularForReading(a);
-    const platform::OpenedFile fb = openRegularForReading(b);
+    const fs::OpenedFile fa = openRegularForReading(a);
+    const fs::OpenedFile fb = openRegularForReading(b);
     if (!fa.ok() || !fb.ok())
         return false;
     const struct stat &sa = fa.info;
@@ -160,8 +160,8 @@ bool sameContent(const QString &a, const QString &b)
         return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
-        const qint64 na = platform::readFully(fa.fd.get(), ba.data(), ReadBlock);
-        const qint64 nb = platform::readFully(fb.fd.get(), bb.data(), ReadBlock);
+        const qint64 na = fs::readFully(fa.fd.get(), ba.data(), ReadBlock);
+        const qint64 nb = fs::readFully(fb.fd.get(), bb.data(), ReadBlock);
         if (na < 0 || nb < 0 || na != nb)
             return false;
         if (na == 0)
@@ -180,7 +180,7 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
     if (!pathExists(backupPath))
         return true;
     if (sameContent(memoPath, backupPath)) {
-        const platform::FileResult removed = platform::removeEntry(backupPath);
+        const fs::FileResult removed = fs::removeEntry(backupPath);
         if (removed.ok || removed.errorCode == ENOENT)
             return true;
         setError(error, QStringLiteral("The old backup %1 cannot be removed: %2")
@@ -192,7 +192,7 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
         const QString kept = backupPath + QLatin1Char('.') + QString::number(n);
         if (pathExists(kept))
             continue;
-        const platform::RenameOutcome renamed = platform::renameNoReplace(backupPath, kept);
+        const fs::RenameOutcome renamed = fs::renameNoReplace(backupPath, kept);
         if (renamed.ok)
             return true;
         why = renamed.error;
@@ -207,14 +207,13 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
 // Finishes a new file of ours at `path`, whose writing ended as `written`:
 // flushed to the disk and closed, or, when anything of it failed, closed and
 // removed again. How it all went.
-platform::FileResult keepIfWritten(platform::OpenedFile &file, const QString &path,
-                                   platform::FileResult written)
+fs::FileResult keepIfWritten(fs::OpenedFile &file, const QString &path, fs::FileResult written)
 {
     if (written.ok)
-        written = platform::syncAndClose(file.fd);
+        written = fs::syncAndClose(file.fd);
     if (!written.ok) {
         file.fd.reset();
-        platform::removeEntry(path);
+        fs::removeEntry(path);
     }
     return written;
 }
@@ -230,7 +229,7 @@ struct TempFile {
 TempFile writeTempBeside(const QString &target, const QByteArray &content, const struct stat *like)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    platform::OpenedFile file;
+    fs::OpenedFile file;
     QString path;
     for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
         QString suffix;
@@ -238,18 +237,17 @@ TempFile writeTempBeside(const QString &target, const QByteArray &content, const
             suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
         path = target + TempInfix + suffix;
         // O_EXCL: a name someone put there (a link too) is never opened.
-        file = platform::openRegular(path, O_WRONLY | O_CREAT | O_EXCL);
+        file = fs::openRegular(path, O_WRONLY | O_CREAT | O_EXCL);
         const bool taken = file.errorCode == EEXIST || !file.notAFile.isEmpty();
         if (!file.ok() && !taken)
             break;
     }
     if (!file.ok())
-        return {QString(), file.errorCode != 0 ? file.error : platform::describeErrno(EEXIST)};
+        return {QString(), file.errorCode != 0 ? file.error : fs::describeErrno(EEXIST)};
     if (like) // keep the memo file's permissions
-        platform::setPermissions(file.fd.get(), like->st_mode & 07777);
+        fs::setPermissions(file.fd.get(), like->st_mode & 07777);
 
-    const platform::FileResult written =
-        keepIfWritten(file, path, platform::writeAll(file.fd.get(), content));
+    const fs::FileResult written = keepIfWritten(file, path, fs::writeAll(file.fd.get(), content));
     if (!written.ok)
         return {QString(), written.error};
     return {path, QString()};
@@ -262,7 +260,7 @@ bool makeBackup(const QString &memoPath, const QString &backupPath, QString *err
 {
     // No sync needed: the memo file keeps the same content until the rename.
     // A hard link is to the entry itself, never to a link's target.
-    const platform::FileResult linked = platform::linkEntry(memoPath, backupPath);
+    const fs::FileResult linked = fs::linkEntry(memoPath, backupPath);
     if (linked.ok)
         return true;
     const int code = linked.errorCode;
@@ -270,27 +268,27 @@ bool makeBackup(const QString &memoPath, const QString &backupPath, QString *err
         setError(error, linked.error);
         return false;
     }
-    const platform::OpenedFile in = openRegularForReading(memoPath);
+    const fs::OpenedFile in = openRegularForReading(memoPath);
     if (!in.ok()) {
         setError(error, whyNotOpened(in));
         return false;
     }
-    platform::OpenedFile out = platform::openRegular(backupPath, O_WRONLY | O_CREAT | O_EXCL);
+    fs::OpenedFile out = fs::openRegular(backupPath, O_WRONLY | O_CREAT | O_EXCL);
     if (!out.ok()) {
-        setError(error, out.errorCode != 0 ? out.error : platform::describeErrno(EEXIST));
+        setError(error, out.errorCode != 0 ? out.error : fs::describeErrno(EEXIST));
         return false;
     }
     QByteArray block(ReadBlock, Qt::Uninitialized);
-    platform::FileResult copied;
+    fs::FileResult copied;
     for (;;) {
-        const qint64 n = platform::readFully(in.fd.get(), block.data(), ReadBlock);
+        const qint64 n = fs::readFully(in.fd.get(), block.data(), ReadBlock);
         if (n < 0) {
-            copied = {false, errno, platform::describeErrno(errno)};
+            copied = {false, errno, fs::describeErrno(errno)};
             break;
         }
         if (n == 0)
             break;
-        copied = platform::writeAll(out.fd.get(), QByteArrayView(block.constData(), n));
+        copied = fs::writeAll(out.fd.get(), QByteArrayView(block.constData(), n));
         if (!copied.ok)
             break;
     }
@@ -328,10 +326,10 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
     // well, to look at the last byte.
     constexpr int Flags = O_APPEND | O_CREAT;
     bool canRead = true;
-    platform::OpenedFile file = platform::openRegular(memoPath, O_RDWR | Flags);
+    fs::OpenedFile file = fs::openRegular(memoPath, O_RDWR | Flags);
     if (!file.ok() && file.errorCode == EACCES) {
         canRead = false;
-        file = platform::openRegular(memoPath, O_WRONLY | Flags);
+        file = fs::openRegular(memoPath, O_WRONLY | Flags);
     }
     if (!file.ok()) {
         setError(error, whyNotOpened(file));
@@ -348,25 +346,25 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
     data.reserve(line.size() + 4);
     // A last line left without its end (an edit by hand) must not swallow ours.
     if (size > 0 && canRead) {
-        const platform::ReadResult last = platform::readAt(file.fd.get(), size - 1, 1);
+        const fs::ReadResult last = fs::readAt(file.fd.get(), size - 1, 1);
         if (last.data.size() == 1 && last.data.at(0) != '\n' && last.data.at(0) != '\r')
             data += LineEnd;
     }
     data += line;
     data += LineEnd;
 
-    platform::FileResult written = platform::writeAll(file.fd.get(), data);
+    fs::FileResult written = fs::writeAll(file.fd.get(), data);
     if (written.ok)
-        written = platform::syncFile(file.fd.get());
+        written = fs::syncFile(file.fd.get());
     if (!written.ok) {
         // Take back a partly written line so that the file stays whole.
-        if (!platform::truncateFile(file.fd.get(), size).ok)
+        if (!fs::truncateFile(file.fd.get(), size).ok)
             qWarning("memo file: cannot take back a partial line");
         setError(error, written.error);
         return false;
     }
     if (!file.fd.close()) {
-        setError(error, platform::describeErrno(errno));
+        setError(error, fs::describeErrno(errno));
         return false;
     }
     return true;
@@ -454,14 +452,13 @@ QByteArray MemoList::bytes() const
 
 MemoList readMemoFile(const QString &memoPath, QString *error)
 {
-    const platform::OpenedFile file = openRegularForReading(memoPath);
+    const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok()) {
         if (file.errorCode != ENOENT)
             setError(error, whyNotOpened(file));
         return {};
     }
-    const platform::ReadResult read =
-        platform::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
+    const fs::ReadResult read = fs::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
     if (!read.ok) {
         setError(error, read.error);
         return {};
@@ -480,7 +477,7 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
     // A name that could never lie within one line matches nothing.
     if (nameLookedFor.isEmpty() || nameLookedFor.contains('\n') || nameLookedFor.contains('\r'))
         return result;
-    const platform::OpenedFile file = openRegularForReading(memoPath);
+    const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok()) {
         if (file.errorCode != ENOENT)
             setError(error, whyNotOpened(file));
@@ -496,7 +493,7 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
             ++result.matchedLines;
         });
     if (!ok) {
-        setError(error, platform::describeErrno(errno));
+        setError(error, fs::describeErrno(errno));
         return {};
     }
     return result;
@@ -508,7 +505,7 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
     if (fileName.isEmpty() || fileName.contains('\n') || fileName.contains('\r'))
         return result;
     const QByteArray start = fileName + "|Exif|";
-    const platform::OpenedFile file = openRegularForReading(memoPath);
+    const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok())
         return result;
     const bool ok =
@@ -527,7 +524,7 @@ RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName
 
 QByteArray recallKey(const QString &fileName)
 {
-    return platform::memoName(platform::toUpperName(fileName));
+    return fs::memoName(fs::toUpperName(fileName));
 }
 
 bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
@@ -537,7 +534,7 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
 
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written.
-    const platform::EntryStatus old = platform::lookAt(memoPath);
+    const fs::EntryStatus old = fs::lookAt(memoPath);
     const bool memoExists = old.exists();
     if (memoExists && !old.isRegular()) {
         setError(error, notRegularReason(old.info));
@@ -553,20 +550,20 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
     }
     // From here until the rename the old content bears both names.
     if (memoExists && !makeBackup(memoPath, backupPath, error)) {
-        platform::removeEntry(temp.path);
+        fs::removeEntry(temp.path);
         return false;
     }
-    const platform::FileResult renamed = platform::renameEntry(temp.path, memoPath);
+    const fs::FileResult renamed = fs::renameEntry(temp.path, memoPath);
     if (!renamed.ok) {
         setError(error, renamed.error);
-        platform::removeEntry(temp.path);
+        fs::removeEntry(temp.path);
         if (memoExists)
-            platform::removeEntry(backupPath);
+            fs::removeEntry(backupPath);
         return false;
     }
     syncFolderOf(memoPath);
     if (memoExists)
-        platform::removeEntry(backupPath);
+        fs::removeEntry(backupPath);
     return true;
 }
 
@@ -586,21 +583,21 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
     const QStringList leftovers =
         folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
-        platform::removeEntry(folder.filePath(name));
+        fs::removeEntry(folder.filePath(name));
 
     // Only a regular file is ours to put back.
-    if (!platform::lookAt(backupPath).isRegular())
+    if (!fs::lookAt(backupPath).isRegular())
         return;
-    const platform::EntryStatus memo = platform::lookAt(memoPath);
+    const fs::EntryStatus memo = fs::lookAt(memoPath);
     if (memo.exists()) {
         // Some memo entry exists, even a dangling link: it stays as it is.
         if (memo.isRegular() && sameContent(memoPath, backupPath))
-            platform::removeEntry(backupPath);
+            fs::removeEntry(backupPath);
         return;
     }
     // No memo entry at all: the save was cut short before its rename. The
     // backup becomes the memo file by name; nothing is copied through a path.
-    if (platform::renameNoReplace(backupPath, memoPath).ok)
+    if (fs::renameNoReplace(backupPath, memoPath).ok)
         syncFolderOf(memoPath);
 }
 

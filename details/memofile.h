@@ -93,7 +93,7 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
 RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName);
 
 // The name a recall looks for: the listed name in upper case, in the form a
-// memo line holds it (platform::memoName()).
+// memo line holds it (fs::memoName()).
 QByteArray recallKey(const QString &fileName);
 
 // Replaces the memo file's content with `list.bytes()`.

@@ -9,10 +9,10 @@
 #include <deque>
 
 #include "files/picturenames.h"
-#include "platform/fileio.h"
-#include "platform/filenames.h"
-#include "platform/fileops.h"
-#include "platform/listing.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
+#include "fs/fileops.h"
+#include "fs/listing.h"
 #include "platform/platform.h"
 
 namespace files {
@@ -38,7 +38,7 @@ QStringList capped(const QStringList &names)
 }
 
 struct Pending {
-    platform::StagedCopy copy;
+    fs::StagedCopy copy;
     QString cardName;
     QString newName;
 };
@@ -60,7 +60,7 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
     // Names the folder held at the start (letter case folded) and the card
     // file that got each name in this download. A folder that cannot be
     // listed cannot tell which numbers are free.
-    const platform::Listing targetNames = platform::listAllNames(targetFolder);
+    const fs::Listing targetNames = fs::listAllNames(targetFolder);
     if (!targetNames.ok()) {
         outcome.failure = DownloadOutcome::Failure::TargetUnreadable;
         outcome.error = targetNames.error;
@@ -80,24 +80,24 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
     std::deque<Pending> batch;
     qint64 batchBytes = 0;
     auto flushBatch = [&]() {
-        QList<platform::StagedCopy *> copies;
+        QList<fs::StagedCopy *> copies;
         for (Pending &p : batch)
             copies.append(&p.copy);
-        platform::StagedCopy::flushAll(copies);
+        fs::StagedCopy::flushAll(copies);
         batchBytes = 0;
         while (!batch.empty()) {
             Pending p = std::move(batch.front());
             batch.pop_front();
             QString error;
             switch (p.copy.commit(join(targetFolder, p.newName), &error)) {
-            case platform::CopyResult::Copied:
+            case fs::CopyResult::Copied:
                 outcome.copiedNames.append(p.newName);
                 continue;
-            case platform::CopyResult::TargetExists:
+            case fs::CopyResult::TargetExists:
                 // Someone else took the name meanwhile.
                 outcome.skipped.append({p.cardName, p.newName, QString(), QString()});
                 continue;
-            case platform::CopyResult::Failed:
+            case fs::CopyResult::Failed:
                 break;
             }
             // The later ones of the batch are dropped unnamed.
@@ -138,8 +138,7 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
             outcome.skipped.append({cardName, newName, QString(), QString()});
             continue;
         }
-        platform::StagedCopy copy =
-            platform::StagedCopy::stage(join(cardFolder, cardName), targetFolder);
+        fs::StagedCopy copy = fs::StagedCopy::stage(join(cardFolder, cardName), targetFolder);
         if (!copy.isValid() && !copy.notAFile().isEmpty()) {
             outcome.skipped.append({cardName, newName, QString(), copy.notAFile()});
             continue;
@@ -203,7 +202,7 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
         return QString();
     const QString first = subfolders.constFirst();
     const QString firstPath = platform::joinPath(cardRoot, first);
-    if (!platform::listFiles(firstPath, JpegPattern).names.isEmpty() ||
+    if (!fs::listFiles(firstPath, JpegPattern).names.isEmpty() ||
         cardPictures(firstPath, {}).inDcfFolders())
         return first;
     for (const QString &name : subfolders) {
@@ -222,31 +221,31 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
     }
     // By the bytes of the names, so that a folder or file whose name is not
     // UTF-8 is read under its own name.
-    platform::Listing entries = platform::listAllNames(cardFolder);
+    fs::Listing entries = fs::listAllNames(cardFolder);
     if (!entries.ok()) {
         card.error = entries.error;
         return card;
     }
-    platform::sortNames(entries.names);
+    fs::sortNames(entries.names);
     for (const QString &name : std::as_const(entries.names)) {
         if (!isDcfFolderName(name))
             continue;
         const QString dcf = platform::joinPath(cardFolder, name);
-        const platform::EntryStatus entry = platform::lookAt(dcf);
+        const fs::EntryStatus entry = fs::lookAt(dcf);
         if (!entry.exists()) {
-            card.unreadFolders.append({name, platform::describeErrno(entry.errorCode)});
+            card.unreadFolders.append({name, fs::describeErrno(entry.errorCode)});
             continue;
         }
         if (S_ISLNK(entry.info.st_mode)) {
             struct stat st;
-            if (platform::statPath(dcf, &st) && S_ISDIR(st.st_mode))
+            if (fs::statPath(dcf, &st) && S_ISDIR(st.st_mode))
                 card.linkedFolders.append(name);
             continue;
         }
         if (!S_ISDIR(entry.info.st_mode))
             continue;
-        const platform::Listing jpegs = platform::listFiles(dcf, JpegPattern);
-        const platform::Listing all = jpegs.ok() ? platform::listAllNames(dcf) : jpegs;
+        const fs::Listing jpegs = fs::listFiles(dcf, JpegPattern);
+        const fs::Listing all = jpegs.ok() ? fs::listAllNames(dcf) : jpegs;
         if (!all.ok()) {
             card.unreadFolders.append({name, all.error});
             continue;
@@ -259,10 +258,10 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         for (const QString &other : all.names) {
             struct stat st;
             if (!other.startsWith(QLatin1Char('.')) &&
-                !(platform::statPath(platform::joinPath(dcf, other), &st) && S_ISDIR(st.st_mode)))
+                !(fs::statPath(platform::joinPath(dcf, other), &st) && S_ISDIR(st.st_mode)))
                 others.append(other);
         }
-        platform::sortNames(others);
+        fs::sortNames(others);
         for (const QString &other : std::as_const(others)) {
             if (!jpegs.names.contains(other))
                 card.otherFiles.append(name + QLatin1Char('/') + other);
@@ -274,13 +273,13 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
 QString cardFolderRefusal(const QString &cardRoot, const QString &name)
 {
     const QString path = platform::joinPath(cardRoot, name);
-    const platform::EntryStatus entry = platform::lookAt(path);
+    const fs::EntryStatus entry = fs::lookAt(path);
     if (!entry.exists() || !S_ISLNK(entry.info.st_mode))
         return QString();
     // A link that stays on the card is a folder of the card.
     auto resolved = [](const QString &p) {
-        char *real = ::realpath(platform::toNative(p).constData(), nullptr);
-        const QString out = real ? platform::fromNative(real) : QString();
+        char *real = ::realpath(fs::toNative(p).constData(), nullptr);
+        const QString out = real ? fs::fromNative(real) : QString();
         std::free(real);
         return out;
     };
@@ -292,8 +291,8 @@ QString cardFolderRefusal(const QString &cardRoot, const QString &name)
         return QString();
     return QStringLiteral("The card's folder %1 is a link that leads off the card (to %2): it "
                           "is not read.")
-        .arg(platform::displayName(name),
-             target.isEmpty() ? QStringLiteral("nowhere") : platform::displayName(target));
+        .arg(fs::displayName(name),
+             target.isEmpty() ? QStringLiteral("nowhere") : fs::displayName(target));
 }
 
 QString skippedMessage(const DownloadOutcome &outcome)
@@ -323,10 +322,9 @@ QString skippedMessage(const DownloadOutcome &outcome)
              taken, [](const SkippedPicture &s) {
                  if (s.takenBy.isEmpty())
                      return QStringLiteral("%1: %2 is already in the folder")
-                         .arg(platform::displayName(s.cardName), s.newName);
+                         .arg(fs::displayName(s.cardName), s.newName);
                  return QStringLiteral("%1: %2 went to %3, which has the same number")
-                     .arg(platform::displayName(s.cardName), s.newName,
-                          platform::displayName(s.takenBy));
+                     .arg(fs::displayName(s.cardName), s.newName, fs::displayName(s.takenBy));
              });
     }
     if (const qsizetype count = notFiles.size()) {
@@ -336,8 +334,7 @@ QString skippedMessage(const DownloadOutcome &outcome)
                                          "not picture files:")
                               .arg(count),
              notFiles, [](const SkippedPicture &s) {
-                 return QStringLiteral("%1 is %2")
-                     .arg(platform::displayName(s.cardName), s.notAFile);
+                 return QStringLiteral("%1 is %2").arg(fs::displayName(s.cardName), s.notAFile);
              });
     }
     return parts.join(QStringLiteral("\n\n"));
@@ -350,11 +347,11 @@ QString unreadFoldersMessage(const CardPictures &pictures)
         const UnreadFolder &f = pictures.unreadFolders.constFirst();
         parts << QStringLiteral("The card's folder %1 could not be read, so its pictures were not "
                                 "downloaded: %2")
-                     .arg(platform::displayName(f.name), f.why);
+                     .arg(fs::displayName(f.name), f.why);
     } else if (count > 1) {
         QStringList lines;
         for (const UnreadFolder &f : pictures.unreadFolders)
-            lines << QStringLiteral("%1: %2").arg(platform::displayName(f.name), f.why);
+            lines << QStringLiteral("%1: %2").arg(fs::displayName(f.name), f.why);
         parts << QStringLiteral("%1 of the card's folders could not be read, so their pictures "
                                 "were not downloaded:\n")
                          .arg(count) +
@@ -362,11 +359,11 @@ QString unreadFoldersMessage(const CardPictures &pictures)
     }
     if (const qsizetype count = pictures.linkedFolders.size(); count == 1) {
         parts << QStringLiteral("The card's folder %1 was not read, because it is a link.")
-                     .arg(platform::displayName(pictures.linkedFolders.constFirst()));
+                     .arg(fs::displayName(pictures.linkedFolders.constFirst()));
     } else if (count > 1) {
         QStringList names;
         for (const QString &name : pictures.linkedFolders)
-            names << platform::displayName(name);
+            names << fs::displayName(name);
         parts << QStringLiteral("%1 of the card's folders were not read, because they are "
                                 "links:\n")
                          .arg(count) +
@@ -390,7 +387,7 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
         // Hundreds of folders would make a box taller than the screen.
         QStringList names;
         for (const QString &name : pictures.dcfFolders)
-            names << platform::displayName(name);
+            names << fs::displayName(name);
         const qsizetype n = names.size();
         QString folders = names.constFirst();
         if (n > MaxListed + 1)
@@ -417,7 +414,7 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
         for (const QString &path : pictures.otherFiles) {
             const QString name = path.section(QLatin1Char('/'), -1);
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            kinds[dot > 0 ? platform::displayName(name.mid(dot + 1).toUpper())
+            kinds[dot > 0 ? fs::displayName(name.mid(dot + 1).toUpper())
                           : QStringLiteral("without extension")]++;
         }
         QStringList counts;
@@ -441,7 +438,7 @@ QString lastNumberTooLargeMessage(const LastNumber &last)
 {
     return QStringLiteral("Nothing was downloaded: the folder's last picture %1 has the "
                           "number %2, and numbers above %3 cannot be carried on.")
-        .arg(platform::displayName(last.fromName))
+        .arg(fs::displayName(last.fromName))
         .arg(last.number)
         .arg(MaxLastPictureNumber);
 }

@@ -12,11 +12,11 @@
 #include "files/download.h"
 #include "files/picturenames.h"
 #include "files/rename.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
+#include "fs/fileops.h"
+#include "fs/listing.h"
 #include "platform/drives.h"
-#include "platform/fileio.h"
-#include "platform/filenames.h"
-#include "platform/fileops.h"
-#include "platform/listing.h"
 
 namespace app {
 
@@ -102,7 +102,7 @@ void Roriruv1::DownloadFromCard()
         // Its last picture is unknown: the copies could not carry on its
         // numbering.
         tell(QStringLiteral("Nothing was downloaded: the folder %1 cannot be read: %2")
-                 .arg(platform::displayName(S.SavedFilePath), targetUnread),
+                 .arg(fs::displayName(S.SavedFilePath), targetUnread),
              platform::MsgIcon::Error);
         return;
     }
@@ -115,7 +115,7 @@ void Roriruv1::DownloadFromCard()
 
     // Copies that a download cut short left behind, on file systems that
     // have no unnamed files (vfat, exfat).
-    platform::removeCopyLeftovers(S.SavedFilePath);
+    fs::removeCopyLeftovers(S.SavedFilePath);
 
     // The copies service no events: show the status before they start.
     Text1->setText(files::WaitText);
@@ -149,10 +149,9 @@ void Roriruv1::DownloadFromCard()
     if (!onDrive(Dir1->path(), card) || Dir1->path() != QDir::cleanPath(card) ||
         !platform::driveReadable(card)) {
         // A card that is there but cannot be listed: say why.
-        const platform::Listing root = platform::listSubfolders(card);
-        fail(platform::lookAt(card).exists() && !root.ok()
-                 ? unreadable(QStringLiteral("The card %1").arg(platform::displayName(card)),
-                              root.error)
+        const fs::Listing root = fs::listSubfolders(card);
+        fail(fs::lookAt(card).exists() && !root.ok()
+                 ? unreadable(QStringLiteral("The card %1").arg(fs::displayName(card)), root.error)
                  : QString());
         return;
     }
@@ -164,7 +163,7 @@ void Roriruv1::DownloadFromCard()
     }
     const QString cardFolderName = files::cardFolderName(Dir1->path(), subfolders);
     const QString cardFolderText =
-        QStringLiteral("The card's folder %1").arg(platform::displayName(cardFolderName));
+        QStringLiteral("The card's folder %1").arg(fs::displayName(cardFolderName));
     if (const QString refusal = files::cardFolderRefusal(Dir1->path(), cardFolderName);
         !refusal.isEmpty()) {
         fail(refusal);
@@ -193,11 +192,10 @@ void Roriruv1::DownloadFromCard()
         QStringList why;
         if (outcome.failure == files::DownloadOutcome::Failure::CopyFailed)
             why << QStringLiteral("%1 could not be copied: %2")
-                       .arg(platform::displayName(outcome.failedCardName), outcome.error);
+                       .arg(fs::displayName(outcome.failedCardName), outcome.error);
         else if (outcome.failure == files::DownloadOutcome::Failure::TargetUnreadable)
-            why << unreadable(
-                QStringLiteral("The folder %1").arg(platform::displayName(S.SavedFilePath)),
-                outcome.error);
+            why << unreadable(QStringLiteral("The folder %1").arg(fs::displayName(S.SavedFilePath)),
+                              outcome.error);
         why << files::unreadFoldersMessage(pictures) << skipped;
         why.removeAll(QString());
         fail(why.join(QStringLiteral("\n\n")));
@@ -258,7 +256,7 @@ void Roriruv1::RenamePicture()
         return;
     case files::RenameResult::Failed:
         tell(QStringLiteral("%1 could not be renamed: %2")
-                 .arg(platform::displayName(oldFileName), renamed.error),
+                 .arg(fs::displayName(oldFileName), renamed.error),
              platform::MsgIcon::Error);
         return;
     }
@@ -270,8 +268,8 @@ void Roriruv1::RenamePicture()
         !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
-        const platform::RenameOutcome back = platform::renameNoReplace(
-            platform::joinPath(folder, newFileName), platform::joinPath(folder, oldFileName));
+        const fs::RenameOutcome back = fs::renameNoReplace(platform::joinPath(folder, newFileName),
+                                                           platform::joinPath(folder, oldFileName));
         if (back.ok) {
             File1->refresh();
             return;
@@ -279,14 +277,13 @@ void Roriruv1::RenamePicture()
         // It keeps the new name: the window follows the file, and the user
         // learns that its memo line still names the old one.
         tell(QStringLiteral("%1 could not get its old name %2 back: %3")
-                 .arg(platform::displayName(newFileName), platform::displayName(oldFileName),
-                      back.error),
+                 .arg(fs::displayName(newFileName), fs::displayName(oldFileName), back.error),
              platform::MsgIcon::Error);
     }
 
     // The title line shows names in their shown form.
-    Label3->setCaption(files::renamedTitleLine(Label3->caption(), platform::displayName(oldBase),
-                                               platform::displayName(newBase)));
+    Label3->setCaption(files::renamedTitleLine(Label3->caption(), fs::displayName(oldBase),
+                                               fs::displayName(newBase)));
     File1->refresh();
 
     // The new name can sort elsewhere: keep CurrentIndex on the picture.
@@ -319,11 +316,11 @@ void Roriruv1::Command5_Click()
         return;
     case platform::TrashResult::Failed:
         tell(QStringLiteral("%1 could not be moved to the trash: %2")
-                 .arg(platform::displayName(fileName), error),
+                 .arg(fs::displayName(fileName), error),
              platform::MsgIcon::Error);
         return;
     }
-    if (platform::entryExists(path))
+    if (fs::entryExists(path))
         return;
 
     P.beep();

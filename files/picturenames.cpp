@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/filenames.h"
-#include "platform/listing.h"
+#include "fs/filenames.h"
+#include "fs/listing.h"
 
 namespace files {
 
@@ -33,7 +33,7 @@ LastNumber lastPictureNumber(const QStringList &picNames)
 
 LastNumber lastPictureNumberOf(const QString &folder)
 {
-    const platform::Listing names = platform::listFiles(folder, QStringLiteral("PIC*.JPG"));
+    const fs::Listing names = fs::listFiles(folder, QStringLiteral("PIC*.JPG"));
     LastNumber last = lastPictureNumber(names.names);
     last.error = names.error;
     return last;
@@ -107,7 +107,7 @@ char asciiLower(char c)
 
 bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName)
 {
-    const QByteArray name = platform::memoName(pictureFileName);
+    const QByteArray name = fs::memoName(pictureFileName);
     if (name.isEmpty() || line.size() < name.size())
         return false;
     // Only ASCII letters fold: folding single bytes of UTF-8 would mix up
@@ -125,10 +125,10 @@ bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName)
 
 QByteArray renamedMemoLine(const QByteArray &line, const QString &oldBase, const QString &newBase)
 {
-    const QByteArray prefix = platform::memoName(oldBase) + '.';
+    const QByteArray prefix = fs::memoName(oldBase) + '.';
     if (oldBase.isEmpty() || !line.startsWith(prefix))
         return line;
-    return platform::memoName(newBase) + line.mid(prefix.size() - 1);
+    return fs::memoName(newBase) + line.mid(prefix.size() - 1);
 }
 
 int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileName,
@@ -137,10 +137,10 @@ int findMemoLine(const QList<QByteArray> &memoList, const QString &pictureFileNa
     // The names that could take a line of the picture from it: longer ones
     // that begin with its name (letter case aside, which the extension may
     // have). Usually there are none.
-    const QByteArray own = platform::memoName(pictureFileName);
+    const QByteArray own = fs::memoName(pictureFileName);
     QStringList longer;
     for (const QString &name : folderNames) {
-        const QByteArray bytes = platform::memoName(name);
+        const QByteArray bytes = fs::memoName(name);
         if (bytes.size() > own.size() && bytes.first(own.size()).toLower() == own.toLower())
             longer.append(name);
     }

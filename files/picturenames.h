@@ -60,7 +60,7 @@ bool isAcceptableTypedName(const QString &typed, QString *why = nullptr);
 QString renamedFileName(const QString &oldFileName, const QString &newBase);
 
 // A memo line belongs to a picture when it begins with the picture's file
-// name as memo lines hold it (platform::memoName()), where only the letters of the extension (after
+// name as memo lines hold it (fs::memoName()), where only the letters of the extension (after
 // the last '.') may differ in case: the rename writes ".jpg" while the line
 // keeps the extension it was written with.
 bool memoLineBelongsTo(const QByteArray &line, const QString &pictureFileName);

@@ -2,8 +2,8 @@
 #include "files/rename.h"
 
 #include "files/picturenames.h"
-#include "platform/fileops.h"
-#include "platform/listing.h"
+#include "fs/fileops.h"
+#include "fs/listing.h"
 
 namespace files {
 
@@ -25,7 +25,7 @@ PictureRename renamePictureFile(const QString &folder, const QString &oldFileNam
     const QString newName = renamedFileName(oldFileName, newBase);
     // The new name must be free in any letter case; a folder that cannot be
     // read cannot tell.
-    const platform::Listing names = platform::listAllNames(folder);
+    const fs::Listing names = fs::listAllNames(folder);
     if (!names.ok()) {
         rename.result = RenameResult::Failed;
         rename.error = names.error;
@@ -36,8 +36,8 @@ PictureRename renamePictureFile(const QString &folder, const QString &oldFileNam
         rename.error = RenameExistsText;
         return rename;
     }
-    const platform::RenameOutcome renamed =
-        platform::renameNoReplace(join(folder, oldFileName), join(folder, newName));
+    const fs::RenameOutcome renamed =
+        fs::renameNoReplace(join(folder, oldFileName), join(folder, newName));
     if (!renamed.ok) {
         rename.result = renamed.targetExists ? RenameResult::NameTaken : RenameResult::Failed;
         rename.error = renamed.error;

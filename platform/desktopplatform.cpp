@@ -14,8 +14,8 @@
 
 #include <cstdlib>
 
+#include "fs/fileops.h"
 #include "platform/drives.h"
-#include "platform/fileops.h"
 #include "platform/helpwindow.h"
 #include "platform/printing.h"
 #include "platform/trash.h"

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ QString unescapeField(const QByteArray &field)
         }
         out += c;
     }
-    return fromNative(out);
+    return fs::fromNative(out);
 }
 
 bool shownAsDrive(const QString &mountPoint)
@@ -160,7 +160,7 @@ bool driveReadable(const QString &root)
 {
     if (root.isEmpty())
         return false;
-    return isReadableFolder(root);
+    return fs::isReadableFolder(root);
 }
 
 Drive driveOf(const QList<Drive> &drives, const QString &path)

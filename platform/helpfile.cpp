@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/fileio.h"
+#include "fs/fileio.h"
 
 #ifndef TARVO_DATA_FROM_BIN
 #define TARVO_DATA_FROM_BIN "../share/tarvo"
@@ -53,9 +53,9 @@ namespace {
 // Reads the regular file `path`, of at most `maxBytes`, through the file
 // layer: a pipe or a device is never opened, and the type of what was opened
 // settles it.
-QByteArray readRegular(const QString &path, Links links, qint64 maxBytes, QString *problem)
+QByteArray readRegular(const QString &path, fs::Links links, qint64 maxBytes, QString *problem)
 {
-    const OpenedFile file = openRegular(path, O_RDONLY, links);
+    const fs::OpenedFile file = fs::openRegular(path, O_RDONLY, links);
     if (!file.ok()) {
         *problem = file.error;
         return {};
@@ -66,7 +66,7 @@ QByteArray readRegular(const QString &path, Links links, qint64 maxBytes, QStrin
         return {};
     }
     // One byte more than allowed tells a file that grew after it was opened.
-    const ReadResult read = platform::readAll(file.fd.get(), maxBytes + 1);
+    const fs::ReadResult read = fs::readAll(file.fd.get(), maxBytes + 1);
     if (!read.ok) {
         *problem = read.error;
         return {};
@@ -108,7 +108,7 @@ HelpFile readHelpFile(const QString &path)
     HelpFile h;
     h.path = path;
     h.folder = QFileInfo(path).absolutePath();
-    const QByteArray bytes = readRegular(path, Links::Follow, MaxHelpFileBytes, &h.problem);
+    const QByteArray bytes = readRegular(path, fs::Links::Follow, MaxHelpFileBytes, &h.problem);
     if (h.ok())
         h.html = QString::fromUtf8(bytes);
     return h;
@@ -144,7 +144,7 @@ QByteArray readHelpResource(const QString &folder, const QUrl &url, QString *pro
     } else {
         // The real path has no links left; one put in its place meanwhile is
         // not followed.
-        bytes = readRegular(path, Links::Refuse, MaxHelpResourceBytes, &why);
+        bytes = readRegular(path, fs::Links::Refuse, MaxHelpResourceBytes, &why);
     }
     if (problem)
         *problem = why;

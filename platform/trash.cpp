@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fileio.h"
-#include "platform/filenames.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
 
 namespace platform {
 
@@ -26,12 +26,12 @@ constexpr qsizetype LongestTrashedName = NAME_MAX - qsizetype(sizeof InfoSuffix 
 
 QString quoted(const QByteArray &path)
 {
-    return QStringLiteral("\u201C%1\u201D").arg(displayName(fromNative(path)));
+    return QStringLiteral("\u201C%1\u201D").arg(fs::displayName(fs::fromNative(path)));
 }
 
 QString reasonOf(int code)
 {
-    return describeErrno(code);
+    return fs::describeErrno(code);
 }
 
 void setError(QString *error, const QString &text)
@@ -221,13 +221,14 @@ QByteArray trashedName(const QByteArray &name, int n)
 
 // Writes the whole record and flushes it, and its name in the folder, to
 // the disk.
-FileResult writeRecord(FileDescriptor &fd, const QByteArray &content, const QByteArray &infoFolder)
+fs::FileResult writeRecord(fs::FileDescriptor &fd, const QByteArray &content,
+                           const QByteArray &infoFolder)
 {
-    FileResult written = writeAll(fd.get(), content);
+    fs::FileResult written = fs::writeAll(fd.get(), content);
     if (written.ok)
-        written = syncAndClose(fd);
+        written = fs::syncAndClose(fd);
     if (written.ok)
-        written = syncFolder(infoFolder);
+        written = fs::syncFolder(infoFolder);
     return written;
 }
 
@@ -270,7 +271,8 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         const QByteArray infoFile = info + '/' + candidate + InfoSuffix;
         // O_EXCL: the record's name is ours alone, so no other program
         // trashing at the same time can take it.
-        OpenedFile record = openRegular(infoFile, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0600);
+        fs::OpenedFile record =
+            fs::openRegular(infoFile, O_WRONLY | O_CREAT | O_EXCL, fs::Links::Refuse, 0600);
         if (!record.ok()) {
             // Taken, by a record or by anything else of that name.
             if (record.errorCode == EEXIST || record.errorCode == 0)
@@ -279,17 +281,17 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
                                 .arg(quoted(info), record.error));
             return false;
         }
-        const FileResult written = writeRecord(record.fd, content, info);
+        const fs::FileResult written = writeRecord(record.fd, content, info);
         if (!written.ok) {
-            removeEntry(infoFile);
+            fs::removeEntry(infoFile);
             setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
                                 .arg(quoted(info), reasonOf(written.errorCode)));
             return false;
         }
-        const int code = renameEntryNoReplace(absolute, files + candidate).errorCode;
+        const int code = fs::renameEntryNoReplace(absolute, files + candidate).errorCode;
         if (code == 0)
             return true;
-        removeEntry(infoFile);
+        fs::removeEntry(infoFile);
         if (code == EEXIST)
             continue;
         setError(error,
@@ -305,7 +307,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
 
 bool moveFileToTrash(const QString &path, QString *error)
 {
-    return moveFileToTrash(toNative(path), error);
+    return moveFileToTrash(fs::toNative(path), error);
 }
 
 } // namespace platform

@@ -14,7 +14,7 @@
 
 #include "app/keys.h"
 #include "browse/lists.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "platform/platform.h"
 #include "support/colourprofile.h"
 #include "support/harness.h"
@@ -88,7 +88,7 @@ QMimeData *urlsOf(const QStringList &paths)
     auto *data = new QMimeData;
     QList<QUrl> urls;
     for (const QString &p : paths)
-        urls << QUrl::fromEncoded("file://" + platform::toNative(p).toPercentEncoding("/"),
+        urls << QUrl::fromEncoded("file://" + fs::toNative(p).toPercentEncoding("/"),
                                   QUrl::StrictMode);
     data->setUrls(urls);
     return data;
@@ -427,11 +427,11 @@ class TestDesktopInput : public QObject
         QVERIFY(writeRaw(raw + "/Q\xff.jpg", plainJpeg(QSize(40, 30), Qt::blue)));
         Roriruv1 &w = startOnSecondOfFour(h);
         // Written after the list of the folder shown was read.
-        const QString place = platform::fromNative(rawPath(h.root(), folder));
+        const QString place = fs::fromNative(rawPath(h.root(), folder));
         const QString dropped =
-            name.isEmpty() ? place : platform::joinPath(place, platform::fromNative(name));
+            name.isEmpty() ? place : platform::joinPath(place, fs::fromNative(name));
         if (folder == "pictures")
-            QVERIFY(writeRaw(platform::toNative(dropped), plainJpeg(QSize(40, 30), Qt::green)));
+            QVERIFY(writeRaw(fs::toNative(dropped), plainJpeg(QSize(40, 30), Qt::green)));
 
         QVERIFY(drop(w, {dropped}));
         QCOMPARE(shownBaseName(w), shown);
@@ -440,7 +440,7 @@ class TestDesktopInput : public QObject
         QCOMPARE(w.Dir1->path(), place);
         QCOMPARE(w.Dir1->isHidden(), !name.isEmpty());
         if (!name.isEmpty() && beeps == 0)
-            QCOMPARE(w.File1->entry(w.S.CurrentIndex), platform::fromNative(name));
+            QCOMPARE(w.File1->entry(w.S.CurrentIndex), fs::fromNative(name));
     }
 
     void tooltips_data()

@@ -24,8 +24,8 @@
 
 #include "files/download.h"
 #include "files/picturenames.h"
-#include "platform/filenames.h"
-#include "platform/listing.h"
+#include "fs/filenames.h"
+#include "fs/listing.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
 #include "support/rawnames.h"
@@ -39,8 +39,8 @@ namespace {
 // By the bytes of the names, so that a name that is not UTF-8 is its own.
 QStringList entriesOf(const QString &folder)
 {
-    QStringList names = platform::listAllNames(folder).names;
-    platform::sortNames(names);
+    QStringList names = fs::listAllNames(folder).names;
+    fs::sortNames(names);
     return names;
 }
 
@@ -64,7 +64,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     QMap<QString, QByteArray> files;
     for (const QString &name : entriesOf(folder)) {
         // Links, pipes and the like by what they are: reading a pipe waits.
-        const QByteArray path = platform::toNative(platform::joinPath(folder, name));
+        const QByteArray path = fs::toNative(platform::joinPath(folder, name));
         struct stat st;
         if (::lstat(path.constData(), &st) != 0) {
             files.insert(name, "gone");
@@ -108,7 +108,7 @@ struct Folders {
     DownloadOutcome download() const
     {
         const LastNumber last = lastPictureNumberOf(target());
-        return downloadPictures(card(), platform::listFiles(card(), JpegPattern).names, target(),
+        return downloadPictures(card(), fs::listFiles(card(), JpegPattern).names, target(),
                                 last.number);
     }
 };
@@ -124,7 +124,7 @@ bool makeCardFolder(const QString &card, const QStringList &paths)
         QString at;
         for (const QString &part : folder.split(QLatin1Char('/'))) {
             at = at.isNull() ? part : at + QLatin1Char('/') + part;
-            if (!at.isEmpty() && ::mkdir(platform::toNative(at).constData(), 0755) != 0 &&
+            if (!at.isEmpty() && ::mkdir(fs::toNative(at).constData(), 0755) != 0 &&
                 errno != EEXIST)
                 return false;
         }
@@ -138,10 +138,10 @@ bool makeCardFolder(const QString &card, const QStringList &paths)
         if (!makePath(full.section(QLatin1Char('/'), 0, -2)))
             return false;
         if (path.contains(QStringLiteral("=>"))) {
-            if (::symlink(platform::toNative(path.section(QStringLiteral("=>"), 1)).constData(),
-                          platform::toNative(full).constData()) != 0)
+            if (::symlink(fs::toNative(path.section(QStringLiteral("=>"), 1)).constData(),
+                          fs::toNative(full).constData()) != 0)
                 return false;
-        } else if (!testing::writeRaw(platform::toNative(full), contentFor("card", path))) {
+        } else if (!testing::writeRaw(fs::toNative(full), contentFor("card", path))) {
             return false;
         }
     }
@@ -169,7 +169,7 @@ QMap<QString, QByteArray> treeSnapshot(const QString &folder, const QString &pre
     for (auto it = here.cbegin(); it != here.cend(); ++it) {
         const QString path = platform::joinPath(folder, it.key());
         struct stat st;
-        if (platform::lstatPath(path, &st) && S_ISDIR(st.st_mode))
+        if (fs::lstatPath(path, &st) && S_ISDIR(st.st_mode))
             files.insert(treeSnapshot(path, prefix + it.key() + '/'));
         else
             files.insert(prefix + it.key(), it.value());
@@ -460,7 +460,7 @@ void TestDownload::copyFailures()
     QFETCH(QString, bad);
     Folders f;
     QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 3)));
-    const QStringList names = platform::listFiles(f.card(), JpegPattern).names;
+    const QStringList names = fs::listFiles(f.card(), JpegPattern).names;
     const QString second = QDir(f.card()).filePath("PIC00002.JPG");
     QVERIFY(QFile::remove(second));
 
@@ -596,9 +596,9 @@ void TestDownload::dcfFolderNames_data()
     QTest::newRow("dash") << "100CAN-N" << false;
     QTest::newRow("blank") << "100 CANO" << false;
     QTest::newRow("not ASCII") << QString::fromUtf8("100CAN\u00d6N") << false;
-    QTest::newRow("a byte that is not UTF-8") << platform::fromNative("100CAN\xd6N") << true;
-    QTest::newRow("a byte that is not UTF-8 in the number") << platform::fromNative("1\xd6"
-                                                                                    "0CANON")
+    QTest::newRow("a byte that is not UTF-8") << fs::fromNative("100CAN\xd6N") << true;
+    QTest::newRow("a byte that is not UTF-8 in the number") << fs::fromNative("1\xd6"
+                                                                              "0CANON")
                                                             << false;
     QTest::newRow("DCIM") << "DCIM" << false;
     QTest::newRow("MISC") << "MISC" << false;
@@ -694,7 +694,7 @@ void TestDownload::dcfCard_data()
            "downloaded:\n100CANON: " +
                denied + "\n101CANON: " + denied;
     // A name garbled on the card is read by its bytes and shown escaped.
-    const QString garbled = platform::fromNative("100CA\xd0ON");
+    const QString garbled = fs::fromNative("100CA\xd0ON");
     QTest::newRow("a DCF folder whose name is not UTF-8")
         << QStringList{"PIC00001.JPG"}
         << QStringList{garbled + "/IMG_0001.JPG", garbled + "/IMG_0001.CR2"}
@@ -762,7 +762,7 @@ void TestDownload::dcfCard()
         }
         // What the window does: the card folder's own JPEG files as the file
         // list lists them, else its DCF folders.
-        pictures = cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern).names);
+        pictures = cardPictures(f.card(), fs::listFiles(f.card(), JpegPattern).names);
         outcome = downloadPictures(f.card(), pictures, f.target(),
                                    lastPictureNumberOf(f.target()).number);
         // Readable again from here, for the checks and the clean-up.
@@ -821,7 +821,7 @@ void TestDownload::cardFolderOfRoot()
     QVERIFY(card.isValid());
     QVERIFY(makeCardFolder(card.path(), root));
     QStringList subfolders = QDir(card.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    platform::sortNames(subfolders);
+    fs::sortNames(subfolders);
     QCOMPARE(cardFolderName(card.path(), subfolders), folder);
 }
 

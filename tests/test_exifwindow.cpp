@@ -11,8 +11,8 @@
 #include <utime.h>
 
 #include "browse/lists.h"
+#include "browse/titleline.h"
 #include "details/memofile.h"
-#include "platform/stamp.h"
 #include "support/exifbytes.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
@@ -233,7 +233,7 @@ class TestExifWindow : public QObject
         QCOMPARE(::utime(QFile::encodeName(h.picture(Name)).constData(), &times), 0);
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
-        QCOMPARE(w.Label3->caption(), platform::titleLineText(Name, expected, QLocale::system()));
+        QCOMPARE(w.Label3->caption(), browse::titleLineText(Name, expected, QLocale::system()));
     }
 };
 

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fileio.h"
+#include "fs/fileio.h"
 
-using platform::Links;
+using fs::Links;
 
 namespace {
 
@@ -82,10 +82,10 @@ class TestFileIo : public QObject
         const QByteArray filePath =
             folder + (kind == "name not UTF-8" ? QByteArray("/caf\xe9.jpg") : QByteArray("/file"));
         {
-            platform::OpenedFile made =
-                platform::openRegular(filePath, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0644);
+            fs::OpenedFile made =
+                fs::openRegular(filePath, O_WRONLY | O_CREAT | O_EXCL, Links::Refuse, 0644);
             QVERIFY2(made.ok(), qPrintable(made.error));
-            QVERIFY(platform::writeAll(made.fd.get(), Content).ok);
+            QVERIFY(fs::writeAll(made.fd.get(), Content).ok);
         }
         const QByteArray path = kind == "/dev/null" ? QByteArray("/dev/null")
                                 : kind == "regular file" || kind == "name not UTF-8"
@@ -94,8 +94,8 @@ class TestFileIo : public QObject
         QVERIFY(makeEntry(kind, QFile::decodeName(path), tmp.path()));
 
         // A pipe without a writer would block a plain open: this returns.
-        const platform::OpenedFile file =
-            platform::openRegular(path, O_RDONLY, followLinks ? Links::Follow : Links::Refuse);
+        const fs::OpenedFile file =
+            fs::openRegular(path, O_RDONLY, followLinks ? Links::Follow : Links::Refuse);
         QCOMPARE(file.notAFile, notAFile);
         QCOMPARE(file.errorCode, errorCode);
         QCOMPARE(file.ok(), notAFile.isEmpty() && errorCode == 0);
@@ -104,7 +104,7 @@ class TestFileIo : public QObject
             if (!notAFile.isEmpty())
                 QCOMPARE(file.error, QStringLiteral("it is %1, not a file").arg(notAFile));
             else
-                QCOMPARE(file.error, platform::describeErrno(errorCode));
+                QCOMPARE(file.error, fs::describeErrno(errorCode));
             return;
         }
         QVERIFY(S_ISREG(file.info.st_mode));
@@ -112,7 +112,7 @@ class TestFileIo : public QObject
         // Opened without blocking, but reads block normally afterwards.
         QCOMPARE(::fcntl(file.fd.get(), F_GETFL) & O_NONBLOCK, 0);
         QVERIFY(::fcntl(file.fd.get(), F_GETFD) & FD_CLOEXEC);
-        const platform::ReadResult read = platform::readAll(file.fd.get(), 1 << 20);
+        const fs::ReadResult read = fs::readAll(file.fd.get(), 1 << 20);
         QVERIFY(read.ok);
         QCOMPARE(read.data, Content);
     }
@@ -144,15 +144,14 @@ class TestFileIo : public QObject
         for (qint64 i = 0; i < size; ++i)
             bytes[i] = char(i * 7 + i / 251);
         {
-            const platform::OpenedFile out =
-                platform::openRegular(path, O_WRONLY | O_CREAT | O_EXCL);
+            const fs::OpenedFile out = fs::openRegular(path, O_WRONLY | O_CREAT | O_EXCL);
             QVERIFY2(out.ok(), qPrintable(out.error));
-            QVERIFY(platform::writeAll(out.fd.get(), bytes).ok);
+            QVERIFY(fs::writeAll(out.fd.get(), bytes).ok);
         }
-        const platform::OpenedFile in = platform::openRegular(path, O_RDONLY);
+        const fs::OpenedFile in = fs::openRegular(path, O_RDONLY);
         QVERIFY(in.ok());
         QCOMPARE(::lseek(in.fd.get(), startAt, SEEK_SET), off_t(startAt));
-        const platform::ReadResult read = platform::readAll(in.fd.get(), limit);
+        const fs::ReadResult read = fs::readAll(in.fd.get(), limit);
         QVERIFY(read.ok);
         QCOMPARE(read.data, bytes.mid(startAt, limit));
     }
@@ -161,10 +160,9 @@ class TestFileIo : public QObject
     {
         // Reading what was opened for writing only.
         QTemporaryDir tmp;
-        const platform::OpenedFile out =
-            platform::openRegular(tmp.filePath("f"), O_WRONLY | O_CREAT | O_EXCL);
+        const fs::OpenedFile out = fs::openRegular(tmp.filePath("f"), O_WRONLY | O_CREAT | O_EXCL);
         QVERIFY(out.ok());
-        const platform::ReadResult read = platform::readAll(out.fd.get(), 10);
+        const fs::ReadResult read = fs::readAll(out.fd.get(), 10);
         QVERIFY(!read.ok);
         QCOMPARE(read.errorCode, EBADF);
         QCOMPARE(read.error, QStringLiteral("Bad file descriptor"));
@@ -172,25 +170,25 @@ class TestFileIo : public QObject
         // Writing to a full device.
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         if (full >= 0) {
-            platform::FileDescriptor owner(full);
-            const platform::WriteResult write = platform::writeAll(owner.get(), "abc");
+            fs::FileDescriptor owner(full);
+            const fs::WriteResult write = fs::writeAll(owner.get(), "abc");
             QVERIFY(!write.ok);
             QCOMPARE(write.errorCode, ENOSPC);
             QCOMPARE(write.error, QStringLiteral("No space left on device"));
         }
-        QCOMPARE(platform::describeErrno(ENOENT), QStringLiteral("No such file or directory"));
-        QCOMPARE(platform::describeFileType(S_IFSOCK), QStringLiteral("a socket"));
-        QCOMPARE(platform::describeFileType(S_IFBLK), QStringLiteral("a device"));
+        QCOMPARE(fs::describeErrno(ENOENT), QStringLiteral("No such file or directory"));
+        QCOMPARE(fs::describeFileType(S_IFSOCK), QStringLiteral("a socket"));
+        QCOMPARE(fs::describeFileType(S_IFBLK), QStringLiteral("a device"));
     }
 
     void descriptorOwnerClosesOnce()
     {
         int fds[2];
         QCOMPARE(::pipe(fds), 0);
-        platform::FileDescriptor readEnd(fds[0]);
+        fs::FileDescriptor readEnd(fds[0]);
         {
-            platform::FileDescriptor writeEnd(fds[1]);
-            platform::FileDescriptor moved(std::move(writeEnd));
+            fs::FileDescriptor writeEnd(fds[1]);
+            fs::FileDescriptor moved(std::move(writeEnd));
             QVERIFY(!writeEnd.isValid());
             QCOMPARE(moved.get(), fds[1]);
         }
@@ -231,7 +229,7 @@ class TestFileIo : public QObject
         QFETCH(qint64, stampNs);
         QFETCH(qint64, startedNs);
         QFETCH(bool, before);
-        QCOMPARE(platform::stampedBefore(stampNs, startedNs), before);
+        QCOMPARE(fs::stampedBefore(stampNs, startedNs), before);
     }
 };
 

@@ -14,11 +14,11 @@
 #include "details/memofile.h"
 #include "files/download.h"
 #include "files/picturenames.h"
-#include "platform/filenames.h"
-#include "platform/fileops.h"
-#include "platform/listing.h"
-#include "platform/picture.h"
-#include "platform/picturecache.h"
+#include "fs/filenames.h"
+#include "fs/fileops.h"
+#include "fs/listing.h"
+#include "pictures/cache.h"
+#include "pictures/loader.h"
 #include "platform/trash.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
@@ -60,7 +60,7 @@ struct TwinFolder {
     // hold it.
     QString entry(const QByteArray &name) const
     {
-        return platform::joinPath(tmp.path(), platform::fromNative(name));
+        return platform::joinPath(tmp.path(), fs::fromNative(name));
     }
 };
 
@@ -91,9 +91,9 @@ class TestFileNames : public QObject
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, utf8);
-        const QString held = platform::fromNative(bytes);
-        QCOMPARE(platform::toNative(held), bytes);
-        QCOMPARE(platform::hasRawBytes(held), !utf8);
+        const QString held = fs::fromNative(bytes);
+        QCOMPARE(fs::toNative(held), bytes);
+        QCOMPARE(fs::hasRawBytes(held), !utf8);
         if (utf8)
             QCOMPARE(held, QString::fromUtf8(bytes));
     }
@@ -117,7 +117,7 @@ class TestFileNames : public QObject
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
-        QCOMPARE(platform::displayName(platform::fromNative(bytes)), shown);
+        QCOMPARE(fs::displayName(fs::fromNative(bytes)), shown);
     }
 
     void memoLinesOfDifferentNamesNeverMeet_data()
@@ -141,8 +141,8 @@ class TestFileNames : public QObject
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, memoName);
-        const QString name = platform::fromNative(bytes);
-        QCOMPARE(platform::memoName(name), memoName);
+        const QString name = fs::fromNative(bytes);
+        QCOMPARE(fs::memoName(name), memoName);
         QVERIFY(!memoName.contains('\n') && !memoName.contains('\r'));
 
         // In a memo file with a line for each of these names, the picture
@@ -153,9 +153,9 @@ class TestFileNames : public QObject
         QStringList folderNames;
         QList<QByteArray> memo;
         for (const QByteArray &other : all) {
-            const QString otherName = platform::fromNative(other);
+            const QString otherName = fs::fromNative(other);
             folderNames << otherName;
-            memo << details::memoLine(platform::memoName(otherName), {"picture|" + other.toHex()});
+            memo << details::memoLine(fs::memoName(otherName), {"picture|" + other.toHex()});
         }
         const int own = int(all.indexOf(bytes));
         QCOMPARE(files::findMemoLine(memo, name, folderNames), own);
@@ -168,8 +168,8 @@ class TestFileNames : public QObject
         // no other.
         QList<QByteArray> capitals;
         for (const QByteArray &other : all) {
-            const QString upper = platform::toUpperName(platform::fromNative(other));
-            capitals << details::memoLine(platform::memoName(upper), {"picture|" + other.toHex()});
+            const QString upper = fs::toUpperName(fs::fromNative(other));
+            capitals << details::memoLine(fs::memoName(upper), {"picture|" + other.toHex()});
         }
         QVERIFY(writeMemoFile(memoPath, capitals));
         const details::RecallResult found =
@@ -188,27 +188,25 @@ class TestFileNames : public QObject
         QVERIFY(::mkdir(rawPath(tmp.path(), "D\xff").constData(), 0755) == 0);
         QVERIFY(::mkdir(rawPath(tmp.path(), "D\xef\xbf\xbd").constData(), 0755) == 0);
 
-        const QStringList listed = platform::listFiles(tmp.path(), QStringLiteral("*.JPG")).names;
+        const QStringList listed = fs::listFiles(tmp.path(), QStringLiteral("*.JPG")).names;
         QCOMPARE(listed.size(), names.size());
         QList<QByteArray> listedBytes;
         QStringList shown;
         for (const QString &name : listed) {
-            listedBytes << platform::toNative(name);
-            shown << platform::displayName(name);
+            listedBytes << fs::toNative(name);
+            shown << fs::displayName(name);
         }
         QCOMPARE(listedBytes,
                  (QList<QByteArray>{"A\nB.JPG", "A B.JPG", Twins[0], Twins[1], Twins[2]}));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
 
-        const QStringList folders = platform::listSubfolders(tmp.path()).names;
+        const QStringList folders = fs::listSubfolders(tmp.path()).names;
         QCOMPARE(folders.size(), 2);
-        QCOMPARE(platform::toNative(folders[0]), QByteArray("D\xff"));
-        QVERIFY(platform::isReadableFolder(platform::joinPath(tmp.path(), folders[0])));
+        QCOMPARE(fs::toNative(folders[0]), QByteArray("D\xff"));
+        QVERIFY(fs::isReadableFolder(platform::joinPath(tmp.path(), folders[0])));
 
-        QVERIFY(platform::listAllNames(tmp.path())
-                    .containsIgnoringCase(platform::fromNative("a\xff.jpg")));
-        QVERIFY(!platform::listAllNames(tmp.path())
-                     .containsIgnoringCase(platform::fromNative("a\xfd.jpg")));
+        QVERIFY(fs::listAllNames(tmp.path()).containsIgnoringCase(fs::fromNative("a\xff.jpg")));
+        QVERIFY(!fs::listAllNames(tmp.path()).containsIgnoringCase(fs::fromNative("a\xfd.jpg")));
     }
 
     // Every operation on a listed twin reads or changes that twin, and the
@@ -229,12 +227,12 @@ class TestFileNames : public QObject
         const QByteArray bytes = f.before.value(Twins[twin]);
 
         // Reading: the picture, its cost, its stamp, its info block.
-        const platform::Picture picture = platform::loadPicture(path, QSize(640, 480), 1);
+        const pictures::Picture picture = pictures::loadPicture(path, QSize(640, 480), 1);
         QCOMPARE(picture.image.width(), 64 + 8 * twin);
-        QVERIFY(platform::planPicture(path, QSize(640, 480), 1).cost > 0);
+        QVERIFY(pictures::planPicture(path, QSize(640, 480), 1).cost > 0);
         struct stat st;
         QVERIFY(::stat(rawPath(f.tmp.path(), Twins[twin]).constData(), &st) == 0);
-        QCOMPARE(platform::fileStamp(path).inode, st.st_ino);
+        QCOMPARE(fs::fileStamp(path).inode, st.st_ino);
         const details::InfoBlock block = details::readInfoBlock(path);
         QVERIFY(block.fileReadable);
         QVERIFY(block.entries.join('|').contains("TWN" + QByteArray::number(twin)));
@@ -242,20 +240,20 @@ class TestFileNames : public QObject
         // Copying.
         QString error;
         const QString copy = platform::joinPath(f.tmp.path(), QStringLiteral("copy.bin"));
-        QCOMPARE(platform::copyNoReplace(path, copy, &error), platform::CopyResult::Copied);
+        QCOMPARE(fs::copyNoReplace(path, copy, &error), fs::CopyResult::Copied);
         QCOMPARE(readBytes(copy), bytes);
         QVERIFY(QFile::remove(copy));
         QCOMPARE(rawContents(f.tmp.path()), f.before);
 
         // Renaming, to a name that is not UTF-8 either and back.
-        const QString renamed = platform::joinPath(f.tmp.path(), platform::fromNative("R\xfb.JPG"));
-        const platform::RenameOutcome there = platform::renameNoReplace(path, renamed);
+        const QString renamed = platform::joinPath(f.tmp.path(), fs::fromNative("R\xfb.JPG"));
+        const fs::RenameOutcome there = fs::renameNoReplace(path, renamed);
         QVERIFY2(there.ok, qPrintable(there.error));
         Contents expected = f.before;
         expected.remove(Twins[twin]);
         expected.insert("R\xfb.JPG", bytes);
         QCOMPARE(rawContents(f.tmp.path()), expected);
-        const platform::RenameOutcome back = platform::renameNoReplace(renamed, path);
+        const fs::RenameOutcome back = fs::renameNoReplace(renamed, path);
         QVERIFY2(back.ok, qPrintable(back.error));
         QCOMPARE(rawContents(f.tmp.path()), f.before);
     }
@@ -306,8 +304,8 @@ class TestFileNames : public QObject
         for (const QByteArray &name : names)
             QVERIFY(writeRaw(rawPath(card, name), "card " + name));
 
-        const files::DownloadOutcome outcome = files::downloadPictures(
-            card, platform::listFiles(card, files::JpegPattern).names, target, 0);
+        const files::DownloadOutcome outcome =
+            files::downloadPictures(card, fs::listFiles(card, files::JpegPattern).names, target, 0);
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},

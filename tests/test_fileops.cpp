@@ -14,13 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fileops.h"
-#include "platform/listing.h"
+#include "fs/fileops.h"
+#include "fs/listing.h"
 #include "support/child.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 
-using platform::CopyResult;
+using fs::CopyResult;
 
 namespace {
 
@@ -118,7 +118,7 @@ void TestFileOps::copyNeverReplaces()
     const QStringList before = testing::entryNames(target.path());
 
     QString error;
-    QCOMPARE(int(platform::copyNoReplace(card.filePath("PIC00001.JPG"), dst, &error)), result);
+    QCOMPARE(int(fs::copyNoReplace(card.filePath("PIC00001.JPG"), dst, &error)), result);
     QCOMPARE(testing::readBytes(card.filePath("PIC00001.JPG")), data);
     if (result == int(CopyResult::Copied)) {
         QCOMPARE(testing::readBytes(dst), data);
@@ -143,9 +143,9 @@ void TestFileOps::copyAcrossFileSystems()
     const QByteArray data = testing::patternBytes(3 << 20, 5);
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
     QString error;
-    QCOMPARE(platform::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"),
-                                     &error),
-             CopyResult::Copied);
+    QCOMPARE(
+        fs::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"), &error),
+        CopyResult::Copied);
     QCOMPARE(testing::readBytes(target.filePath("PIC00013.JPG")), data);
     QCOMPARE(testing::entryNames(target.path()), QStringList{"PIC00013.JPG"});
 }
@@ -162,8 +162,7 @@ void TestFileOps::copyKeepsModificationTime()
         QVERIFY(f.setFileTime(taken, QFileDevice::FileModificationTime));
     }
     QString error;
-    QCOMPARE(platform::copyNoReplace(src, tmp.filePath("PIC00002.JPG"), &error),
-             CopyResult::Copied);
+    QCOMPARE(fs::copyNoReplace(src, tmp.filePath("PIC00002.JPG"), &error), CopyResult::Copied);
     QCOMPARE(QFileInfo(tmp.filePath("PIC00002.JPG")).lastModified(), taken);
 }
 
@@ -172,7 +171,7 @@ void TestFileOps::copyOfEmptyFile()
     QTemporaryDir tmp;
     QVERIFY(testing::writeBytes(tmp.filePath("a.jpg"), QByteArray()));
     QString error;
-    QCOMPARE(platform::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg"), &error),
+    QCOMPARE(fs::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg"), &error),
              CopyResult::Copied);
     QVERIFY(QFileInfo(tmp.filePath("b.jpg")).isFile());
     QCOMPARE(QFileInfo(tmp.filePath("b.jpg")).size(), 0);
@@ -198,7 +197,7 @@ void TestFileOps::copyFailures()
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), "picture"));
     QVERIFY(QDir(card.path()).mkdir("FOLDER.JPG"));
     QString error;
-    QCOMPARE(platform::copyNoReplace(card.filePath(source), dst.filePath(target), &error),
+    QCOMPARE(fs::copyNoReplace(card.filePath(source), dst.filePath(target), &error),
              CopyResult::Failed);
     QVERIFY(!error.isEmpty());
     QVERIFY(testing::entryNames(dst.path()).isEmpty());
@@ -213,8 +212,8 @@ void TestFileOps::copyFailingHalfwayLeavesNoFile()
     const int exitCode = testing::exitCodeOfChild([&] {
         testing::limitFileSize(1 << 20);
         QString error;
-        const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
-                                                     target.filePath("PIC00013.JPG"), &error);
+        const CopyResult r = fs::copyNoReplace(card.filePath("PIC00001.JPG"),
+                                               target.filePath("PIC00013.JPG"), &error);
         return r == CopyResult::Failed && !error.isEmpty() ? 0 : 1;
     });
     QCOMPARE(exitCode, 0);
@@ -232,8 +231,8 @@ void TestFileOps::copyThatCannotKeepItsTimeFails()
         if (!testing::refuseSystemCall(__NR_utimensat, EPERM))
             return 2;
         QString error;
-        const CopyResult r = platform::copyNoReplace(card.filePath("PIC00001.JPG"),
-                                                     target.filePath("PIC00013.JPG"), &error);
+        const CopyResult r = fs::copyNoReplace(card.filePath("PIC00001.JPG"),
+                                               target.filePath("PIC00013.JPG"), &error);
         return r == CopyResult::Failed && error.contains("its time") &&
                        error.contains(qt_error_string(EPERM))
                    ? 0
@@ -249,7 +248,7 @@ void TestFileOps::nameTakenBetweenStageAndCommit()
 {
     QTemporaryDir tmp;
     QVERIFY(testing::writeBytes(tmp.filePath("card.jpg"), "from the card"));
-    platform::StagedCopy staged = platform::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path());
+    fs::StagedCopy staged = fs::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path());
     QVERIFY2(staged.isValid(), qPrintable(staged.error()));
     QString error;
     // Another program creates the name while our copy is on its way.
@@ -265,10 +264,9 @@ void TestFileOps::discardedStageLeavesNothing()
     QTemporaryDir card, target;
     QVERIFY(testing::writeBytes(card.filePath("a.jpg"), testing::patternBytes(100000, 3)));
     {
-        platform::StagedCopy staged =
-            platform::StagedCopy::stage(card.filePath("a.jpg"), target.path());
+        fs::StagedCopy staged = fs::StagedCopy::stage(card.filePath("a.jpg"), target.path());
         QVERIFY(staged.isValid());
-        platform::StagedCopy moved = std::move(staged);
+        fs::StagedCopy moved = std::move(staged);
         QVERIFY(moved.isValid());
         QVERIFY(!staged.isValid());
     }
@@ -302,16 +300,16 @@ void TestFileOps::renameNeverReplaces()
     QVERIFY(testing::writeBytes(from, "the picture"));
     occupy(to, occupant);
 
-    platform::RenameOutcome outcome;
+    fs::RenameOutcome outcome;
     if (flagKnown) {
-        outcome = platform::renameNoReplace(from, to);
+        outcome = fs::renameNoReplace(from, to);
     } else {
         // The outcome comes back from the child as bits of its exit code.
         enum { Ok = 1, Exists = 2, HasError = 4, NoFilter = 8 };
         const int bits = testing::exitCodeOfChild([&] {
             if (!testing::refuseSystemCall(__NR_renameat2, EINVAL))
                 return int(NoFilter);
-            const platform::RenameOutcome o = platform::renameNoReplace(from, to);
+            const fs::RenameOutcome o = fs::renameNoReplace(from, to);
             return (o.ok ? Ok : 0) | (o.targetExists ? Exists : 0) |
                    (o.error.isEmpty() ? 0 : HasError);
         });
@@ -339,8 +337,8 @@ void TestFileOps::renameNeverReplaces()
 void TestFileOps::renameOfMissingFile()
 {
     QTemporaryDir tmp;
-    const platform::RenameOutcome outcome =
-        platform::renameNoReplace(tmp.filePath("gone.jpg"), tmp.filePath("new.jpg"));
+    const fs::RenameOutcome outcome =
+        fs::renameNoReplace(tmp.filePath("gone.jpg"), tmp.filePath("new.jpg"));
     const QString &error = outcome.error;
     const bool exists = outcome.targetExists;
     QVERIFY(!outcome.ok);
@@ -360,12 +358,12 @@ void TestFileOps::listsFilesByPattern()
     QVERIFY(QFile::link(tmp.filePath("nowhere"), tmp.filePath("dangling.jpg")));
     QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("fifo.jpg")).constData(), 0644) == 0);
 
-    QCOMPARE(platform::listFiles(tmp.path(), "*.jpg").names,
+    QCOMPARE(fs::listFiles(tmp.path(), "*.jpg").names,
              (QStringList{"A.JPG", "b.jpg", "C.Jpg", "link.jpg", "pic00012.jpg", "PIC9.JPG",
                           "with blank.jpg"}));
-    QCOMPARE(platform::listFiles(tmp.path(), "PIC*.JPG").names,
+    QCOMPARE(fs::listFiles(tmp.path(), "PIC*.JPG").names,
              (QStringList{"pic00012.jpg", "PIC9.JPG"}));
-    QVERIFY(platform::listFiles(tmp.filePath("missing"), "*.jpg").names.isEmpty());
+    QVERIFY(fs::listFiles(tmp.filePath("missing"), "*.jpg").names.isEmpty());
 }
 
 void TestFileOps::listsSubfolders()
@@ -375,8 +373,8 @@ void TestFileOps::listsSubfolders()
     for (const char *name : {"dcim", "Card", "b", ".hidden"})
         QVERIFY(dir.mkdir(name));
     QVERIFY(testing::writeBytes(tmp.filePath("file"), "x"));
-    QCOMPARE(platform::listSubfolders(tmp.path()).names, (QStringList{"b", "Card", "dcim"}));
-    QVERIFY(platform::listSubfolders(tmp.filePath("missing")).names.isEmpty());
+    QCOMPARE(fs::listSubfolders(tmp.path()).names, (QStringList{"b", "Card", "dcim"}));
+    QVERIFY(fs::listSubfolders(tmp.filePath("missing")).names.isEmpty());
 }
 
 void TestFileOps::removesOnlyOwnCopyLeftovers()
@@ -403,13 +401,13 @@ void TestFileOps::removesOnlyOwnCopyLeftovers()
     auto closeInUse = qScopeGuard([inUse] { ::close(inUse); });
     QCOMPARE(::flock(inUse, LOCK_EX | LOCK_NB), 0);
 
-    QCOMPARE(platform::removeCopyLeftovers(folder), 2);
+    QCOMPARE(fs::removeCopyLeftovers(folder), 2);
     QCOMPARE(testing::entryNames(folder),
              (QStringList{".tarvo-copy-", ".tarvo-copy-Ab-2Cd", ".tarvo-copy-Ab12Cd.JPG",
                           ".tarvo-copy-Dir123", ".tarvo-copy-InUse1", ".tarvo-copy-Link01",
                           ".tarvo-copy-short", "PIC00001.JPG"}));
     QCOMPARE(testing::readBytes(tmp.filePath("outside")), QByteArray("outside"));
-    QCOMPARE(platform::removeCopyLeftovers(tmp.filePath("missing")), 0);
+    QCOMPARE(fs::removeCopyLeftovers(tmp.filePath("missing")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

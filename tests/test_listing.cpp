@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
-#include "platform/listing.h"
+#include "fs/listing.h"
 #include "support/child.h"
 #include "support/harness.h"
 #include "support/unreadablefolder.h"
@@ -37,7 +37,7 @@ class TestListing : public QObject
         QVERIFY(QFile::link(at("real.JPG"), at("to-file.jpg")));
         QVERIFY(QFile::link(at("to-file.jpg"), at("to-link-to-file.Jpg")));
 
-        QCOMPARE(platform::listFiles(tmp.path(), QStringLiteral("*.jpg")).names,
+        QCOMPARE(fs::listFiles(tmp.path(), QStringLiteral("*.jpg")).names,
                  (QStringList{"real.JPG", "to-file.jpg", "to-link-to-file.Jpg"}));
     }
 
@@ -61,7 +61,7 @@ class TestListing : public QObject
         for (const char *name :
              {"a.b.JPG", "ä.jpg", "Ä2.jpg", "PIC00001.JPG", "x.jpg.jpg", "x.jpgx", "jpg"})
             QVERIFY(testing::writeBytes(tmp.filePath(QString::fromUtf8(name)), "x"));
-        QCOMPARE(platform::listFiles(tmp.path(), pattern).names, names);
+        QCOMPARE(fs::listFiles(tmp.path(), pattern).names, names);
     }
 
     void folderThatCannotBeListedGivesTheReason_data()
@@ -93,10 +93,9 @@ class TestListing : public QObject
         // Every listing, each in its own way, fails the same.
         auto check = [&]() -> QString {
             QStringList wrong;
-            const platform::Listing listings[] = {
-                platform::listFiles(path, QStringLiteral("*.jpg")), platform::listSubfolders(path),
-                platform::listAllNames(path)};
-            for (const platform::Listing &l : listings) {
+            const fs::Listing listings[] = {fs::listFiles(path, QStringLiteral("*.jpg")),
+                                            fs::listSubfolders(path), fs::listAllNames(path)};
+            for (const fs::Listing &l : listings) {
                 if (l.ok() || !l.names.isEmpty() || l.error != qt_error_string(code))
                     wrong << QStringLiteral("%1 name(s), error \"%2\"")
                                  .arg(l.names.size())
@@ -125,9 +124,8 @@ class TestListing : public QObject
             QCOMPARE(check(), QString());
         }
         // The same folder, readable, lists as ever.
-        QCOMPARE(platform::listFiles(folder, QStringLiteral("*.jpg")).names,
-                 QStringList{"PIC00001.JPG"});
-        QCOMPARE(platform::listSubfolders(folder).names, QStringList{"100CANON"});
+        QCOMPARE(fs::listFiles(folder, QStringLiteral("*.jpg")).names, QStringList{"PIC00001.JPG"});
+        QCOMPARE(fs::listSubfolders(folder).names, QStringList{"100CANON"});
     }
 };
 

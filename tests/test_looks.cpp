@@ -14,9 +14,9 @@
 #include <QTimer>
 
 #include "browse/lists.h"
+#include "browse/titleline.h"
 #include "platform/desktopplatform.h"
 #include "platform/helpwindow.h"
-#include "platform/stamp.h"
 #include "support/contrast.h"
 #include "support/harness.h"
 #include "viewers/roriruv2.h"
@@ -124,9 +124,9 @@ void TestLooks::textsFitTheirLabels_data()
     QTest::newRow("title line, start") << "Label3"
                                        << "Tarvo Pro by Vornak" << int(Fits);
     const QDateTime taken(QDate(1998, 10, 29), QTime(14, 5, 9));
-    const QString enUS = platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken,
-                                                 QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString c = platform::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale::c());
+    const QString enUS = browse::titleLineText(QStringLiteral("PIC00012.JPG"), taken,
+                                               QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString c = browse::titleLineText(QStringLiteral("PIC00012.JPG"), taken, QLocale::c());
     QCOMPARE(enUS, QStringLiteral("PIC00012 10/29/98 2:05:09 PM"));
     QTest::newRow("title line, en_US") << "Label3" << enUS << int(KeepStart);
     QTest::newRow("title line, C locale") << "Label3" << c << int(KeepStart);

@@ -252,7 +252,7 @@ class TestMultiView : public QObject
         QVERIFY(!thumb.isNull());
         // Still covers its slot, at an eighth of the stored size.
         QCOMPARE(thumb.size(), QSize(200, 150));
-        QCOMPARE(w.MultiView->Image1[0]->picture().widthHmm, platform::pixelsToHmm(1600));
+        QCOMPARE(w.MultiView->Image1[0]->picture().widthHmm, pictures::pixelsToHmm(1600));
     }
 
     // A picture still much larger than its slot at the loader's smallest
@@ -270,9 +270,9 @@ class TestMultiView : public QObject
         Roriruv3 &m = *w.MultiView;
         const qreal dpr = w.devicePixelRatioF();
         QCOMPARE(m.Image1[0]->picture().image.size(), (QSizeF(m.Image1[0]->size()) * dpr).toSize());
-        QCOMPARE(m.Image1[0]->picture().widthHmm, platform::pixelsToHmm(2400));
+        QCOMPARE(m.Image1[0]->picture().widthHmm, pictures::pixelsToHmm(2400));
         QCOMPARE(m.Image2[1]->picture().image.size(), (QSizeF(m.Image2[1]->size()) * dpr).toSize());
-        QCOMPARE(m.Image2[1]->picture().heightHmm, platform::pixelsToHmm(2400));
+        QCOMPARE(m.Image2[1]->picture().heightHmm, pictures::pixelsToHmm(2400));
     }
 
     // Pressed again while open, the window is refilled as a fresh one: the

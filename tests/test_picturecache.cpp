@@ -18,17 +18,17 @@
 #include <unistd.h>
 
 #include "browse/lists.h"
-#include "platform/picturecache.h"
+#include "pictures/cache.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 
 using namespace testing;
-using platform::Picture;
-using platform::PictureCache;
+using pictures::Picture;
+using pictures::PictureCache;
 
 namespace {
 
-const QSize View = platform::LargestView;
+const QSize View = pictures::LargestView;
 
 // A JPEG of one colour, padded after its end so that two pictures can have
 // the same length.
@@ -382,7 +382,7 @@ class TestPictureCache : public QObject
         QVERIFY(w.Pictures.load(fifos.first(), View, 1.0).isNull());
         w.Command8_Click(); // multi view over P0 to P3
         {
-            platform::PictureBatch batch(fifos, View, 1.0, {}, {});
+            pictures::PictureBatch batch(fifos, View, 1.0, {}, {});
             QVERIFY(batch.take(0).isNull());
             QVERIFY(batch.take(1).isNull());
         }

@@ -12,11 +12,11 @@
 
 #include <sys/stat.h>
 
-#include "platform/picture.h"
+#include "pictures/loader.h"
 #include "support/colourprofile.h"
 #include "support/hugepictures.h"
 
-using platform::Picture;
+using pictures::Picture;
 
 namespace {
 
@@ -119,7 +119,7 @@ class TestPictureLoader : public QObject
     Q_OBJECT
 
   private slots:
-    void initTestCase() { platform::setUpPictureLoading(); }
+    void initTestCase() { pictures::setUpPictureLoading(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
 
@@ -289,7 +289,7 @@ void TestPictureLoader::load()
                              QRegularExpression(QStringLiteral("^cannot show ") +
                                                 QRegularExpression::escape(path) + " - .*" +
                                                 QRegularExpression::escape(reason)));
-    const Picture picture = platform::loadPicture(path, platform::LargestView, dpr);
+    const Picture picture = pictures::loadPicture(path, pictures::LargestView, dpr);
     QCOMPARE(picture.isNull(), !ok);
     if (!ok) {
         QCOMPARE(picture.widthHmm, 0);
@@ -300,7 +300,7 @@ void TestPictureLoader::load()
     QCOMPARE(QSize(picture.widthHmm, picture.heightHmm), hmm);
     QCOMPARE(picture.image.devicePixelRatio(), dpr);
     const int sign = (hmm.width() > hmm.height()) - (hmm.width() < hmm.height());
-    const int orientation = platform::orientationOf(picture);
+    const int orientation = pictures::orientationOf(picture);
     QCOMPARE((orientation > 0) - (orientation < 0), sign);
 }
 
@@ -315,7 +315,7 @@ void TestPictureLoader::exifTurnIsAppliedToTheReducedDecode()
     const QString path = m_dir->filePath(QStringLiteral("turned.jpg"));
     QVERIFY(writeFile(path, withExifOrientation(jpegBytes(stored), 6)));
 
-    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    const Picture picture = pictures::loadPicture(path, pictures::LargestView, 1.0);
     QCOMPARE(picture.image.size(), QSize(450, 600));
     const QImage &upright = picture.image;
     QVERIFY(qGray(upright.pixel(225, 100)) < 64);
@@ -366,15 +366,15 @@ void TestPictureLoader::decodeBudget()
     const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
     QVERIFY(writeFile(path, bytes));
 
-    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    const pictures::DecodePlan plan = pictures::planPicture(path, pictures::LargestView, 1.0);
     QCOMPARE(plan.willLoad(), ok);
     QCOMPARE(plan.cost > 0, ok);
-    QVERIFY(plan.cost <= qint64(platform::DecodeBudgetMB) << 20);
+    QVERIFY(plan.cost <= qint64(pictures::DecodeBudgetMB) << 20);
     if (!ok)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot show .* - (claims a size of "
                                                               "|decoding .* more than the loader "
                                                               "allows)"));
-    const Picture picture = platform::decodePicture(plan);
+    const Picture picture = pictures::decodePicture(plan);
     QCOMPARE(picture.isNull(), !ok);
     if (ok)
         QCOMPARE(picture.image.size(), decoded);
@@ -395,7 +395,7 @@ void TestPictureLoader::colourProfiles_data()
     const QByteArray small = testing::plainJpeg(QSize(64, 48), green);
     const QByteArray big = testing::plainJpeg(QSize(1600, 1200), green);
     const qint64 adobeBytes = QColorSpace(QColorSpace::AdobeRgb).iccProfile().size();
-    const qint64 limit = platform::MaxColourProfileBytes;
+    const qint64 limit = pictures::MaxColourProfileBytes;
     QTest::newRow("no profile") << small << green << QSize(64, 48) << qint64(0) << false;
     QTest::newRow("sRGB profile") << testing::withColourProfile(small, QColorSpace::SRgb) << green
                                   << QSize(64, 48)
@@ -440,8 +440,8 @@ void TestPictureLoader::colourProfiles()
     const QSize stored = decoded.width() > 100 ? decoded * 2 : decoded;
     const QString plainPath = m_dir->filePath(QStringLiteral("plain.jpg"));
     QVERIFY(writeFile(plainPath, testing::plainJpeg(stored, QColor(60, 160, 60))));
-    const platform::DecodePlan plain = platform::planPicture(plainPath, platform::LargestView, 1.0);
-    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    const pictures::DecodePlan plain = pictures::planPicture(plainPath, pictures::LargestView, 1.0);
+    const pictures::DecodePlan plan = pictures::planPicture(path, pictures::LargestView, 1.0);
     QVERIFY(plan.willLoad());
     QCOMPARE(plan.profileBytes, profileBytes);
     QCOMPARE(plan.unconverted.isEmpty(), converted || profileBytes == 0);
@@ -459,7 +459,7 @@ void TestPictureLoader::colourProfiles()
                                                 "takes \\d+ bytes, more than the 4 MB the loader "
                                                 "allows$"));
     }
-    const Picture picture = platform::decodePicture(plan);
+    const Picture picture = pictures::decodePicture(plan);
     QCOMPARE(picture.image.size(), decoded);
     const QColor c = picture.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
     QVERIFY2(
@@ -494,7 +494,7 @@ void TestPictureLoader::colourProfileWhateverTheTurn()
     const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
     QVERIFY(writeFile(
         path, testing::withColourProfile(withExifOrientation(flat, exif), QColorSpace::AdobeRgb)));
-    const Picture picture = platform::loadPicture(path, platform::LargestView, 1.0);
+    const Picture picture = pictures::loadPicture(path, pictures::LargestView, 1.0);
     QCOMPARE(picture.image.size(), exif >= 5 ? QSize(48, 64) : QSize(64, 48));
     const QColor c =
         picture.image.pixelColor(picture.image.width() / 2, picture.image.height() / 2);
@@ -510,19 +510,19 @@ void TestPictureLoader::planKeepsTheFileItOpened()
     const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
     const QByteArray exif = exifOrientationSegment(6);
     QVERIFY(writeFile(path, jpegOfSize(QSize(1600, 1200)).insert(2, exif)));
-    const platform::DecodePlan plan = platform::planPicture(path, platform::LargestView, 1.0);
+    const pictures::DecodePlan plan = pictures::planPicture(path, pictures::LargestView, 1.0);
     QVERIFY(plan.willLoad());
-    QCOMPARE(plan.format, platform::PictureFormat::Jpeg);
+    QCOMPARE(plan.format, pictures::PictureFormat::Jpeg);
     QCOMPARE(plan.stored, QSize(1600, 1200));
     QCOMPARE(plan.upright, QSize(1200, 1600));
     QCOMPARE(plan.scale, 2);
-    QCOMPARE(platform::exifBytes(plan), exif.mid(10));
+    QCOMPARE(pictures::exifBytes(plan), exif.mid(10));
 
     QVERIFY(QFile::remove(path));
     QVERIFY(writeFile(path, "This is not a picture.\n"));
-    const Picture picture = platform::decodePicture(plan);
+    const Picture picture = pictures::decodePicture(plan);
     QCOMPARE(picture.image.size(), QSize(600, 800));
-    QCOMPARE(platform::decodePicture(plan).image.size(), QSize(600, 800)); // decoded again
+    QCOMPARE(pictures::decodePicture(plan).image.size(), QSize(600, 800)); // decoded again
 }
 
 void TestPictureLoader::reducedScale_data()
@@ -532,7 +532,7 @@ void TestPictureLoader::reducedScale_data()
     QTest::addColumn<qreal>("dpr");
     QTest::addColumn<int>("scale");
 
-    const QSize view = platform::LargestView;
+    const QSize view = pictures::LargestView;
     QTest::newRow("eighth just covers") << QSize(4376, 3280) << view << 1.0 << 8;
     QTest::newRow("eighth one pixel short") << QSize(4375, 3280) << view << 1.0 << 4;
     QTest::newRow("short side decides") << QSize(8000, 3279) << view << 1.0 << 4;
@@ -552,7 +552,7 @@ void TestPictureLoader::reducedScale()
     QFETCH(QSize, view);
     QFETCH(qreal, dpr);
     QFETCH(int, scale);
-    QCOMPARE(platform::reducedScale(stored, view, dpr), scale);
+    QCOMPARE(pictures::reducedScale(stored, view, dpr), scale);
 }
 
 void TestPictureLoader::hmmAndOrientation_data()
@@ -572,17 +572,17 @@ void TestPictureLoader::hmmAndOrientation()
 {
     QFETCH(qint64, px);
     QFETCH(qint32, hmm);
-    QCOMPARE(platform::pixelsToHmm(px), hmm);
+    QCOMPARE(pictures::pixelsToHmm(px), hmm);
 }
 
 // Only the sign survives the 16-bit limit.
 void TestPictureLoader::orientationKeepsTheSign()
 {
     for (const qint32 hmm : {0, 793750}) {
-        QCOMPARE(platform::orientationOf(hmm + 40000, hmm), qint16(32767));
-        QCOMPARE(platform::orientationOf(hmm, hmm + 40000), qint16(-32768));
-        QCOMPARE(platform::orientationOf(hmm, hmm), qint16(0));
-        QCOMPARE(platform::orientationOf(hmm + 5, hmm), qint16(5));
+        QCOMPARE(pictures::orientationOf(hmm + 40000, hmm), qint16(32767));
+        QCOMPARE(pictures::orientationOf(hmm, hmm + 40000), qint16(-32768));
+        QCOMPARE(pictures::orientationOf(hmm, hmm), qint16(0));
+        QCOMPARE(pictures::orientationOf(hmm + 5, hmm), qint16(5));
     }
 }
 

@@ -158,7 +158,7 @@ class TestPictureShape : public QObject
         QWidget *behind = frame->parentWidget();
         const QRect area = frame->geometry();
         const QImage shot = behind->grab().toImage();
-        const platform::Picture held = frame->picture();
+        const pictures::Picture held = frame->picture();
         frame->setPicture({});
         const QImage empty = behind->grab().toImage();
         frame->setPicture(held);
@@ -219,7 +219,7 @@ class TestPictureShape : public QObject
         QVERIFY(writeHalves(h.picture(QStringLiteral("PIC00001.JPG")), {4200, 1800}));
         Roriruv1 &w = h.start();
         w.Command8_Click();
-        const platform::Picture kept = w.MultiView->Image1[0]->picture();
+        const pictures::Picture kept = w.MultiView->Image1[0]->picture();
         QVERIFY(!kept.isNull());
         QCOMPARE(kept.image.width(), 113);
         QVERIFY(within(kept.image.height(), 48, 1));

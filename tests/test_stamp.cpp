@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "platform/stamp.h"
+#include "browse/titleline.h"
 
 class TestStamp : public QObject
 {
@@ -48,7 +48,7 @@ void TestStamp::formatStamp()
     QFETCH(QString, locale);
     QFETCH(QDateTime, time);
     QFETCH(QString, stamp);
-    QCOMPARE(platform::formatStamp(time, QLocale(locale)), stamp);
+    QCOMPARE(browse::formatStamp(time, QLocale(locale)), stamp);
 }
 
 void TestStamp::titleLine_data()
@@ -71,7 +71,7 @@ void TestStamp::titleLine()
     QFETCH(QString, fileName);
     QFETCH(QDateTime, modified);
     QFETCH(QString, title);
-    QCOMPARE(platform::titleLineText(fileName, modified, QLocale(QStringLiteral("en_US"))), title);
+    QCOMPARE(browse::titleLineText(fileName, modified, QLocale(QStringLiteral("en_US"))), title);
 }
 
 QTEST_GUILESS_MAIN(TestStamp)

@@ -14,7 +14,7 @@
 
 #include "app/commandline.h"
 #include "app/platformchoice.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "support/rawnames.h"
 
 namespace {
@@ -152,7 +152,7 @@ class TestStartup : public QObject
         char *argv[] = {program.data(), place.data(), nullptr};
         QString shown;
         const int code = app::handleCommandLine(2, argv, &shown);
-        const QByteArray cwd = platform::toNative(platform::currentFolder());
+        const QByteArray cwd = fs::toNative(fs::currentFolder());
         QVERIFY(QDir::setCurrent(oldCwd));
         QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner |
                                                                           QFileDevice::WriteOwner |
@@ -165,7 +165,7 @@ class TestStartup : public QObject
         QCOMPARE(realPath(cwd), folder.isEmpty() ? top : top + '/' + folder);
         QCOMPARE(shown.isEmpty(), picture.isEmpty());
         if (!picture.isEmpty())
-            QCOMPARE(realPath(platform::toNative(shown)), top + '/' + picture);
+            QCOMPARE(realPath(fs::toNative(shown)), top + '/' + picture);
     }
 
     void platform_data()

@@ -10,7 +10,7 @@
 #include "browse/lists.h"
 #include "files/download.h"
 #include "files/picturenames.h"
-#include "platform/listing.h"
+#include "fs/listing.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/immutablefolder.h"
@@ -86,7 +86,7 @@ void listsOnTarget(Harness &h, Roriruv1 &w)
     QCOMPARE(w.Dir1->path(), h.pictures());
     QCOMPARE(w.File1->path(), h.pictures());
     QCOMPARE(w.Drive1->drive(), h.root());
-    QCOMPARE(w.File1->entries(), platform::listFiles(h.pictures(), QStringLiteral("*.jpg")).names);
+    QCOMPARE(w.File1->entries(), fs::listFiles(h.pictures(), QStringLiteral("*.jpg")).names);
     QVERIFY(panelShown(w));
     QVERIFY(!w.Frame1->isHidden());
 }

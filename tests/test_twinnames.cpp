@@ -10,7 +10,7 @@
 
 #include "browse/lists.h"
 #include "details/memofile.h"
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
 #include "support/rawnames.h"
@@ -48,8 +48,7 @@ QByteArray twinPicture(int twin, bool withBlock = true)
 // Each twin's memo line, marked with the hex of its name's bytes.
 QByteArray memoLineOf(const QByteArray &name)
 {
-    return details::memoLine(platform::memoName(platform::fromNative(name)),
-                             {"picture info]", name.toHex()});
+    return details::memoLine(fs::memoName(fs::fromNative(name)), {"picture info]", name.toHex()});
 }
 
 } // namespace
@@ -94,7 +93,7 @@ class TestTwinNames : public QObject
         w.S.CurrentIndex = twin - 1;
         w.pressPlus();
         QCOMPARE(w.S.CurrentIndex, twin);
-        QCOMPARE(platform::toNative(w.File1->entry(twin)), name);
+        QCOMPARE(fs::toNative(w.File1->entry(twin)), name);
         QCOMPARE(w.S.CurrentPicture.image.width(), widthOf(twin));
         QVERIFY(w.Label3->caption().startsWith(shown[twin].section(QLatin1Char('.'), 0, 0) + ' '));
         Contents after = before;
@@ -119,8 +118,7 @@ class TestTwinNames : public QObject
             const QList<QByteArray> lines = details::loadMemoList(Memo);
             QCOMPARE(lines.size(), memo.size() + 1);
             QCOMPARE(lines.mid(0, memo.size()), memo);
-            QVERIFY(lines.last().startsWith(platform::memoName(platform::fromNative(name)) +
-                                            "picture info]|"));
+            QVERIFY(lines.last().startsWith(fs::memoName(fs::fromNative(name)) + "picture info]|"));
             QVERIFY(lines.last().contains("TWN" + QByteArray::number(twin)));
             after.insert(Memo.toUtf8(), memoBytes(lines));
         } else if (operation == QLatin1String("recall")) {
@@ -132,9 +130,9 @@ class TestTwinNames : public QObject
             });
             h.P.after(1.0, [&] { w.pressPlus(); });
             w.Command4_Click();
-            QCOMPARE(recalled, (QList<QByteArray>{platform::memoName(platform::fromNative(name)) +
-                                                      "picture info]",
-                                                  name.toHex()}));
+            QCOMPARE(recalled,
+                     (QList<QByteArray>{fs::memoName(fs::fromNative(name)) + "picture info]",
+                                        name.toHex()}));
         } else if (operation == QLatin1String("rename")) {
             w.Label3_DblClick();
             w.Text1->setText(QStringLiteral("NEW"));

@@ -4,8 +4,8 @@
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
-#include "platform/filenames.h"
-#include "platform/picture.h"
+#include "fs/filenames.h"
+#include "pictures/loader.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -28,27 +28,27 @@ QString firstCharacters(const QString &name, int n)
 
 // Whether a picture kept for the camera screen is exactly what the multi
 // view's own decode would give: decoded at the same reduced scale.
-bool servesThumbnail(const platform::Picture &p, qreal dpr)
+bool servesThumbnail(const pictures::Picture &p, qreal dpr)
 {
     if (p.isNull())
         return false;
     // The loader reports the full size in hundredths of a millimetre at 96 dpi.
     auto pixels = [](qint32 hmm) {
         const qint64 px = qRound64(hmm * 96.0 / 2540.0);
-        return platform::pixelsToHmm(px) == hmm ? px : -1;
+        return pictures::pixelsToHmm(px) == hmm ? px : -1;
     };
     const qint64 w = pixels(p.widthHmm), h = pixels(p.heightHmm);
-    if (w <= 0 || h <= 0 || w > platform::MaxPictureSide || h > platform::MaxPictureSide)
+    if (w <= 0 || h <= 0 || w > pictures::MaxPictureSide || h > pictures::MaxPictureSide)
         return false;
     const QSize full{int(w), int(h)};
-    const int scale = platform::reducedScale(full, ThumbnailView, dpr);
+    const int scale = pictures::reducedScale(full, ThumbnailView, dpr);
     return p.image.size() == QSize(full.width() / scale, full.height() / scale);
 }
 
 // A cell keeps no more than it shows: a picture more than twice its slot's
 // size (a GIF, which is decoded whole, or a JPEG that could not be reduced
 // far enough) is smoothed down to the pixels the slot paints it at.
-platform::Picture shrunkToSlot(platform::Picture p, QSize slot)
+pictures::Picture shrunkToSlot(pictures::Picture p, QSize slot)
 {
     if (p.isNull() || slot.isEmpty())
         return p;
@@ -154,17 +154,17 @@ void Roriruv1::Command8_Click()
     // places them one cell after another in its own order.
     const qreal dpr = devicePixelRatioF();
     QStringList paths;
-    QList<platform::Picture> kept;
+    QList<pictures::Picture> kept;
     for (int i = start; i <= end; ++i) {
         paths.append(fullPathOf(i));
-        kept.append(Pictures.find(paths.last(), dpr, [&](const platform::Picture &p, QSize) {
+        kept.append(Pictures.find(paths.last(), dpr, [&](const pictures::Picture &p, QSize) {
             return servesThumbnail(p, dpr);
         }));
     }
     const QSize landscapeSlot = (QSizeF(m.Image1[0]->size()) * dpr).toSize();
     const QSize portraitSlot = (QSizeF(m.Image2[0]->size()) * dpr).toSize();
-    platform::PictureBatch batch(paths, ThumbnailView, dpr, kept, [=](platform::Picture p) {
-        const QSize slot = platform::orientationOf(p) > 0 ? landscapeSlot : portraitSlot;
+    pictures::PictureBatch batch(paths, ThumbnailView, dpr, kept, [=](pictures::Picture p) {
+        const QSize slot = pictures::orientationOf(p) > 0 ? landscapeSlot : portraitSlot;
         return shrunkToSlot(std::move(p), slot);
     });
 
@@ -179,12 +179,12 @@ void Roriruv1::Command8_Click()
         setAccessLamp(i % 2 == 0 ? AccessLampReading : AccessLampResting);
         S.CurrentPicturePath = fullPathOf(i);
         S.CurrentPicture = batch.take(i - start);
-        S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
+        S.ThumbOrientation = pictures::orientationOf(S.CurrentPicture);
         const int k = i - start;
         // A file that is not a picture (any more) leaves its cell empty.
         if (!S.CurrentPicture.isNull())
             (S.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])->setPicture(S.CurrentPicture);
-        m.Label1[k]->setCaption(firstCharacters(platform::displayName(File1->entry(i)), 8));
+        m.Label1[k]->setCaption(firstCharacters(fs::displayName(File1->entry(i)), 8));
         S.CurrentPicture = {};
     }
     setAccessLamp(AccessLampResting);

@@ -5,7 +5,7 @@
 // summary. The camera window sizes and fills it (SizeZoomWindow); a left
 // click on the picture closes it, a right click offers to print it.
 
-#include "app/controls.h"
+#include "app/widgets/controls.h"
 #include "viewers/viewerwindow.h"
 
 namespace viewers {

@@ -6,7 +6,7 @@
 // window fills it (Command8_Click); a left click on a slot closes it, a
 // right click offers to print it and closes it after printing.
 
-#include "app/controls.h"
+#include "app/widgets/controls.h"
 #include "viewers/viewerwindow.h"
 
 namespace viewers {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/controls.h"
 #include "app/roriruv1.h"
+#include "app/widgets/controls.h"
 
 namespace viewers {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 #include "platform/printing.h"
 
 namespace testing {
@@ -56,8 +56,8 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
     if (!trashAsksYes)
         return platform::TrashResult::Declined;
     // By the bytes of the name, as the program's own trash does.
-    const QByteArray native = platform::toNative(path);
-    if (trashFails || !platform::entryExists(path)) {
+    const QByteArray native = fs::toNative(path);
+    if (trashFails || !fs::entryExists(path)) {
         if (error)
             *error = QStringLiteral("The file could not be moved to the trash.");
         return platform::TrashResult::Failed;
@@ -65,7 +65,7 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
     if (!trashDir.isEmpty()) {
         QDir().mkpath(trashDir);
         const QByteArray target =
-            QFile::encodeName(trashDir) + '/' + platform::toNative(QFileInfo(path).fileName());
+            QFile::encodeName(trashDir) + '/' + fs::toNative(QFileInfo(path).fileName());
         ::unlink(target.constData());
         if (::rename(native.constData(), target.constData()) != 0) {
             if (error)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/fileops.h"
-#include "platform/fileio.h"
+#include "fs/fileops.h"
+#include "fs/fileio.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/filenames.h"
-#include "platform/listing.h"
+#include "fs/filenames.h"
+#include "fs/listing.h"
 
-namespace platform {
+namespace fs {
 
 namespace {
 
@@ -388,4 +388,4 @@ RenameOutcome renameNoReplace(const QString &from, const QString &to)
     return outcome;
 }
 
-} // namespace platform
+} // namespace fs

@@ -23,10 +23,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/fileio.h"
-#include "platform/picture.h"
+#include "fs/fileio.h"
+#include "pictures/loader.h"
 
-namespace platform {
+namespace pictures {
 
 // The decodes through the cache and the multi view together stay within
 // this many bytes of estimated peak memory; one larger on its own (the
@@ -121,4 +121,4 @@ class PictureBatch
     std::shared_ptr<Shared> m_shared;
 };
 
-} // namespace platform
+} // namespace pictures

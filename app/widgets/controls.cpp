@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/controls.h"
+#include "app/widgets/controls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -248,7 +248,7 @@ QImage Artwork::sizedFor(const QSizeF &logical, qreal ratio) const
     return sized;
 }
 
-void ImageBox::setPicture(const platform::Picture &picture)
+void ImageBox::setPicture(const pictures::Picture &picture)
 {
     m_picture = picture;
     m_doubled = QImage();
@@ -262,7 +262,7 @@ void ImageBox::setArtwork(const Artwork &artwork)
     m_doubled = artwork.doubled;
 }
 
-QRect pictureArea(QSize box, const platform::Picture &picture)
+QRect pictureArea(QSize box, const pictures::Picture &picture)
 {
     const QRect whole(QPoint(0, 0), box);
     qreal w = picture.widthHmm, h = picture.heightHmm;

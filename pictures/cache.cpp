@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/picturecache.h"
+#include "pictures/cache.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <future>
 
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 
-namespace platform {
+namespace pictures {
 
 namespace {
 
@@ -85,24 +85,24 @@ struct PictureCache::Entry {
     QString path;
     QSize view;
     qreal dpr = 1;
-    FileStamp stamp;
+    fs::FileStamp stamp;
     Picture picture;
 };
 
 // One decode's result, and what the file looked like around it.
 struct PictureCache::Decoded {
     Picture picture;
-    FileStamp before, after;
+    fs::FileStamp before, after;
     qint64 startedNs = 0;
     bool kept = false;
 
     // Whether the decode gave what a decode now would: the file was not
     // touched while it was read, is unchanged since, and its last write
     // lies before the decode began. (A failed decode is never taken over.)
-    bool standsFor(const FileStamp &now) const
+    bool standsFor(const fs::FileStamp &now) const
     {
         return before.regular && before == after && after == now &&
-               stampedBefore(after.modifiedNs, startedNs);
+               fs::stampedBefore(after.modifiedNs, startedNs);
     }
 };
 
@@ -160,14 +160,14 @@ PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize vie
 {
     m_decodes.fetch_add(1);
     Decoded d;
-    d.before = fileStamp(path);
-    d.startedNs = nowNs();
+    d.before = fs::fileStamp(path);
+    d.startedNs = fs::nowNs();
     d.picture = gatedLoad(path, view, dpr);
     // Kept only when it decoded and nothing touched the file while it was
     // read. A failed decode may have failed for the moment only (no free
     // descriptor, no memory): the next load tries again.
-    d.after = fileStamp(path);
-    if (!d.picture.isNull() && d.before.regular && d.before == d.after && isSettled(d.after)) {
+    d.after = fs::fileStamp(path);
+    if (!d.picture.isNull() && d.before.regular && d.before == d.after && fs::isSettled(d.after)) {
         QMutexLocker lock(&m_mutex);
         if (generation == m_generation) {
             keep(Entry{path, view, dpr, d.after, d.picture});
@@ -179,7 +179,7 @@ PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize vie
 
 Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRatio)
 {
-    const FileStamp now = fileStamp(path);
+    const fs::FileStamp now = fs::fileStamp(path);
     QMutexLocker lock(&m_mutex);
     const int i = indexOf(path, view, devicePixelRatio);
     if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
@@ -196,7 +196,7 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
         m_started.erase(started);
         lock.unlock();
         const Decoded &d = result.get();
-        if (!d.picture.isNull() && d.standsFor(fileStamp(path)))
+        if (!d.picture.isNull() && d.standsFor(fs::fileStamp(path)))
             return d.picture;
         lock.relock();
     }
@@ -208,9 +208,9 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
 
 void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePixelRatio)
 {
-    QList<FileStamp> stamps;
+    QList<fs::FileStamp> stamps;
     for (const QString &p : paths)
-        stamps.append(fileStamp(p));
+        stamps.append(fs::fileStamp(p));
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
     // Results of decodes ahead that no longer serve are let go.
@@ -277,7 +277,7 @@ void PictureCache::workerLoop()
 Picture PictureCache::find(const QString &path, qreal devicePixelRatio,
                            const std::function<bool(const Picture &, QSize)> &serves)
 {
-    const FileStamp now = fileStamp(path);
+    const fs::FileStamp now = fs::fileStamp(path);
     if (!now.regular)
         return {};
     QMutexLocker lock(&m_mutex);
@@ -327,7 +327,7 @@ qint64 PictureCache::bytesKept() const
 
 bool PictureCache::contains(const QString &path, QSize view, qreal devicePixelRatio) const
 {
-    const FileStamp now = fileStamp(path);
+    const fs::FileStamp now = fs::fileStamp(path);
     QMutexLocker lock(&m_mutex);
     const int i = indexOf(path, view, devicePixelRatio);
     return i >= 0 && now.regular && m_entries.at(i).stamp == now;
@@ -412,4 +412,4 @@ Picture PictureBatch::take(int i)
     return std::exchange(s.results[i], Picture{});
 }
 
-} // namespace platform
+} // namespace pictures

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/picture.h"
+#include "pictures/loader.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fileio.h"
+#include "fs/fileio.h"
 
-namespace platform {
+namespace pictures {
 
 namespace {
 
@@ -353,7 +353,7 @@ Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
 // without waiting (a pipe swapped in for a picture would block a plain
 // open) and read only once it is known to be a regular file.
 struct DecodePlan::Source {
-    FileDescriptor fd;
+    fs::FileDescriptor fd;
     QFile file;
     // In place of `file` when some of its segments must stay unread.
     std::unique_ptr<FileWithout> without;
@@ -396,7 +396,7 @@ void setUpPictureLoading()
 
 DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixelRatio)
 {
-    return planPicture(toNative(path), largestView, devicePixelRatio);
+    return planPicture(fs::toNative(path), largestView, devicePixelRatio);
 }
 
 DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePixelRatio)
@@ -409,7 +409,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
 
     // Links are followed, as the folder listing does: it lists a link when
     // its target is a regular file.
-    OpenedFile opened = openRegular(path, O_RDONLY, Links::Follow);
+    fs::OpenedFile opened = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
     if (!opened.ok()) {
         plan.refusal = opened.error;
         return plan;
@@ -664,4 +664,4 @@ qint16 orientationOf(qint32 widthHmm, qint32 heightHmm)
     return qint16(std::clamp<qint64>(qint64(widthHmm) - heightHmm, -32768, 32767));
 }
 
-} // namespace platform
+} // namespace pictures

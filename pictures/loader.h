@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace pictures {
 
 // "tarvo.loader": a picture that cannot be shown is reported here as a
 // warning with its path and the reason, and one shown without the colour
@@ -136,4 +136,4 @@ inline qint16 orientationOf(const Picture &p)
     return orientationOf(p.widthHmm, p.heightHmm);
 }
 
-} // namespace platform
+} // namespace pictures

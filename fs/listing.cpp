@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/listing.h"
+#include "fs/listing.h"
 
-#include "platform/fileio.h"
-#include "platform/filenames.h"
+#include "fs/fileio.h"
+#include "fs/filenames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace fs {
 
 Q_LOGGING_CATEGORY(lcListing, "tarvo.listing", QtInfoMsg)
 
@@ -144,4 +144,4 @@ bool Listing::containsIgnoringCase(const QString &name) const
     });
 }
 
-} // namespace platform
+} // namespace fs

@@ -2,7 +2,7 @@
 #pragma once
 // Folder listings as the file and folder lists show them: names compared and
 // sorted without regard to letter case, hidden entries (leading '.') left out.
-// Names are held as platform/filenames.h holds them, bytes that are not
+// Names are held as fs/filenames.h holds them, bytes that are not
 // UTF-8 included, so that each one names exactly the entry it was read from.
 //
 // A folder that cannot be opened or read to its end (no permission, gone, a
@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace platform {
+namespace fs {
 
 // Where a listing that fails is logged by those who go on without it.
 Q_DECLARE_LOGGING_CATEGORY(lcListing)
@@ -45,4 +45,4 @@ void sortNames(QStringList &names);
 // out), unsorted.
 Listing listAllNames(const QString &folder);
 
-} // namespace platform
+} // namespace fs

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/stamp.h"
+#include "browse/titleline.h"
 
-namespace platform {
+namespace browse {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString titleLineText(const QString &fileName, const QDateTime &modified, const 
     return base + u' ' + formatStamp(modified, locale);
 }
 
-} // namespace platform
+} // namespace browse

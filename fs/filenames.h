@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-namespace platform {
+namespace fs {
 
 // The bytes of a name or path for the system.
 QByteArray toNative(QStringView path);
@@ -62,4 +62,4 @@ bool isReadableFolder(const QString &path);
 // The process's current folder, as held here.
 QString currentFolder();
 
-} // namespace platform
+} // namespace fs

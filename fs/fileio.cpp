@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/fileio.h"
+#include "fs/fileio.h"
 
 #include <QDateTime>
 
@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace fs {
 
 namespace {
 
@@ -356,4 +356,4 @@ QString describeErrno(int code)
     return QString::fromLocal8Bit(text);
 }
 
-} // namespace platform
+} // namespace fs

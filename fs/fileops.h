@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-namespace platform {
+namespace fs {
 
 enum class CopyResult { Copied, TargetExists, Failed };
 
@@ -86,4 +86,4 @@ struct RenameOutcome {
 // rename are one step. On failure nothing has changed.
 RenameOutcome renameNoReplace(const QString &from, const QString &to);
 
-} // namespace platform
+} // namespace fs

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/filenames.h"
+#include "fs/filenames.h"
 
 #include <QDir>
 
@@ -7,7 +7,7 @@
 #include <climits>
 #include <unistd.h>
 
-namespace platform {
+namespace fs {
 
 namespace {
 
@@ -271,4 +271,4 @@ QString currentFolder()
     }
 }
 
-} // namespace platform
+} // namespace fs

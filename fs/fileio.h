@@ -3,7 +3,7 @@
 // The file layer: one owner for descriptors, an open that accepts regular
 // files only, whole reads and writes, and the system's answers in words.
 // Paths are the bytes of the name on disk, so that names that are no valid
-// text still open; the QString forms take a path as platform/filenames.h
+// text still open; the QString forms take a path as fs/filenames.h
 // holds it and give it its bytes back.
 
 #include <QByteArray>
@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace platform {
+namespace fs {
 
-// From platform/filenames.h: the bytes of a path as the program holds it.
+// From fs/filenames.h: the bytes of a path as the program holds it.
 QByteArray toNative(QStringView path);
 
 // Owns one descriptor and closes it when it goes.
@@ -209,4 +209,4 @@ QString describeFileType(mode_t mode);
 // The system's text for an errno value ("No such file or directory").
 QString describeErrno(int code);
 
-} // namespace platform
+} // namespace fs

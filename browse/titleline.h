@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace platform {
+namespace browse {
 
 // The short date, a space and the long time without its time zone; a time of
 // exactly midnight gives the date alone.
@@ -16,4 +16,4 @@ QString formatStamp(const QDateTime &t, const QLocale &locale);
 // space and the stamp of its last change.
 QString titleLineText(const QString &fileName, const QDateTime &modified, const QLocale &locale);
 
-} // namespace platform
+} // namespace browse

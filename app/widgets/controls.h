@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-#include "platform/picture.h"
+#include "pictures/loader.h"
 
 namespace app {
 
@@ -164,7 +164,7 @@ inline constexpr qreal StretchTolerance = 1.02;
 // box's (either way), else the largest rectangle of the picture's own
 // proportions, centred. The proportions are those of the full-size upright
 // picture, whatever size it was decoded or shrunk to.
-QRect pictureArea(QSize box, const platform::Picture &picture);
+QRect pictureArea(QSize box, const pictures::Picture &picture);
 
 class ImageBox : public QWidget
 {
@@ -179,8 +179,8 @@ class ImageBox : public QWidget
 
     // The box shares the picture (QImage is implicitly shared); an empty
     // picture clears it.
-    void setPicture(const platform::Picture &picture);
-    const platform::Picture &picture() const { return m_picture; }
+    void setPicture(const pictures::Picture &picture);
+    const pictures::Picture &picture() const { return m_picture; }
     // Shows a piece of the artwork, sharp at every device pixel ratio.
     void setArtwork(const Artwork &artwork);
     bool isEmpty() const { return m_picture.isNull(); }
@@ -197,7 +197,7 @@ class ImageBox : public QWidget
 
   private:
     Fit m_fit;
-    platform::Picture m_picture;
+    pictures::Picture m_picture;
     QImage m_doubled; // the artwork's double-size copy, if any
     QPixmap m_scaled; // the picture smoothed to the box's size, made on demand
 };
