@@ -21,7 +21,7 @@ constexpr auto Ctrl = Qt::ControlModifier;
 
 void firstPicture(Roriruv1 &w)
 {
-    w.S.CurrentIndex = -1;
+    w.state.CurrentIndex = -1;
     w.pressPlus();
 }
 
@@ -29,19 +29,19 @@ void lastPicture(Roriruv1 &w)
 {
     if (w.File1->count() == 0)
         return;
-    w.S.CurrentIndex = w.File1->count() - 2;
+    w.state.CurrentIndex = w.File1->count() - 2;
     w.pressPlus();
 }
 
 // Escape: whatever is open on top of the camera window goes.
 void closeOnTop(Roriruv1 &w)
 {
-    w.S.SlideShowStop = true;
+    w.state.SlideShowStop = true;
     if (w.Zoomed)
         w.Zoomed->Image1_MouseDown(Qt::LeftButton);
     if (w.MultiView)
         w.MultiView->Image1_MouseDown(0, Qt::LeftButton);
-    w.P.closeHelp();
+    w.desktop.closeHelp();
 }
 
 // Ctrl+P in a viewer window: the right click's question, then the print.

@@ -22,7 +22,7 @@ namespace {
 const QColor White(255, 255, 255);
 } // namespace
 
-Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
+Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(platform)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("TarvoProX.1 by Vornak"));
@@ -43,7 +43,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), P(platform)
 
     // The lists start on the current directory and its drive.
     const QString cwd = fs::currentFolder();
-    const QList<platform::Drive> drives = P.drives();
+    const QList<platform::Drive> drives = desktop.drives();
     const QString root = platform::driveOf(drives, cwd).root;
     Drive1->setDrives(drives, root);
     rememberDriveFolder(root, cwd);
@@ -101,7 +101,7 @@ void Roriruv1::connectHandlers()
 
 void Roriruv1::Form_Load()
 {
-    S.CurrentIndex = -1;
+    state.CurrentIndex = -1;
 }
 
 void Roriruv1::paintEvent(QPaintEvent *)
@@ -136,9 +136,11 @@ bool Roriruv1::pictureIsShown() const
 
 bool Roriruv1::currentIsShown() const
 {
-    if (!pictureIsShown() || S.ShownPicturePath.isEmpty() || File1->entry(S.CurrentIndex).isEmpty())
+    if (!pictureIsShown() || state.ShownPicturePath.isEmpty() ||
+        File1->entry(state.CurrentIndex).isEmpty())
         return false;
-    return QDir::cleanPath(fullPathOf(S.CurrentIndex)) == QDir::cleanPath(S.ShownPicturePath);
+    return QDir::cleanPath(fullPathOf(state.CurrentIndex)) ==
+           QDir::cleanPath(state.ShownPicturePath);
 }
 
 // --- hover feedback
@@ -160,9 +162,9 @@ void Roriruv1::Label1_MouseDown(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton) {
         Image1->setPicture({});
-        S.Timer1Enabled = false;
+        state.Timer1Enabled = false;
         m_ended = true;
-        P.quit();
+        desktop.quit();
     } else if (button == Qt::RightButton) {
         showMinimized();
         if (Zoomed && Zoomed->isVisible())
@@ -177,27 +179,27 @@ void Roriruv1::Label1_MouseDown(Qt::MouseButton button)
 void Roriruv1::tell(const QString &text, platform::MsgIcon icon, const QString &title,
                     QWidget *owner)
 {
-    P.messageBox(owner ? owner : this, text, title, icon, platform::MsgButtons::Ok);
+    desktop.messageBox(owner ? owner : this, text, title, icon, platform::MsgButtons::Ok);
 }
 
 bool Roriruv1::ask(const QString &text, const QString &title, QWidget *owner)
 {
-    return P.messageBox(owner ? owner : this, text, title, platform::MsgIcon::Question,
-                        platform::MsgButtons::YesNo) == platform::Answer::Yes;
+    return desktop.messageBox(owner ? owner : this, text, title, platform::MsgIcon::Question,
+                              platform::MsgButtons::YesNo) == platform::Answer::Yes;
 }
 
 // --- help icon
 
 void Roriruv1::Image3_Click()
 {
-    P.showHelp(this, HelpFileName);
+    desktop.showHelp(this, HelpFileName);
 }
 
 // --- status lamps and the no-details mode
 
 void Roriruv1::ShowNoDetails()
 {
-    S.PictureShown = false;
+    state.PictureShown = false;
     Shape6->show();
     Timer1_Timer();
 }
@@ -207,31 +209,31 @@ void Roriruv1::Timer1_Timer()
     // Each pass services events, waiting a few milliseconds at most, so the
     // program stays usable and the loop does not spin a core.
     constexpr int waitMs = 10;
-    P.serviceEvents();
+    desktop.serviceEvents();
     if (m_ended)
         return;
-    S.Timer1Enabled = true;
+    state.Timer1Enabled = true;
     for (;;) {
-        double start = P.clockSeconds();
-        while (P.clockSeconds() < start + 0.1) {
-            P.serviceEvents(waitMs);
+        double start = desktop.clockSeconds();
+        while (desktop.clockSeconds() < start + 0.1) {
+            desktop.serviceEvents(waitMs);
             if (m_ended)
                 return;
             Shape4->setFillColour(StatusLampDark);
             Shape5->setFillColour(StatusLampDark);
         }
-        start = P.clockSeconds();
-        while (P.clockSeconds() < start + 0.2) {
-            P.serviceEvents(waitMs);
+        start = desktop.clockSeconds();
+        while (desktop.clockSeconds() < start + 0.2) {
+            desktop.serviceEvents(waitMs);
             if (m_ended)
                 return;
             Shape4->setFillColour(UpperLampLit);
             Shape5->setFillColour(LowerLampLit);
         }
-        if (S.PictureShown)
+        if (state.PictureShown)
             break;
     }
-    S.Timer1Enabled = false;
+    state.Timer1Enabled = false;
 }
 
 } // namespace app

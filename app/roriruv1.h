@@ -4,7 +4,7 @@
 // the names of the design so that code and design can be read side by side;
 // the handlers live in the folder of the subsystem they belong to
 // (browse/, details/, files/, viewers/), all as members of this class,
-// sharing the window-level state `S`.
+// sharing the window-level state `state`.
 
 #include <QPointer>
 #include <QWidget>
@@ -49,8 +49,8 @@ class Roriruv1 : public QWidget
     explicit Roriruv1(platform::Platform &platform);
     ~Roriruv1() override;
 
-    platform::Platform &P;
-    WindowState S;
+    platform::Platform &desktop;
+    WindowState state;
 
     // --- controls (see app/layout.cpp for places, looks and stacking)
     CaptionLabel *Label1 = nullptr;                  // power label

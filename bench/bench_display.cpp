@@ -64,13 +64,13 @@ int main(int argc, char *argv[])
 
         // Warm the page cache and the decoder once.
         w.Command2_Click(0);
-        w.S.CurrentIndex = -1;
+        w.state.CurrentIndex = -1;
 
         std::vector<double> display, djpeg;
         resetPeak();
         for (int n = 0; n < 50; ++n) {
-            if (w.S.CurrentIndex >= perSize - 1)
-                w.S.CurrentIndex = -1;
+            if (w.state.CurrentIndex >= perSize - 1)
+                w.state.CurrentIndex = -1;
             QElapsedTimer t;
             t.start();
             w.Command2_Click(0);

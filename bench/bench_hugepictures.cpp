@@ -60,7 +60,7 @@ void plusButton(const char *label, const QByteArray &file)
     writeBytes(h.picture(pictureName(1)), file);
     app::Roriruv1 &w = h.start();
     const Click click = timedClick([&] { w.Command2_Click(0); });
-    report(label, file.size(), click.idleMb, click.ms, !w.S.CurrentPicture.isNull());
+    report(label, file.size(), click.idleMb, click.ms, !w.state.CurrentPicture.isNull());
 }
 
 void multiView(const char *label, const QByteArray &file)

@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
         std::vector<double> next, previous, fast;
         for (int r = 0; r < rounds; ++r) {
             w.File1->refresh(); // forgets what was kept
-            w.S.CurrentIndex = -1;
+            w.state.CurrentIndex = -1;
             pause(0.8);
             for (int i = 0; i < pictures - 1; ++i) {
                 next.push_back(step(w, 0));
@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
             }
 
             w.File1->refresh();
-            w.S.CurrentIndex = -1;
+            w.state.CurrentIndex = -1;
             step(w, 0);
             pause(0.8);
             QElapsedTimer t;

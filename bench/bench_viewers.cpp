@@ -193,7 +193,7 @@ int main(int argc, char *argv[])
         QList<double> plus, zoom;
         double rssZoom = 0;
         for (int r = 0; r < runs; ++r) {
-            w.S.CurrentIndex = -1;
+            w.state.CurrentIndex = -1;
             QElapsedTimer t;
             t.start();
             w.Command2_Click(0);

@@ -81,7 +81,7 @@ bool FolderList::setPath(const QString &folder)
     if (m_error.isEmpty() && !fs::isReadableFolder(path))
         m_error = fs::describeErrno(EACCES); // listed, but cannot be entered
     if (!m_error.isEmpty()) {
-        qCWarning(platform::lcListing, "Cannot open the folder %s: %s",
+        qCWarning(fs::lcListing, "Cannot open the folder %s: %s",
                   qUtf8Printable(fs::displayName(path)), qUtf8Printable(m_error));
         return false;
     }
@@ -168,7 +168,7 @@ void FileList::refresh()
         m_entries = std::move(listing.names);
         m_error = listing.error;
         if (!m_error.isEmpty())
-            qCWarning(platform::lcListing, "Cannot list the pictures of %s: %s",
+            qCWarning(fs::lcListing, "Cannot list the pictures of %s: %s",
                       qUtf8Printable(fs::displayName(m_path)), qUtf8Printable(m_error));
     }
     clear();

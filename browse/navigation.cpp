@@ -35,7 +35,7 @@ void Roriruv1::Command1_Click()
     } else {
         // Filled afresh, so that a card put in since shows; it stays on the
         // drive of the folder the lists show.
-        const QList<platform::Drive> drives = P.drives();
+        const QList<platform::Drive> drives = desktop.drives();
         Drive1->setDrives(drives, platform::driveOf(drives, Dir1->path()).root);
         showPanel(*this, true);
     }
@@ -55,7 +55,7 @@ void Roriruv1::Drive1_Change()
 void Roriruv1::Dir1_Change()
 {
     const QString folder = Dir1->path();
-    const QString root = platform::driveOf(P.drives(), folder).root;
+    const QString root = platform::driveOf(desktop.drives(), folder).root;
     rememberDriveFolder(root, folder);
     // The folder list can climb off a drive (to "/" above a mount point).
     Drive1->showDrive(root);
@@ -70,7 +70,7 @@ void Roriruv1::File1_Click()
     for (int i = 0; i < n; ++i) {
         QListWidgetItem *item = File1->item(i);
         if (item && item->isSelected()) {
-            S.CurrentIndex = i - 1;
+            state.CurrentIndex = i - 1;
             pressPlus();
         }
     }
@@ -122,63 +122,63 @@ void Roriruv1::ClearDisplay()
     Label2->setCaption(QString());
     Label3->setCaption(QString());
     Shape6->hide();
-    S.ShownPicturePath.clear();
+    state.ShownPicturePath.clear();
 }
 
 void Roriruv1::Command2_Click(int Index)
 {
     const int count = File1->count();
     if (Index == 0) {
-        S.CurrentIndex = S.CurrentIndex + 1;
-        if (S.CurrentIndex > count - 1) {
-            S.CurrentIndex = S.CurrentIndex - 1;
+        state.CurrentIndex = state.CurrentIndex + 1;
+        if (state.CurrentIndex > count - 1) {
+            state.CurrentIndex = state.CurrentIndex - 1;
             return;
         }
     } else {
-        S.CurrentIndex = S.CurrentIndex - 1;
-        if (S.CurrentIndex < 0) {
-            S.CurrentIndex = S.CurrentIndex + 1;
+        state.CurrentIndex = state.CurrentIndex - 1;
+        if (state.CurrentIndex < 0) {
+            state.CurrentIndex = state.CurrentIndex + 1;
             return;
         }
         // Past the end of a shorter list (after a change of folder or a
         // delete) the minus button shows the list's last entry.
-        if (S.CurrentIndex > count - 1) {
+        if (state.CurrentIndex > count - 1) {
             if (count == 0) {
-                S.CurrentIndex = S.CurrentIndex + 1;
+                state.CurrentIndex = state.CurrentIndex + 1;
                 return;
             }
-            S.CurrentIndex = count - 1;
+            state.CurrentIndex = count - 1;
         }
     }
 
     setAccessLamp(AccessLampReading);
     ClearDisplay();
-    S.CurrentPicturePath = fullPathOf(S.CurrentIndex);
+    state.CurrentPicturePath = fullPathOf(state.CurrentIndex);
     // A picture that cannot be loaded leaves both frames empty; the title
     // line still names the file, so later buttons act on what is shown.
-    S.CurrentPicture =
-        Pictures.load(S.CurrentPicturePath, pictures::LargestView, devicePixelRatioF());
-    S.Orientation = pictures::orientationOf(S.CurrentPicture);
-    if (S.Orientation <= 0)
-        Image1->setPicture(S.CurrentPicture);
+    state.CurrentPicture =
+        Pictures.load(state.CurrentPicturePath, pictures::LargestView, devicePixelRatioF());
+    state.Orientation = pictures::orientationOf(state.CurrentPicture);
+    if (state.Orientation <= 0)
+        Image1->setPicture(state.CurrentPicture);
     else
-        Image2->setPicture(S.CurrentPicture);
+        Image2->setPicture(state.CurrentPicture);
     setAccessLamp(AccessLampResting);
     // When the picture was taken, by the camera's clock; else its file's last
     // change. The title line names the file in its shown form, which tells
     // names that are not UTF-8 apart.
-    QDateTime stamp = details::dateTaken(S.CurrentPicturePath);
+    QDateTime stamp = details::dateTaken(state.CurrentPicturePath);
     struct stat st;
-    if (!stamp.isValid() && fs::statPath(S.CurrentPicturePath, &st))
+    if (!stamp.isValid() && fs::statPath(state.CurrentPicturePath, &st))
         stamp = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
                                                st.st_mtim.tv_nsec / 1'000'000);
-    Label3->setCaption(browse::titleLineText(fs::displayName(File1->entry(S.CurrentIndex)), stamp,
-                                             QLocale::system()));
-    S.ShownPicturePath = S.CurrentPicturePath;
-    S.PictureShown = true;
+    Label3->setCaption(browse::titleLineText(fs::displayName(File1->entry(state.CurrentIndex)),
+                                             stamp, QLocale::system()));
+    state.ShownPicturePath = state.CurrentPicturePath;
+    state.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;
     preloadNeighbours();
-    BlockSearch.start(S.ShownPicturePath);
+    BlockSearch.start(state.ShownPicturePath);
 }
 
 } // namespace app

@@ -81,7 +81,7 @@ bool Roriruv1::showPictureFile(const QString &path)
     if (index < 0)
         return false;
     // As the file list's choice does it: one before, then plus.
-    S.CurrentIndex = index - 1;
+    state.CurrentIndex = index - 1;
     pressPlus();
     return true;
 }
@@ -100,14 +100,14 @@ void Roriruv1::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     if (isFolder(place)) {
         if (!openFolder(place)) {
-            P.beep();
+            desktop.beep();
             return;
         }
         // The folder shows in the lists: the browser panel opens on it.
         if (Dir1->isHidden())
             Command1_Click();
     } else if (!showPictureFile(place)) {
-        P.beep();
+        desktop.beep();
     }
 }
 

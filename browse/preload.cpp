@@ -25,7 +25,7 @@ void Roriruv1::startPreloading()
 void Roriruv1::preloadNeighbours()
 {
     const int count = File1->count();
-    const int current = S.CurrentIndex;
+    const int current = state.CurrentIndex;
     // As the plus and minus buttons move (browse/navigation.cpp).
     const int next = current + 1;
     const int previous = current - 1 > count - 1 ? count - 1 : current - 1;

@@ -9,27 +9,27 @@ namespace app {
 
 void Roriruv1::Command2_MouseDown(int, Qt::MouseButton)
 {
-    S.SlideShowStop = true;
+    state.SlideShowStop = true;
 }
 
 void Roriruv1::Command7_Click()
 {
     if (File1->count() == 0)
         return;
-    S.CurrentIndex = -1;
+    state.CurrentIndex = -1;
     int pass = 0;
-    S.SlideShowStop = false;
+    state.SlideShowStop = false;
     for (;;) {
         pressPlus();
         // The pause is a time; each pass waits for events a few milliseconds
         // at most instead of spinning.
-        const double start = P.clockSeconds();
-        while (P.clockSeconds() < start + SlideShowPauseSeconds) {
-            P.serviceEvents(20);
+        const double start = desktop.clockSeconds();
+        while (desktop.clockSeconds() < start + SlideShowPauseSeconds) {
+            desktop.serviceEvents(20);
             if (programEnded())
                 return;
         }
-        if (pass <= File1->count() - 1 && !S.SlideShowStop)
+        if (pass <= File1->count() - 1 && !state.SlideShowStop)
             ++pass;
         else
             break;

@@ -45,29 +45,29 @@ QString unreadableMemoText(const QString &error)
 // list's entry at CurrentIndex: memorizing and recalling act on nothing else.
 bool Roriruv1::detailsAreOfShownPicture() const
 {
-    return currentIsShown() && samePath(S.InfoPicturePath, S.ShownPicturePath);
+    return currentIsShown() && samePath(state.InfoPicturePath, state.ShownPicturePath);
 }
 
 void Roriruv1::Command4_Click()
 {
-    S.List1.clear();
+    state.List1.clear();
     // A picture of another folder at CurrentIndex is not the one on the screen.
     if (!currentIsShown())
         return;
-    S.InfoPicturePath = fullPathOf(S.CurrentIndex);
-    S.InfoOffset = 0;
+    state.InfoPicturePath = fullPathOf(state.CurrentIndex);
+    state.InfoOffset = 0;
     // A file that cannot be opened or read has no block: no-details mode.
-    const details::InfoBlock block = BlockSearch.take(S.InfoPicturePath);
-    S.InfoOffset = block.infoOffset;
-    S.List1 = block.entries;
-    if (details::hasDetails(S.List1)) {
+    const details::InfoBlock block = BlockSearch.take(state.InfoPicturePath);
+    state.InfoOffset = block.infoOffset;
+    state.List1 = block.entries;
+    if (details::hasDetails(state.List1)) {
         ShowDetailsSummary();
         return;
     }
     // No block: the exposure the camera wrote in the picture's Exif.
-    const details::ExifFacts exif = details::readExifFacts(S.InfoPicturePath);
+    const details::ExifFacts exif = details::readExifFacts(state.InfoPicturePath);
     if (exif.hasExposure()) {
-        S.List1 = details::exifEntries(exif);
+        state.List1 = details::exifEntries(exif);
         ShowDetailsSummary();
         return;
     }
@@ -78,30 +78,30 @@ void Roriruv1::ShowDetailsSummary()
 {
     std::optional<qint64> length;
     struct stat st;
-    if (fs::statPath(S.InfoPicturePath, &st) && S_ISREG(st.st_mode))
+    if (fs::statPath(state.InfoPicturePath, &st) && S_ISREG(st.st_mode))
         length = st.st_size;
-    if (details::isExifDetails(S.List1, memoNamesOf(File1->entry(S.CurrentIndex)))) {
-        Label2->setCaption(details::buildExifSummary(details::factsFromEntries(S.List1), length,
+    if (details::isExifDetails(state.List1, memoNamesOf(File1->entry(state.CurrentIndex)))) {
+        Label2->setCaption(details::buildExifSummary(details::factsFromEntries(state.List1), length,
                                                      QLocale::system()));
         return;
     }
-    Label2->setCaption(details::buildSummary(S.List1, length, QLocale::system()));
+    Label2->setCaption(details::buildSummary(state.List1, length, QLocale::system()));
 }
 
 void Roriruv1::Label2_DblClick()
 {
     if (Shape3->borderColour() != QColor(255, 255, 255))
         return;
-    if (S.Timer1Enabled) {
+    if (state.Timer1Enabled) {
         RecallDetails();
         return;
     }
     // Memorize: only the shown picture's own details, under its own name.
     if (!detailsAreOfShownPicture())
         return;
-    const QString name = File1->entry(S.CurrentIndex);
+    const QString name = File1->entry(state.CurrentIndex);
     QString error;
-    if (!details::appendMemoLine(MemoFileName, details::memoLine(fs::memoName(name), S.List1),
+    if (!details::appendMemoLine(MemoFileName, details::memoLine(fs::memoName(name), state.List1),
                                  &error)) {
         tell(QStringLiteral("The exposure details could not be memorized in %1: %2")
                  .arg(MemoFileName, error),
@@ -111,13 +111,13 @@ void Roriruv1::Label2_DblClick()
 
 void Roriruv1::RecallDetails()
 {
-    S.List1.clear();
+    state.List1.clear();
     // The lamps blink for the picture whose block the OK button read; once
     // another picture is on the screen, or the lists show another folder,
     // there is nothing to recall for.
     if (!detailsAreOfShownPicture())
         return;
-    const QString name = File1->entry(S.CurrentIndex);
+    const QString name = File1->entry(state.CurrentIndex);
     if (!QFileInfo::exists(MemoFileName))
         return;
     QString error;
@@ -131,7 +131,7 @@ void Roriruv1::RecallDetails()
         found = details::recallExifLines(MemoFileName, fs::memoName(name));
     if (found.matchedLines == 0)
         return;
-    S.List1 = found.entries;
+    state.List1 = found.entries;
     Shape6->hide();
     ShowDetailsSummary();
 }
@@ -141,7 +141,7 @@ void Roriruv1::LoadMemoList()
     // A memo file that cannot be read whole loads as empty, so that nothing
     // saves a list that lacks lines; the user learns why its lines stay.
     QString error;
-    S.List2 = details::readMemoFile(MemoFileName, &error);
+    state.List2 = details::readMemoFile(MemoFileName, &error);
     if (!error.isEmpty())
         tell(unreadableMemoText(error), platform::MsgIcon::Error);
 }
@@ -149,7 +149,7 @@ void Roriruv1::LoadMemoList()
 bool Roriruv1::SaveMemoList()
 {
     QString error;
-    if (details::saveMemoFile(MemoFileName, MemoBackupName, S.List2, &error))
+    if (details::saveMemoFile(MemoFileName, MemoBackupName, state.List2, &error))
         return true;
     tell(QStringLiteral("The memorized exposure details could not be saved in %1: %2")
              .arg(MemoFileName, error),

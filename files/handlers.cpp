@@ -39,7 +39,7 @@ bool onDrive(const QString &path, const QString &root)
 // CurrentIndex, and only while it is the picture on the camera screen.
 QString shownPictureEntry(const Roriruv1 &w)
 {
-    return w.currentIsShown() ? w.File1->entry(w.S.CurrentIndex) : QString();
+    return w.currentIsShown() ? w.File1->entry(w.state.CurrentIndex) : QString();
 }
 
 } // namespace
@@ -48,7 +48,7 @@ QString shownPictureEntry(const Roriruv1 &w)
 
 void Roriruv1::Label3_DblClick()
 {
-    P.beep();
+    desktop.beep();
     if (Dir1->isHidden())
         Command1_Click();
     Frame1->show();
@@ -58,7 +58,7 @@ void Roriruv1::Label3_DblClick()
         Command3->setText(RenameCaption);
         Text1->clear();
         Text1->setFocus();
-        S.List2.clear();
+        state.List2.clear();
     }
 }
 
@@ -82,7 +82,7 @@ void Roriruv1::Text1_Change()
     // No maximum length on the box itself: a pasted long text must be
     // noticed, not cut short quietly.
     if (Text1->text().size() > files::NewNameLength) {
-        P.beep();
+        desktop.beep();
         Text1->clear();
     }
 }
@@ -91,8 +91,8 @@ void Roriruv1::Text1_Change()
 
 void Roriruv1::DownloadFromCard()
 {
-    S.SavedFilePath = File1->path();
-    S.SavedDirPath = Dir1->path();
+    state.SavedFilePath = File1->path();
+    state.SavedDirPath = Dir1->path();
 
     File1->setPattern(files::PicturePattern);
     const QString targetUnread = File1->error();
@@ -102,7 +102,7 @@ void Roriruv1::DownloadFromCard()
         // Its last picture is unknown: the copies could not carry on its
         // numbering.
         tell(QStringLiteral("Nothing was downloaded: the folder %1 cannot be read: %2")
-                 .arg(fs::displayName(S.SavedFilePath), targetUnread),
+                 .arg(fs::displayName(state.SavedFilePath), targetUnread),
              platform::MsgIcon::Error);
         return;
     }
@@ -111,11 +111,11 @@ void Roriruv1::DownloadFromCard()
         tell(files::lastNumberTooLargeMessage(last), platform::MsgIcon::Error);
         return;
     }
-    S.LastPictureNumber = qint16(last.number);
+    state.LastPictureNumber = qint16(last.number);
 
     // Copies that a download cut short left behind, on file systems that
     // have no unnamed files (vfat, exfat).
-    fs::removeCopyLeftovers(S.SavedFilePath);
+    fs::removeCopyLeftovers(state.SavedFilePath);
 
     // The copies service no events: show the status before they start.
     Text1->setText(files::WaitText);
@@ -132,7 +132,7 @@ void Roriruv1::DownloadFromCard()
         return QStringLiteral("%1 cannot be read: %2").arg(what, why);
     };
 
-    const QString card = P.cardDrive();
+    const QString card = desktop.cardDrive();
     if (card.isEmpty()) {
         // No card drive at all: the same as a drive that cannot be read.
         tell(DeviceUnavailableText, platform::MsgIcon::Error);
@@ -185,8 +185,8 @@ void Roriruv1::DownloadFromCard()
         fail(unreadable(cardFolderText, pictures.error));
         return;
     }
-    const files::DownloadOutcome outcome =
-        files::downloadPictures(Dir1->path(), pictures, S.SavedFilePath, S.LastPictureNumber);
+    const files::DownloadOutcome outcome = files::downloadPictures(
+        Dir1->path(), pictures, state.SavedFilePath, state.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
         QStringList why;
@@ -194,8 +194,9 @@ void Roriruv1::DownloadFromCard()
             why << QStringLiteral("%1 could not be copied: %2")
                        .arg(fs::displayName(outcome.failedCardName), outcome.error);
         else if (outcome.failure == files::DownloadOutcome::Failure::TargetUnreadable)
-            why << unreadable(QStringLiteral("The folder %1").arg(fs::displayName(S.SavedFilePath)),
-                              outcome.error);
+            why << unreadable(
+                QStringLiteral("The folder %1").arg(fs::displayName(state.SavedFilePath)),
+                outcome.error);
         why << files::unreadFoldersMessage(pictures) << skipped;
         why.removeAll(QString());
         fail(why.join(QStringLiteral("\n\n")));
@@ -209,13 +210,13 @@ void Roriruv1::DownloadFromCard()
 
     Text1->setText(files::DoneText);
 
-    const QString targetDrive = platform::driveOf(P.drives(), S.SavedFilePath).root;
+    const QString targetDrive = platform::driveOf(desktop.drives(), state.SavedFilePath).root;
     if (!targetDrive.isEmpty())
         Drive1->setDrive(targetDrive);
-    Dir1->setPath(S.SavedDirPath);
+    Dir1->setPath(state.SavedDirPath);
     // Back in the folder the lists already show (a folder of the card), no
     // change is raised: the file list must still show the copies.
-    if (File1->path() == S.SavedFilePath)
+    if (File1->path() == state.SavedFilePath)
         File1->refresh();
 
     const QString end = pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
@@ -264,8 +265,8 @@ void Roriruv1::RenamePicture()
     // Only the picture's own line follows it; a memo file without one is
     // left alone.
     LoadMemoList();
-    if (!S.List2.isEmpty() && files::renameMemoEntry(S.List2, oldFileName, newBase, folderNames) &&
-        !SaveMemoList()) {
+    if (!state.List2.isEmpty() &&
+        files::renameMemoEntry(state.List2, oldFileName, newBase, folderNames) && !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
         const fs::RenameOutcome back = fs::renameNoReplace(platform::joinPath(folder, newFileName),
@@ -289,14 +290,14 @@ void Roriruv1::RenamePicture()
     // The new name can sort elsewhere: keep CurrentIndex on the picture.
     const qsizetype index = File1->entries().indexOf(newFileName);
     if (index >= 0)
-        S.CurrentIndex = qint32(index);
+        state.CurrentIndex = qint32(index);
     const QString newPath = platform::joinPath(folder, newFileName);
-    S.CurrentPicturePath = newPath;
-    S.ShownPicturePath = newPath;
+    state.CurrentPicturePath = newPath;
+    state.ShownPicturePath = newPath;
     // The details read last stay this picture's only if they were read from it.
     const QString oldPath = platform::joinPath(folder, oldFileName);
-    if (QDir::cleanPath(S.InfoPicturePath) == QDir::cleanPath(oldPath))
-        S.InfoPicturePath = newPath;
+    if (QDir::cleanPath(state.InfoPicturePath) == QDir::cleanPath(oldPath))
+        state.InfoPicturePath = newPath;
 }
 
 // --- delete
@@ -306,10 +307,10 @@ void Roriruv1::Command5_Click()
     const QString fileName = shownPictureEntry(*this);
     if (fileName.isEmpty())
         return;
-    const QString path = fullPathOf(S.CurrentIndex);
+    const QString path = fullPathOf(state.CurrentIndex);
 
     QString error;
-    switch (P.moveToTrash(this, path, &error)) {
+    switch (desktop.moveToTrash(this, path, &error)) {
     case platform::TrashResult::Moved:
         break;
     case platform::TrashResult::Declined:
@@ -323,12 +324,12 @@ void Roriruv1::Command5_Click()
     if (fs::entryExists(path))
         return;
 
-    P.beep();
+    desktop.beep();
 
     LoadMemoList();
-    const int line = files::findMemoLine(S.List2.lines(), fileName, File1->entries());
+    const int line = files::findMemoLine(state.List2.lines(), fileName, File1->entries());
     if (line >= 0 && ask(CancelMemoText)) {
-        S.List2.removeAt(line);
+        state.List2.removeAt(line);
         SaveMemoList();
     }
 
@@ -336,11 +337,11 @@ void Roriruv1::Command5_Click()
     // The picture that followed the deleted one now stands at its index;
     // step back one first so that the plus button shows it instead of
     // skipping it.
-    const qint32 deletedIndex = S.CurrentIndex;
-    S.CurrentIndex = deletedIndex - 1;
+    const qint32 deletedIndex = state.CurrentIndex;
+    state.CurrentIndex = deletedIndex - 1;
     pressPlus();
-    if (S.CurrentIndex != deletedIndex) {
-        S.CurrentIndex = deletedIndex;
+    if (state.CurrentIndex != deletedIndex) {
+        state.CurrentIndex = deletedIndex;
         // Nothing came after it: the deleted picture must not stay on the
         // screen for the other buttons to act on.
         ClearDisplay();

@@ -81,7 +81,7 @@ class TestBrowserLists : public QObject
         QFETCH(QString, shown);
         Harness h;
         const QString card = h.tmp.filePath(QStringLiteral("no-card"));
-        h.P.driveTable << platform::Drive{card};
+        h.desktop.driveTable << platform::Drive{card};
         const QString up = QFileInfo(h.root()).path(); // on the first drive, "/"
         Roriruv1 &w = h.start();
         for (const QString &step : steps.split(u',', Qt::SkipEmptyParts)) {
@@ -94,7 +94,7 @@ class TestBrowserLists : public QObject
             } else if (step == u"choose-card") {
                 chooseDrive(w, card);
             } else if (step == u"unmount-card") {
-                h.P.driveTable.removeLast();
+                h.desktop.driveTable.removeLast();
             }
         }
         const QString expected = shown == u"root"   ? QStringLiteral("/")
@@ -144,7 +144,7 @@ class TestBrowserLists : public QObject
         // As its own drive its root is "top"; else "top" lies on drive "/".
         const QString drive = ownDrive ? top : QStringLiteral("/");
         if (ownDrive)
-            h.P.driveTable << platform::Drive{top};
+            h.desktop.driveTable << platform::Drive{top};
         Roriruv1 &w = h.start();
         w.Command1_Click();
         h.openFolder(deeper); // the drive remembers this folder
@@ -157,11 +157,12 @@ class TestBrowserLists : public QObject
 
         QCOMPARE(w.Drive1->drive(), drive);
         if (landsOn.isEmpty()) {
-            QCOMPARE(h.P.messageTexts(), QStringList{Unavailable});
+            QCOMPARE(h.desktop.messageTexts(), QStringList{Unavailable});
             QCOMPARE(w.Dir1->path(), h.pictures());
             QCOMPARE(w.File1->path(), h.pictures());
         } else {
-            QVERIFY2(h.P.messages.isEmpty(), qPrintable(h.P.messageTexts().join(u'\n')));
+            QVERIFY2(h.desktop.messages.isEmpty(),
+                     qPrintable(h.desktop.messageTexts().join(u'\n')));
             QCOMPARE(w.Dir1->path(), other.filePath(landsOn));
             QCOMPARE(w.File1->path(), other.filePath(landsOn));
         }
@@ -173,15 +174,15 @@ class TestBrowserLists : public QObject
         // the list still shows, reads it now.
         Harness h;
         const QString card = h.tmp.filePath(QStringLiteral("card"));
-        h.P.driveTable << platform::Drive{card};
+        h.desktop.driveTable << platform::Drive{card};
         Roriruv1 &w = h.start();
         w.Command1_Click();
         chooseDrive(w, card);
-        QCOMPARE(h.P.messageTexts(), QStringList{Unavailable});
+        QCOMPARE(h.desktop.messageTexts(), QStringList{Unavailable});
         QCOMPARE(w.Dir1->path(), h.pictures());
         QVERIFY(QDir().mkpath(card));
         chooseDrive(w, card);
-        QCOMPARE(h.P.messages.size(), 1);
+        QCOMPARE(h.desktop.messages.size(), 1);
         QCOMPARE(w.Dir1->path(), card);
         QCOMPARE(w.Drive1->drive(), card);
     }
@@ -213,7 +214,7 @@ class TestBrowserLists : public QObject
         QVERIFY(writeJpeg(QDir(sub).filePath(QStringLiteral("S.jpg")), 20, 20));
         QTemporaryDir other;
         QVERIFY(writeJpeg(other.filePath(QStringLiteral("O.jpg")), 20, 20));
-        h.P.driveTable << platform::Drive{other.path()};
+        h.desktop.driveTable << platform::Drive{other.path()};
         Roriruv1 &w = h.start();
         w.Command1_Click();
         // A picture that comes after the list was read shows only once the
@@ -238,7 +239,7 @@ class TestBrowserLists : public QObject
 
         QCOMPARE(drives.count(), driveChanges);
         QCOMPARE(folders.count(), folderChanges);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         if (folderChanges == 0) {
             // Nothing happened: no re-read list, the panel stays open.
             QCOMPARE(w.File1->entries(), QStringList{"P0.jpg"});
@@ -278,7 +279,7 @@ class TestBrowserLists : public QObject
                                                   : h.picture(QStringLiteral("sub"));
         QVERIFY(QDir().mkpath(locked));
         QVERIFY(writeJpeg(QDir(locked).filePath(QStringLiteral("S.jpg")), 20, 20));
-        h.P.driveTable << platform::Drive{h.tmp.filePath(QStringLiteral("card"))};
+        h.desktop.driveTable << platform::Drive{h.tmp.filePath(QStringLiteral("card"))};
         for (QString &m : messages)
             m.replace(QLatin1String("%f"), locked);
         Roriruv1 &w = h.start();
@@ -304,9 +305,9 @@ class TestBrowserLists : public QObject
             QCOMPARE(w.File1->error(), QString());
         }
 
-        QCOMPARE(h.P.messageTexts(), messages);
+        QCOMPARE(h.desktop.messageTexts(), messages);
         if (!messages.isEmpty())
-            QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+            QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
         // The lists stay where they were.
         QCOMPARE(folders.count(), 0);
         QCOMPARE(w.Dir1->path(), h.pictures());
@@ -333,14 +334,14 @@ class TestBrowserLists : public QObject
         const QString dcim = card + QStringLiteral("/DCIM");
         QVERIFY(QDir().mkpath(dcim + QStringLiteral("/deeper")));
         QVERIFY(writeBytes(dcim + QStringLiteral("/PIC00001.JPG"), "card picture"));
-        h.P.card = card;
-        h.P.driveTable << platform::Drive{card};
+        h.desktop.card = card;
+        h.desktop.driveTable << platform::Drive{card};
         Roriruv1 &w = h.start();
         w.Label3_DblClick();
         chooseDrive(w, card);
         h.openFolder(dcim); // the target folder: the card's own picture folder
         QTest::mouseClick(w.Command3, Qt::LeftButton);
-        QVERIFY2(h.P.messages.isEmpty(), qPrintable(h.P.messageTexts().join(u'\n')));
+        QVERIFY2(h.desktop.messages.isEmpty(), qPrintable(h.desktop.messageTexts().join(u'\n')));
         QCOMPARE(w.Text1->text(), QStringLiteral("    DONE"));
         QCOMPARE(folderContents(dcim).keys(), QStringList({"PIC00001.JPG", "PIC00002.JPG"}));
         QCOMPARE(w.Dir1->path(), dcim);

@@ -70,13 +70,13 @@ class TestCameraWindow : public QObject
         QCOMPARE(w.windowTitle(), QStringLiteral("TarvoProX.1 by Vornak"));
         QCOMPARE(w.size(), QSize(794, 547));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(w.S.CurrentIndex, qint16(-1));
+        QCOMPARE(w.state.CurrentIndex, qint16(-1));
         QCOMPARE(w.Label3->caption(), QStringLiteral("Tarvo Pro by Vornak"));
         QVERIFY(!w.pictureIsShown());
         QCOMPARE(w.Label2->caption(), QString());
         QCOMPARE(w.Label1->caption(), QStringLiteral("OFF/_"));
         QVERIFY(w.Shape6->isHidden());
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(!w.state.Timer1Enabled);
         QVERIFY(panelHidden(w));
         QVERIFY(w.Frame1->isHidden());
         QCOMPARE(w.Shape4->fillColour(), QColor(255, 255, 0));
@@ -86,10 +86,10 @@ class TestCameraWindow : public QObject
         QVERIFY(w.Image1->isEmpty() && w.Image2->isEmpty());
         QCOMPARE(w.Command3->text(), QString());
         QCOMPARE(w.Text1->text(), QString());
-        QVERIFY(!w.S.PictureShown);
-        QVERIFY(!w.S.SlideShowStop);
-        QCOMPARE(w.S.Orientation, qint16(0));
-        QVERIFY(w.S.List1.isEmpty() && w.S.List2.isEmpty());
+        QVERIFY(!w.state.PictureShown);
+        QVERIFY(!w.state.SlideShowStop);
+        QCOMPARE(w.state.Orientation, qint16(0));
+        QVERIFY(w.state.List1.isEmpty() && w.state.List2.isEmpty());
         QVERIFY(!w.Zoomed && !w.MultiView);
         // The lists open on the current directory, its "*.jpg" files only.
         QCOMPARE(w.File1->path(), h.pictures());
@@ -202,7 +202,7 @@ class TestCameraWindow : public QObject
         QCOMPARE(w.File1->count(), pictures);
         QCOMPARE(panelShown(w), panelStays);
         QCOMPARE(!w.Frame1->isHidden(), transferOpen);
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
         QCOMPARE(shownBaseName(w), QStringLiteral("P00"));
     }
 
@@ -225,12 +225,12 @@ class TestCameraWindow : public QObject
     {
         Harness h;
         makePictures(h, 1);
-        h.P.driveTable << platform::Drive{h.tmp.filePath(QStringLiteral("no-card"))};
+        h.desktop.driveTable << platform::Drive{h.tmp.filePath(QStringLiteral("no-card"))};
         Roriruv1 &w = h.start();
         w.Drive1->setDrive(h.tmp.filePath(QStringLiteral("no-card")));
-        QCOMPARE(h.P.messageTexts(), QStringList({"Device unavailable. Check disk"}));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+        QCOMPARE(h.desktop.messageTexts(), QStringList({"Device unavailable. Check disk"}));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
         QCOMPARE(w.Dir1->path(), h.pictures());
         QCOMPARE(w.File1->path(), h.pictures());
         QCOMPARE(w.Drive1->drive(), h.tmp.filePath(QStringLiteral("no-card")));
@@ -241,7 +241,7 @@ class TestCameraWindow : public QObject
         Harness h;
         QTemporaryDir second;
         QVERIFY(QDir(second.path()).mkpath(QStringLiteral("deep")));
-        h.P.driveTable << platform::Drive{second.path()};
+        h.desktop.driveTable << platform::Drive{second.path()};
         Roriruv1 &w = h.start();
         w.Drive1->setDrive(second.path());
         QCOMPARE(w.Dir1->path(), second.path());
@@ -250,7 +250,7 @@ class TestCameraWindow : public QObject
         QCOMPARE(w.Dir1->path(), h.pictures());
         w.Drive1->setDrive(second.path());
         QCOMPARE(w.Dir1->path(), QDir(second.path()).filePath(QStringLiteral("deep")));
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void folderThatVanishesListsNothing()
@@ -266,7 +266,7 @@ class TestCameraWindow : public QObject
         w.File1->refresh();
         QCOMPARE(w.File1->count(), 0);
         w.Command2_Click(0);
-        QCOMPARE(w.S.CurrentIndex, qint16(-1));
+        QCOMPARE(w.state.CurrentIndex, qint16(-1));
         QVERIFY(!w.pictureIsShown());
     }
 
@@ -309,17 +309,17 @@ class TestCameraWindow : public QObject
         Harness h;
         makePictures(h, count);
         Roriruv1 &w = h.start();
-        w.S.CurrentIndex = qint16(start);
-        w.S.PictureShown = false;
+        w.state.CurrentIndex = qint16(start);
+        w.state.PictureShown = false;
         QSignalSpy titleChanges(w.Label3, &app::CaptionLabel::captionChanged);
         QTest::mouseClick(w.Command2[button], Qt::LeftButton);
-        QCOMPARE(w.S.CurrentIndex, qint16(index));
-        QCOMPARE(w.S.PictureShown, displays);
+        QCOMPARE(w.state.CurrentIndex, qint16(index));
+        QCOMPARE(w.state.PictureShown, displays);
         QCOMPARE(w.pictureIsShown(), displays);
         // A display empties the title line, then sets it: two changes.
         QCOMPARE(titleChanges.count(), displays ? 2 : 0);
         if (displays) {
-            QCOMPARE(w.S.CurrentPicturePath,
+            QCOMPARE(w.state.CurrentPicturePath,
                      h.picture(QStringLiteral("P%1.jpg").arg(index, 2, 10, QLatin1Char('0'))));
             QCOMPARE(shownBaseName(w), QStringLiteral("P%1").arg(index, 2, 10, QLatin1Char('0')));
         }
@@ -346,7 +346,7 @@ class TestCameraWindow : public QObject
         w.Command2_Click(0);
         QCOMPARE(w.Image2->isEmpty(), !landscape);
         QCOMPARE(w.Image1->isEmpty(), landscape);
-        QCOMPARE(w.S.Orientation > 0, landscape);
+        QCOMPARE(w.state.Orientation > 0, landscape);
         QCOMPARE(w.Label2->caption(), QString());
         QVERIFY(w.Shape6->isHidden());
     }
@@ -437,14 +437,14 @@ class TestCameraWindow : public QObject
         w.Command2_Click(0);
         QVERIFY(!w.Image2->isEmpty());
         w.Command2_Click(0);
-        QCOMPARE(w.S.CurrentIndex, qint16(1));
+        QCOMPARE(w.state.CurrentIndex, qint16(1));
         QCOMPARE(shownBaseName(w), QStringLiteral("B"));
         QVERIFY(w.pictureIsShown());
         if (QTest::currentDataTag() != QLatin1String("png named jpg"))
             QVERIFY(w.Image1->isEmpty() && w.Image2->isEmpty());
         QCOMPARE(w.Shape2->fillColour(), Resting);
-        QVERIFY(h.P.messages.isEmpty());
-        QVERIFY(w.S.PictureShown);
+        QVERIFY(h.desktop.messages.isEmpty());
+        QVERIFY(w.state.PictureShown);
     }
 
     void vanishedPictureShowsNothing()
@@ -469,7 +469,7 @@ class TestCameraWindow : public QObject
         QListWidgetItem *item = w.File1->item(2);
         QTest::mouseClick(w.File1->viewport(), Qt::LeftButton, {},
                           w.File1->visualItemRect(item).center());
-        QCOMPARE(w.S.CurrentIndex, qint16(2));
+        QCOMPARE(w.state.CurrentIndex, qint16(2));
         QCOMPARE(shownBaseName(w), QStringLiteral("P02"));
         QVERIFY(panelHidden(w));
     }
@@ -506,30 +506,30 @@ class TestCameraWindow : public QObject
         QList<int> shown;
         connect(w.Label3, &app::CaptionLabel::captionChanged, this, [&] {
             if (!w.Label3->caption().isEmpty())
-                shown << w.S.CurrentIndex;
+                shown << w.state.CurrentIndex;
         });
-        const double t0 = h.P.now;
+        const double t0 = h.desktop.now;
         w.Command7_Click();
         QList<int> expected;
         for (int i = 0; i < count; ++i)
             expected << i;
         QCOMPARE(shown, expected);
         // n + 1 pauses of three seconds.
-        QVERIFY(qAbs((h.P.now - t0) - (count + 1) * app::SlideShowPauseSeconds) < 0.1);
-        QCOMPARE(w.S.CurrentIndex, qint16(count - 1));
-        QVERIFY(!w.S.SlideShowStop);
+        QVERIFY(qAbs((h.desktop.now - t0) - (count + 1) * app::SlideShowPauseSeconds) < 0.1);
+        QCOMPARE(w.state.CurrentIndex, qint16(count - 1));
+        QVERIFY(!w.state.SlideShowStop);
     }
 
     void slideShowOnAnEmptyListDoesNothing()
     {
         Harness h;
         Roriruv1 &w = h.start();
-        w.S.CurrentIndex = 5;
-        w.S.SlideShowStop = true;
+        w.state.CurrentIndex = 5;
+        w.state.SlideShowStop = true;
         w.Command7_Click();
-        QCOMPARE(w.S.CurrentIndex, qint16(5));
-        QVERIFY(w.S.SlideShowStop);
-        QCOMPARE(h.P.services, 0);
+        QCOMPARE(w.state.CurrentIndex, qint16(5));
+        QVERIFY(w.state.SlideShowStop);
+        QCOMPARE(h.desktop.services, 0);
     }
 
     void pressDuringAPauseStopsTheShow_data()
@@ -552,17 +552,17 @@ class TestCameraWindow : public QObject
         makePictures(h, 5);
         Roriruv1 &w = h.start();
         double pressedAt = 0;
-        h.P.at(h.P.now + app::SlideShowPauseSeconds + 1.0, [&] {
-            pressedAt = h.P.now;
+        h.desktop.at(h.desktop.now + app::SlideShowPauseSeconds + 1.0, [&] {
+            pressedAt = h.desktop.now;
             QTest::mouseClick(w.Command2[button], Qt::MouseButton(mouse));
-            QCOMPARE(w.S.CurrentIndex, qint16(finalIndex));
+            QCOMPARE(w.state.CurrentIndex, qint16(finalIndex));
         });
         w.Command7_Click();
         QVERIFY(pressedAt > 0);
-        QCOMPARE(w.S.CurrentIndex, qint16(finalIndex));
-        QVERIFY(w.S.SlideShowStop);
+        QCOMPARE(w.state.CurrentIndex, qint16(finalIndex));
+        QVERIFY(w.state.SlideShowStop);
         // The pause in which the press came runs to its end, then the show ends.
-        QVERIFY(qAbs(h.P.now - (pressedAt + 2.0)) < 0.1);
+        QVERIFY(qAbs(h.desktop.now - (pressedAt + 2.0)) < 0.1);
     }
 
     void keyboardPlusDuringAPauseStepsWithoutStopping()
@@ -570,18 +570,18 @@ class TestCameraWindow : public QObject
         Harness h;
         makePictures(h, 3);
         Roriruv1 &w = h.start();
-        h.P.at(h.P.now + 1.0, [&] {
+        h.desktop.at(h.desktop.now + 1.0, [&] {
             w.Command2[0]->setFocus();
             w.Command2[0]->click(); // a click with no mouse button going down
         });
         QList<int> shown;
         connect(w.Label3, &app::CaptionLabel::captionChanged, this, [&] {
             if (!w.Label3->caption().isEmpty())
-                shown << w.S.CurrentIndex;
+                shown << w.state.CurrentIndex;
         });
         w.Command7_Click();
         QCOMPARE(shown, QList<int>({0, 1, 2}));
-        QVERIFY(!w.S.SlideShowStop);
+        QVERIFY(!w.state.SlideShowStop);
     }
 
     void secondShowInsideTheFirst()
@@ -592,16 +592,16 @@ class TestCameraWindow : public QObject
         QList<int> shown;
         connect(w.Label3, &app::CaptionLabel::captionChanged, this, [&] {
             if (!w.Label3->caption().isEmpty())
-                shown << w.S.CurrentIndex;
+                shown << w.state.CurrentIndex;
         });
-        h.P.at(h.P.now + app::SlideShowPauseSeconds + 1.0, [&] { w.Command7_Click(); });
-        const double t0 = h.P.now;
+        h.desktop.at(h.desktop.now + app::SlideShowPauseSeconds + 1.0, [&] { w.Command7_Click(); });
+        const double t0 = h.desktop.now;
         w.Command7_Click();
         // The inner show runs all three; the outer one then finds the list
         // exhausted and only finishes its own passes.
         QCOMPARE(shown, QList<int>({0, 1, 0, 1, 2}));
-        QCOMPARE(w.S.CurrentIndex, qint16(2));
-        QVERIFY(h.P.now - t0 > 6 * app::SlideShowPauseSeconds);
+        QCOMPARE(w.state.CurrentIndex, qint16(2));
+        QVERIFY(h.desktop.now - t0 > 6 * app::SlideShowPauseSeconds);
     }
 
     // --- power label, help, hover
@@ -611,16 +611,16 @@ class TestCameraWindow : public QObject
         Harness h;
         makePictures(h, 3);
         Roriruv1 &w = h.start();
-        h.P.at(h.P.now + 1.0, [&] { QTest::mousePress(w.Label1, Qt::LeftButton); });
-        const double t0 = h.P.now;
+        h.desktop.at(h.desktop.now + 1.0, [&] { QTest::mousePress(w.Label1, Qt::LeftButton); });
+        const double t0 = h.desktop.now;
         w.Command7_Click();
-        QVERIFY(h.P.quitCalled);
+        QVERIFY(h.desktop.quitCalled);
         QVERIFY(w.programEnded());
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(!w.state.Timer1Enabled);
         QVERIFY(w.Image1->isEmpty());
         // Nothing ran after the press: the show stopped inside its first pause.
-        QVERIFY(h.P.now - t0 < 1.5);
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QVERIFY(h.desktop.now - t0 < 1.5);
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
     }
 
     void closeRequestFromTheDesktopEndsTheProgram()
@@ -628,7 +628,7 @@ class TestCameraWindow : public QObject
         Harness h;
         Roriruv1 &w = h.start();
         w.close();
-        QVERIFY(h.P.quitCalled);
+        QVERIFY(h.desktop.quitCalled);
         QVERIFY(w.programEnded());
     }
 
@@ -637,10 +637,10 @@ class TestCameraWindow : public QObject
         Harness h;
         Roriruv1 &w = h.start();
         QTest::mousePress(w.Label1, Qt::MiddleButton);
-        QVERIFY(!h.P.quitCalled);
+        QVERIFY(!h.desktop.quitCalled);
         QVERIFY(!w.isMinimized());
         QTest::mousePress(w.Label1, Qt::RightButton);
-        QVERIFY(!h.P.quitCalled);
+        QVERIFY(!h.desktop.quitCalled);
         QVERIFY(w.windowState() & Qt::WindowMinimized);
     }
 
@@ -649,7 +649,7 @@ class TestCameraWindow : public QObject
         Harness h;
         Roriruv1 &w = h.start();
         QTest::mouseClick(w.Image3, Qt::LeftButton);
-        QCOMPARE(h.P.helpOpened, QStringList({"Tarvo.hlp"}));
+        QCOMPARE(h.desktop.helpOpened, QStringList({"Tarvo.hlp"}));
     }
 
     void hoverLightsTheViewfinderFrame()

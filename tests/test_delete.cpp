@@ -53,17 +53,18 @@ class TestDelete : public QObject
         Roriruv1 &w =
             h.startShowing({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG"}, "PIC00001.JPG");
         const QByteArray bytes = readBytes(h.picture(QStringLiteral("PIC00001.JPG")));
-        h.P.answers = {answer};
+        h.desktop.answers = {answer};
 
         erase(w);
 
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("PIC00001.JPG"))));
-        QCOMPARE(readBytes(QDir(h.P.trashDir).filePath(QStringLiteral("PIC00001.JPG"))), bytes);
-        QCOMPARE(h.P.beeps, 1);
-        QCOMPARE(h.P.messageTexts(), QStringList{CancelQuestion});
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Question);
-        QCOMPARE(h.P.messages[0].buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(readBytes(QDir(h.desktop.trashDir).filePath(QStringLiteral("PIC00001.JPG"))),
+                 bytes);
+        QCOMPARE(h.desktop.beeps, 1);
+        QCOMPARE(h.desktop.messageTexts(), QStringList{CancelQuestion});
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Question);
+        QCOMPARE(h.desktop.messages[0].buttons, platform::MsgButtons::YesNo);
         QCOMPARE(readBytes(h.picture(Memo)),
                  memoBytes(answer == platform::Answer::Yes ? QList<QByteArray>{memo[0], memo[2]}
                                                            : memo));
@@ -71,7 +72,7 @@ class TestDelete : public QObject
         // The list is read again and the picture that followed the deleted
         // one is shown: none is skipped.
         QCOMPARE(w.File1->entries(), QStringList({"PIC00002.JPG", "PIC00003.JPG"}));
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
         QCOMPARE(shownBase(w), QStringLiteral("PIC00002"));
     }
 
@@ -118,16 +119,16 @@ class TestDelete : public QObject
         Harness h;
         QVERIFY(writeMemoFile(h.picture(Memo), memo));
         Roriruv1 &w = h.startShowing(pictures, shown);
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         erase(w);
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
-        QCOMPARE(h.P.beeps, 1);
+        QCOMPARE(h.desktop.beeps, 1);
         QList<QByteArray> expected = memo;
         if (offered >= 0) {
-            QCOMPARE(h.P.messageTexts(), QStringList{CancelQuestion});
+            QCOMPARE(h.desktop.messageTexts(), QStringList{CancelQuestion});
             expected.removeAt(offered);
         } else {
-            QVERIFY(h.P.messages.isEmpty());
+            QVERIFY(h.desktop.messages.isEmpty());
         }
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes(expected));
     }
@@ -137,8 +138,8 @@ class TestDelete : public QObject
         Harness h;
         Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
         erase(w);
-        QCOMPARE(h.P.beeps, 1);
-        QVERIFY(h.P.messages.isEmpty());
+        QCOMPARE(h.desktop.beeps, 1);
+        QVERIFY(h.desktop.messages.isEmpty());
         QVERIFY(!QFileInfo::exists(h.picture(Memo)));
         QCOMPARE(w.File1->entries(), QStringList{"PIC00002.JPG"});
     }
@@ -156,25 +157,25 @@ class TestDelete : public QObject
         QVERIFY(writeMemoFile(h.picture(Memo), {"PIC00001.JPGa|"}));
         Roriruv1 &w = h.startShowing({"PIC00001.JPG", "PIC00002.JPG"}, "PIC00001.JPG");
         if (declined)
-            h.P.trashAsksYes = false;
+            h.desktop.trashAsksYes = false;
         else
-            h.P.trashFails = true;
+            h.desktop.trashFails = true;
         const Contents before = folderContents(h.pictures());
         const QString title = w.Label3->caption();
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         erase(w);
-        QCOMPARE(h.P.beeps, 0);
+        QCOMPARE(h.desktop.beeps, 0);
         if (declined) {
-            QVERIFY(h.P.messages.isEmpty());
+            QVERIFY(h.desktop.messages.isEmpty());
         } else {
-            QCOMPARE(h.P.messages.size(), 1);
-            QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
-            QVERIFY(h.P.messages[0].text.contains(QLatin1String("PIC00001.JPG")));
+            QCOMPARE(h.desktop.messages.size(), 1);
+            QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
+            QVERIFY(h.desktop.messages[0].text.contains(QLatin1String("PIC00001.JPG")));
         }
         QCOMPARE(folderContents(h.pictures()), before); // memo file included
         QCOMPARE(w.File1->entries(), QStringList({"PIC00001.JPG", "PIC00002.JPG"}));
         QCOMPARE(w.Label3->caption(), title);
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
         QVERIFY(!w.Image1->isEmpty() || !w.Image2->isEmpty());
     }
 
@@ -183,11 +184,11 @@ class TestDelete : public QObject
         Harness h;
         QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 40, 30));
         Roriruv1 &w = h.start();
-        w.S.CurrentIndex = 0; // even when it names an entry
+        w.state.CurrentIndex = 0; // even when it names an entry
         erase(w);
-        QVERIFY(h.P.trashed.isEmpty());
-        QCOMPARE(h.P.beeps, 0);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.trashed.isEmpty());
+        QCOMPARE(h.desktop.beeps, 0);
+        QVERIFY(h.desktop.messages.isEmpty());
         QVERIFY(QFileInfo::exists(h.picture(QStringLiteral("PIC00001.JPG"))));
     }
 
@@ -202,7 +203,7 @@ class TestDelete : public QObject
         w.Frame1->show(); // the lists move while the picture stays on screen
         h.openFolder(other);
         erase(w);
-        QVERIFY(h.P.trashed.isEmpty());
+        QVERIFY(h.desktop.trashed.isEmpty());
         QVERIFY(QFileInfo::exists(QDir(other).filePath(QStringLiteral("IMG_0001.JPG"))));
     }
 
@@ -223,7 +224,7 @@ class TestDelete : public QObject
         Roriruv1 &w = h.startShowing(pictures, shown);
         w.Label3_DblClick(); // rename mode
         w.Text1->setText(QStringLiteral("ABC"));
-        w.S.List1 = {"stale"};
+        w.state.List1 = {"stale"};
         erase(w);
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
 
@@ -236,28 +237,28 @@ class TestDelete : public QObject
 
         // No button acts on a picture now.
         const Contents before = folderContents(h.pictures());
-        const int beeps = h.P.beeps;
-        h.P.messages.clear();
+        const int beeps = h.desktop.beeps;
+        h.desktop.messages.clear();
         w.Command4_Click();
-        QVERIFY(w.S.List1.isEmpty());
+        QVERIFY(w.state.List1.isEmpty());
         QCOMPARE(w.Label2->caption(), QString());
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(!w.state.Timer1Enabled);
         w.Command3_Click();
         erase(w);
         w.Shape3->setBorder(QColor(255, 255, 255), 2);
         w.Label2_DblClick();
         QCOMPARE(folderContents(h.pictures()), before);
-        QCOMPARE(h.P.beeps, beeps);
-        QVERIFY(h.P.messages.isEmpty());
+        QCOMPARE(h.desktop.beeps, beeps);
+        QVERIFY(h.desktop.messages.isEmpty());
         w.Command6_Click();
-        QCOMPARE(h.P.messageTexts(), QStringList{"No image to Zoom"});
-        QCOMPARE(h.P.trashed.size(), 1);
+        QCOMPARE(h.desktop.messageTexts(), QStringList{"No image to Zoom"});
+        QCOMPARE(h.desktop.trashed.size(), 1);
 
         // The minus button brings a remaining picture back.
         if (pictures.size() > 1) {
             w.Command2_Click(1);
             QVERIFY(w.pictureIsShown());
-            QVERIFY(w.File1->entries().contains(w.File1->entry(w.S.CurrentIndex)));
+            QVERIFY(w.File1->entries().contains(w.File1->entry(w.state.CurrentIndex)));
         }
     }
 };

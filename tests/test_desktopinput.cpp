@@ -38,9 +38,9 @@ Roriruv1 &startOnSecondOfFour(Harness &h)
     for (int i = 0; i < 4; ++i)
         writeBytes(h.picture(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
                    cameragen::makeCameraJpeg(o));
-    h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+    h.desktop.trashDir = h.tmp.filePath(QStringLiteral("trash"));
     Roriruv1 &w = h.start();
-    w.S.CurrentIndex = 0;
+    w.state.CurrentIndex = 0;
     w.pressPlus();
     return w;
 }
@@ -208,7 +208,7 @@ class TestDesktopInput : public QObject
         QCOMPARE(shownBaseName(w), QStringLiteral("P03"));
         QKeyEvent heldF1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, QString(), true);
         QApplication::sendEvent(w.Command1, &heldF1);
-        QVERIFY(h.P.helpOpened.isEmpty());
+        QVERIFY(h.desktop.helpOpened.isEmpty());
     }
 
     // Every other function of the window by its key, from the menu button.
@@ -249,19 +249,20 @@ class TestDesktopInput : public QObject
             [&] { return w.Label2->caption().startsWith(QLatin1String("Aperture")); },
             [&] { return QFile::exists(memo) && readBytes(memo).startsWith("P01.jpg"); },
             [&] {
-                return h.P.trashed.size() == 1 && h.P.trashed[0].endsWith(QLatin1String("P01.jpg"));
+                return h.desktop.trashed.size() == 1 &&
+                       h.desktop.trashed[0].endsWith(QLatin1String("P01.jpg"));
             },
             [&] { return w.Zoomed && w.Zoomed->isVisible(); },
             [&] { return w.Zoomed && w.Zoomed->width() == app::px(8200); },
             [&] { return shownBaseName(w) == QLatin1String("P03"); },
             [&] { return w.MultiView && w.MultiView->isVisible(); },
             [&] { return !w.Frame1->isHidden() && w.focusWidget() == w.Text1; },
-            [&] { return h.P.helpOpened == QStringList{app::HelpFileName}; },
+            [&] { return h.desktop.helpOpened == QStringList{app::HelpFileName}; },
             [&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return !w.Zoomed && !w.MultiView && h.P.helpClosed == 1;
+                return !w.Zoomed && !w.MultiView && h.desktop.helpClosed == 1;
             },
-            [&] { return h.P.quitCalled; },
+            [&] { return h.desktop.quitCalled; },
             [&] { return w.isMinimized(); },
             [&] { return QFile::exists(h.picture(QStringLiteral("ab______.jpg"))); },
         };
@@ -291,9 +292,9 @@ class TestDesktopInput : public QObject
         Roriruv1 &w = startOnSecondOfFour(h);
         w.Command6_Click();
         QVERIFY(w.Zoomed);
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         press(w.Zoomed, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(h.P.printed.size(), 1);
+        QCOMPARE(h.desktop.printed.size(), 1);
         press(w.Zoomed, Qt::Key_Right); // the camera window's keys stay there
         QCOMPARE(shownBaseName(w), QStringLiteral("P01"));
         press(w.Zoomed, Qt::Key_Escape);
@@ -305,7 +306,7 @@ class TestDesktopInput : public QObject
         Harness h;
         Roriruv1 &w = startOnSecondOfFour(h);
         // A second into the show, while the first picture is up.
-        h.P.after(1.0, [&] { press(focused(w), Qt::Key_Escape); });
+        h.desktop.after(1.0, [&] { press(focused(w), Qt::Key_Escape); });
         press(w.Command1, Qt::Key_S);
         QCOMPARE(shownBaseName(w), QStringLiteral("P00"));
     }
@@ -371,7 +372,7 @@ class TestDesktopInput : public QObject
         QVERIFY(drop(w, {QDir(other).filePath(QStringLiteral("Q2.jpg"))}));
         QCOMPARE(w.File1->path(), other);
         QCOMPARE(shownBaseName(w), QStringLiteral("Q2"));
-        QCOMPARE(w.S.CurrentIndex, 1);
+        QCOMPARE(w.state.CurrentIndex, 1);
 
         // A folder: shown in the lists, which open.
         QVERIFY(drop(w, {h.pictures()}));
@@ -379,7 +380,7 @@ class TestDesktopInput : public QObject
         QCOMPARE(w.File1->path(), h.pictures());
         QVERIFY(!w.Dir1->isHidden());
         QCOMPARE(shownBaseName(w), QStringLiteral("Q2")); // still shown until a step
-        QCOMPARE(h.P.beeps, 0);
+        QCOMPARE(h.desktop.beeps, 0);
 
         // A picture that went between the drag and the drop: nothing happens.
         const QString gone = QDir(other).filePath(QStringLiteral("Q1.jpg"));
@@ -435,12 +436,12 @@ class TestDesktopInput : public QObject
 
         QVERIFY(drop(w, {dropped}));
         QCOMPARE(shownBaseName(w), shown);
-        QCOMPARE(h.P.beeps, beeps);
+        QCOMPARE(h.desktop.beeps, beeps);
         QCOMPARE(w.File1->path(), place);
         QCOMPARE(w.Dir1->path(), place);
         QCOMPARE(w.Dir1->isHidden(), !name.isEmpty());
         if (!name.isEmpty() && beeps == 0)
-            QCOMPARE(w.File1->entry(w.S.CurrentIndex), fs::fromNative(name));
+            QCOMPARE(w.File1->entry(w.state.CurrentIndex), fs::fromNative(name));
     }
 
     void tooltips_data()

@@ -51,13 +51,13 @@ class TestDetailsWindow : public QObject
     {
         Harness h;
         Roriruv1 &w = h.start();
-        w.S.List1 = {"stale"};
+        w.state.List1 = {"stale"};
         QTest::mouseClick(w.Command4, Qt::LeftButton);
-        QVERIFY(w.S.List1.isEmpty());
+        QVERIFY(w.state.List1.isEmpty());
         QCOMPARE(w.Label2->caption(), QString());
         QVERIFY(w.Shape6->isHidden());
-        QVERIFY(!w.S.Timer1Enabled);
-        QCOMPARE(h.P.services, 0);
+        QVERIFY(!w.state.Timer1Enabled);
+        QCOMPARE(h.desktop.services, 0);
     }
 
     void okShowsTheSummaryOfACameraPicture()
@@ -69,12 +69,12 @@ class TestDetailsWindow : public QObject
         QTest::mouseClick(w.Command2[0], Qt::LeftButton);
         QTest::mouseClick(w.Command4, Qt::LeftButton);
         QCOMPARE(w.Label2->caption(), defaultSummary(jpeg.size()));
-        QCOMPARE(w.S.InfoPicturePath, h.picture(QStringLiteral("PIC00001.JPG")));
-        QVERIFY(w.S.InfoOffset > 0);
-        QVERIFY(w.S.List1.value(0).startsWith("picture info]"));
+        QCOMPARE(w.state.InfoPicturePath, h.picture(QStringLiteral("PIC00001.JPG")));
+        QVERIFY(w.state.InfoOffset > 0);
+        QVERIFY(w.state.List1.value(0).startsWith("picture info]"));
         QVERIFY(w.Shape6->isHidden());
-        QVERIFY(!w.S.Timer1Enabled);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(!w.state.Timer1Enabled);
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void vanishedFileGoesIntoNoDetailsMode()
@@ -85,16 +85,16 @@ class TestDetailsWindow : public QObject
         w.Command2_Click(0);
         QVERIFY(QFile::remove(h.picture(QStringLiteral("PIC00001.JPG"))));
         bool markShown = false;
-        h.P.after(0.5, [&] {
-            markShown = !w.Shape6->isHidden() && w.S.Timer1Enabled;
-            w.S.CurrentIndex = -1;
+        h.desktop.after(0.5, [&] {
+            markShown = !w.Shape6->isHidden() && w.state.Timer1Enabled;
+            w.state.CurrentIndex = -1;
             QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 40, 30));
             w.Command2_Click(0);
         });
         w.Command4_Click();
         QVERIFY(markShown);
-        QVERIFY(w.S.List1.isEmpty());
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(w.state.List1.isEmpty());
+        QVERIFY(!w.state.Timer1Enabled);
     }
 
     // --- the blink loop, on the fake clock (each servicing moves it 10 ms)
@@ -120,21 +120,21 @@ class TestDetailsWindow : public QObject
         QList<QColor> upper;
         double start = 0;
         // The loop services events once before it enables Timer1 and starts.
-        h.P.after(0.0, [&] {
-            start = h.P.now + h.P.tick;
-            h.P.at(start + displayAt, [&] { w.Command2_Click(0); });
+        h.desktop.after(0.0, [&] {
+            start = h.desktop.now + h.desktop.tick;
+            h.desktop.at(start + displayAt, [&] { w.Command2_Click(0); });
         });
         std::function<void()> sample = [&] {
             upper << w.Shape4->fillColour();
-            h.P.after(0.01, sample);
+            h.desktop.after(0.01, sample);
         };
-        h.P.after(0.0, sample);
+        h.desktop.after(0.0, sample);
         w.Command4_Click();
         QVERIFY(w.Shape6->isHidden());
-        QVERIFY(!w.S.Timer1Enabled);
-        QVERIFY(w.S.PictureShown);
-        QVERIFY2(qAbs(h.P.now - (start + endsAt)) < 0.06,
-                 qPrintable(QString::number(h.P.now - start)));
+        QVERIFY(!w.state.Timer1Enabled);
+        QVERIFY(w.state.PictureShown);
+        QVERIFY2(qAbs(h.desktop.now - (start + endsAt)) < 0.06,
+                 qPrintable(QString::number(h.desktop.now - start)));
         QCOMPARE(w.Shape4->fillColour(), Yellow);
         QCOMPARE(w.Shape5->fillColour(), Green);
         QVERIFY(upper.contains(Black));
@@ -147,20 +147,20 @@ class TestDetailsWindow : public QObject
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
         bool stillBlinking = false;
-        h.P.after(0.5, [&] { w.Command2_Click(0); });
-        h.P.after(1.0, [&] {
-            stillBlinking = w.S.Timer1Enabled && !w.Shape6->isHidden();
+        h.desktop.after(0.5, [&] { w.Command2_Click(0); });
+        h.desktop.after(1.0, [&] {
+            stillBlinking = w.state.Timer1Enabled && !w.Shape6->isHidden();
             w.Command2_Click(1); // minus on entry 0: nothing either
         });
-        h.P.after(1.5, [&] {
-            w.S.CurrentIndex = -1;
+        h.desktop.after(1.5, [&] {
+            w.state.CurrentIndex = -1;
             w.Command2_Click(0);
         });
-        const double t0 = h.P.now;
+        const double t0 = h.desktop.now;
         w.Command4_Click();
         QVERIFY(stillBlinking);
-        QVERIFY(h.P.now - t0 >= 1.5);
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(h.desktop.now - t0 >= 1.5);
+        QVERIFY(!w.state.Timer1Enabled);
     }
 
     void secondOkNestsALoopThatEndsFirst()
@@ -173,18 +173,18 @@ class TestDetailsWindow : public QObject
         bool innerReturned = false;
         bool timer1AfterInner = true;
         double innerEnd = 0;
-        h.P.after(0.45, [&] {
+        h.desktop.after(0.45, [&] {
             w.Command4_Click(); // nested: no block again
             innerReturned = true;
-            timer1AfterInner = w.S.Timer1Enabled;
-            innerEnd = h.P.now;
+            timer1AfterInner = w.state.Timer1Enabled;
+            innerEnd = h.desktop.now;
         });
-        h.P.after(1.0, [&] { w.Command2_Click(0); });
+        h.desktop.after(1.0, [&] { w.Command2_Click(0); });
         w.Command4_Click();
         QVERIFY(innerReturned);
-        QVERIFY(!timer1AfterInner);  // disabled while the outer loop still blinks
-        QVERIFY(h.P.now > innerEnd); // the outer loop ran on to its next lit phase
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(!timer1AfterInner);        // disabled while the outer loop still blinks
+        QVERIFY(h.desktop.now > innerEnd); // the outer loop ran on to its next lit phase
+        QVERIFY(!w.state.Timer1Enabled);
         QVERIFY(w.Shape6->isHidden());
     }
 
@@ -208,8 +208,8 @@ class TestDetailsWindow : public QObject
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], lines[1]);
         QVERIFY(lines[0].startsWith("PIC00001.JPGpicture info]|"));
-        QCOMPARE(lines[0].count('|'), w.S.List1.size());
-        QVERIFY(h.P.messages.isEmpty());
+        QCOMPARE(lines[0].count('|'), w.state.List1.size());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void memorizeThatCannotBeWrittenIsReported()
@@ -223,9 +223,9 @@ class TestDetailsWindow : public QObject
         w.Command4_Click();
         lightViewfinder(w);
         w.Label2_DblClick();
-        QCOMPARE(h.P.messages.size(), 1);
-        QVERIFY(h.P.messages[0].text.contains(details::MemoFileName));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QVERIFY(h.desktop.messages[0].text.contains(details::MemoFileName));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
     }
 
     void recallWhileBlinkingShowsTheMemorizedSummary()
@@ -238,20 +238,20 @@ class TestDetailsWindow : public QObject
         // Memorize the first picture's details under the second one's name.
         w.Command2_Click(0);
         w.Command4_Click();
-        const QByteArray line = details::memoLine("PIC00002.JPG", w.S.List1);
+        const QByteArray line = details::memoLine("PIC00002.JPG", w.state.List1);
         QVERIFY(details::appendMemoLine(details::MemoFileName, line, nullptr));
 
         w.Command2_Click(0);
         QString recalled;
         bool markHidden = false, stillBlinking = false;
-        h.P.after(0.5, [&] {
+        h.desktop.after(0.5, [&] {
             lightViewfinder(w);
             w.Label2_DblClick();
             recalled = w.Label2->caption();
             markHidden = w.Shape6->isHidden();
-            stillBlinking = w.S.Timer1Enabled;
+            stillBlinking = w.state.Timer1Enabled;
         });
-        h.P.after(1.0, [&] { w.Command2_Click(1); });
+        h.desktop.after(1.0, [&] { w.Command2_Click(1); });
         w.Command4_Click();
         // The size is that of the picture OK was pressed on.
         const qint64 size = QFileInfo(h.picture(QStringLiteral("pic00002.jpg"))).size();
@@ -268,11 +268,11 @@ class TestDetailsWindow : public QObject
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
         bool markShown = false;
-        h.P.after(0.5, [&] {
+        h.desktop.after(0.5, [&] {
             lightViewfinder(w);
             w.Label2_DblClick();
             markShown = !w.Shape6->isHidden() && w.Label2->caption().isEmpty();
-            w.S.CurrentIndex = -1;
+            w.state.CurrentIndex = -1;
             w.Command2_Click(0);
         });
         w.Command4_Click();
@@ -289,20 +289,20 @@ class TestDetailsWindow : public QObject
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
         bool markShown = false;
-        h.P.after(0.5, [&] {
+        h.desktop.after(0.5, [&] {
             lightViewfinder(w);
             w.Label2_DblClick();
             markShown = !w.Shape6->isHidden();
-            w.S.CurrentIndex = -1;
+            w.state.CurrentIndex = -1;
             w.Command2_Click(0);
         });
         w.Command4_Click();
         QVERIFY(markShown);
-        QCOMPARE(h.P.messages.size(), 1);
-        QCOMPARE(h.P.messages[0].text,
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QCOMPARE(h.desktop.messages[0].text,
                  QStringLiteral("The memorized exposure details in Tarvo.det could not be read: it "
                                 "is a folder, not a regular file"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
     }
 };
 

@@ -526,8 +526,8 @@ void TestExif::blockLinesAreNeverExif_data()
         << QByteArray("PIC00001.JPG") << false;
     // The name looked for is in capitals; the block's "p" never is.
     QTest::newRow("block that spells a longer name")
-        << QByteArray("P.JPGpICTURE.JPG|Exif|P.JPGPICTURE.JPG|") << QByteArray("P.JPGPICTURE.JPG")
-        << false;
+        << QByteArray("P.JPGpICTURE.JPG|Exif|P.JPGPICTURE.JPG|")
+        << QByteArray("P.JPGPICTURE.JPG") << false;
     QTest::newRow("Exif line of a longer name, found by the shorter")
         << QByteArray("XIMG_1.JPG|Exif|F=4/1|") << QByteArray("IMG_1.JPG") << false;
 }

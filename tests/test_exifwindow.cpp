@@ -50,13 +50,13 @@ bool pressOk(Harness &h, Roriruv1 &w, const std::function<void()> &whileBlinking
     bool blinked = false;
     // An action left over when OK did not blink must not run in a later loop.
     auto pressing = std::make_shared<bool>(true);
-    h.P.after(0.5, [&, pressing] {
+    h.desktop.after(0.5, [&, pressing] {
         if (!*pressing)
             return;
-        blinked = w.S.Timer1Enabled;
+        blinked = w.state.Timer1Enabled;
         if (whileBlinking)
             whileBlinking();
-        w.S.CurrentIndex = -1;
+        w.state.CurrentIndex = -1;
         w.Command2_Click(0);
     });
     w.Command4_Click();
@@ -81,8 +81,8 @@ class TestExifWindow : public QObject
         QVERIFY(!pressOk(h, w));
         QCOMPARE(w.Label2->caption(), cameraSummary(jpeg.size()));
         QVERIFY(w.Shape6->isHidden());
-        QCOMPARE(w.S.List1.value(1), QByteArray("Exif"));
-        QVERIFY(h.P.messages.isEmpty());
+        QCOMPARE(w.state.List1.value(1), QByteArray("Exif"));
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void blockWinsAndNeitherBlinks_data()
@@ -138,7 +138,7 @@ class TestExifWindow : public QObject
         const QByteArray stripped = withoutApp1(jpeg);
         QVERIFY(stripped.size() < jpeg.size());
         QVERIFY(writeBytes(h.picture(Name), stripped));
-        w.S.CurrentIndex = -1;
+        w.state.CurrentIndex = -1;
         w.Command2_Click(0);
         QString recalled;
         bool markHidden = false;
@@ -197,13 +197,13 @@ class TestExifWindow : public QObject
         });
         QVERIFY(recalled.startsWith(QStringLiteral("F7.1\r\nShutter= 1/125\r\n")));
 
-        h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
-        QDir().mkpath(h.P.trashDir);
-        w.S.CurrentIndex = -1;
+        h.desktop.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+        QDir().mkpath(h.desktop.trashDir);
+        w.state.CurrentIndex = -1;
         w.Command2_Click(0);
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         QTest::mouseClick(w.Command5, Qt::LeftButton);
-        QCOMPARE(h.P.messageTexts(), QStringList{"Cancel memorized exposure details ?"});
+        QCOMPARE(h.desktop.messageTexts(), QStringList{"Cancel memorized exposure details ?"});
         QCOMPARE(readBytes(details::MemoFileName), QByteArray("PIC00001.JPGpicture|x|\r\n"));
     }
 

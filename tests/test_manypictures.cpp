@@ -50,7 +50,7 @@ class TestManyPictures : public QObject
     {
         constexpr int Count = 33000;
         Harness h;
-        h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+        h.desktop.trashDir = h.tmp.filePath(QStringLiteral("trash"));
         QVERIFY(writePictures(h, Count));
         app::Roriruv1 &w = h.start();
         QCOMPARE(w.File1->count(), Count);
@@ -59,16 +59,16 @@ class TestManyPictures : public QObject
         const int last = Count - 1;
         w.File1->item(last)->setSelected(true);
         w.File1_Click();
-        QCOMPARE(w.S.CurrentIndex, last);
+        QCOMPARE(w.state.CurrentIndex, last);
         QCOMPARE(shownName(w), QStringLiteral("PIC33000"));
-        QCOMPARE(w.S.CurrentPicturePath, h.picture(pictureName(Count)));
-        QVERIFY(!w.S.CurrentPicture.isNull());
+        QCOMPARE(w.state.CurrentPicturePath, h.picture(pictureName(Count)));
+        QVERIFY(!w.state.CurrentPicture.isNull());
 
         // The plus button at the end stays; the minus button steps back.
         w.Command2_Click(0);
         QCOMPARE(shownName(w), QStringLiteral("PIC33000"));
         w.Command2_Click(1);
-        QCOMPARE(w.S.CurrentIndex, last - 1);
+        QCOMPARE(w.state.CurrentIndex, last - 1);
         QCOMPARE(shownName(w), QStringLiteral("PIC32999"));
 
         // Erasing acts on the picture shown, and the next one follows.
@@ -80,7 +80,7 @@ class TestManyPictures : public QObject
         QVERIFY(QFileInfo::exists(h.picture(QStringLiteral("PIC00001.JPG"))));
         QCOMPARE(w.File1->count(), Count - 1);
         QCOMPARE(shownName(w), QStringLiteral("PIC32999"));
-        QCOMPARE(w.S.CurrentPicturePath, h.picture(QStringLiteral("PIC32999.JPG")));
+        QCOMPARE(w.state.CurrentPicturePath, h.picture(QStringLiteral("PIC32999.JPG")));
     }
 };
 

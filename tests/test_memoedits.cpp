@@ -117,12 +117,13 @@ class TestMemoEdits : public QObject
         Harness h;
         QVERIFY(writeBytes(h.picture(Memo), memo));
         Roriruv1 &w = h.startShowing(pictures, shown);
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
 
         erase(w);
 
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
-        QCOMPARE(h.P.messageTexts(), after == memo ? QStringList() : QStringList{CancelQuestion});
+        QCOMPARE(h.desktop.messageTexts(),
+                 after == memo ? QStringList() : QStringList{CancelQuestion});
         QCOMPARE(readBytes(h.picture(Memo)), after);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
     }
@@ -171,7 +172,7 @@ class TestMemoEdits : public QObject
         rename(w, QStringLiteral("ABC"));
 
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QCOMPARE(readBytes(h.picture(Memo)), after);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
     }
@@ -206,18 +207,18 @@ class TestMemoEdits : public QObject
         const auto outsideBefore = entriesOf(outside.path());
         Roriruv1 &w = h.startShowing(Four, QStringLiteral("PIC00001.JPG"));
         const auto folderBefore = entriesOf(h.pictures());
-        h.P.answers = {platform::Answer::Yes, platform::Answer::Yes, platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes, platform::Answer::Yes, platform::Answer::Yes};
 
         // Memorize.
         w.Shape3->setBorder(QColor(255, 255, 255), 2);
-        w.S.List1 = {"picture", "r1"};
-        w.S.InfoPicturePath = w.S.ShownPicturePath; // as the OK button leaves it
+        w.state.List1 = {"picture", "r1"};
+        w.state.InfoPicturePath = w.state.ShownPicturePath; // as the OK button leaves it
         w.Label2_DblClick();
-        QCOMPARE(h.P.messages.size(), 1);
-        QVERIFY2(h.P.messages[0].text.contains(Memo) &&
-                     h.P.messages[0].text.contains(kind == "fifo" ? "not a regular file"
-                                                                  : "symbolic link"),
-                 qPrintable(h.P.messages[0].text));
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QVERIFY2(h.desktop.messages[0].text.contains(Memo) &&
+                     h.desktop.messages[0].text.contains(kind == "fifo" ? "not a regular file"
+                                                                        : "symbolic link"),
+                 qPrintable(h.desktop.messages[0].text));
         QCOMPARE(entriesOf(h.pictures()), folderBefore);
 
         // Rename, then delete: the memo file reads as unreadable.
@@ -225,7 +226,7 @@ class TestMemoEdits : public QObject
         QVERIFY(QFileInfo::exists(h.picture(QStringLiteral("ABC_____.jpg"))));
         erase(w);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("ABC_____.jpg"))));
-        QVERIFY(!h.P.messageTexts().contains(CancelQuestion));
+        QVERIFY(!h.desktop.messageTexts().contains(CancelQuestion));
         auto folderAfter = entriesOf(h.pictures());
         QCOMPARE(folderAfter.take(QStringLiteral("Tarvo.det")), folderBefore.value("Tarvo.det"));
         QCOMPARE(folderAfter.take(QStringLiteral("Tarvo.dek")), folderBefore.value("Tarvo.dek"));

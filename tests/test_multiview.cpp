@@ -49,7 +49,7 @@ void makePictures(Harness &h, int n)
 
 void showEntry(Roriruv1 &w, int index)
 {
-    w.S.CurrentIndex = qint16(index - 1);
+    w.state.CurrentIndex = qint16(index - 1);
     w.Command2_Click(0);
 }
 
@@ -167,8 +167,8 @@ class TestMultiView : public QObject
         if (current >= 0)
             showEntry(w, current);
         const QString title = w.Label3->caption();
-        const qint16 orientation = w.S.Orientation;
-        const QString path = w.S.CurrentPicturePath;
+        const qint16 orientation = w.state.Orientation;
+        const QString path = w.state.CurrentPicturePath;
         w.Command8_Click();
 
         Roriruv3 *m = w.MultiView;
@@ -188,13 +188,13 @@ class TestMultiView : public QObject
         }
         // The camera window is as it was; the working storage holds the last
         // path placed and no picture.
-        QCOMPARE(w.S.CurrentIndex, qint16(current));
+        QCOMPARE(w.state.CurrentIndex, qint16(current));
         QCOMPARE(w.Label3->caption(), title);
-        QCOMPARE(w.S.Orientation, orientation);
-        QCOMPARE(w.S.CurrentPicturePath, filled ? h.picture(nameOf(first + filled - 1)) : path);
-        QVERIFY(w.S.CurrentPicture.isNull());
+        QCOMPARE(w.state.Orientation, orientation);
+        QCOMPARE(w.state.CurrentPicturePath, filled ? h.picture(nameOf(first + filled - 1)) : path);
+        QVERIFY(w.state.CurrentPicture.isNull());
         QCOMPARE(w.Shape2->fillColour(), Dark);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void indexPastTheEndOpensAnEmptyWindow()
@@ -353,7 +353,7 @@ class TestMultiView : public QObject
         for (int k : {0, 5, 6, 7, 8})
             QVERIFY(!m->Image1[k]->isEmpty() || !m->Image2[k]->isEmpty());
         QCOMPARE(w.Shape2->fillColour(), Dark);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void leftClickOnAnySlotCloses_data()
@@ -384,7 +384,7 @@ class TestMultiView : public QObject
         QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void labelsBackgroundAndOtherButtonsDoNothing()
@@ -400,7 +400,7 @@ class TestMultiView : public QObject
         QTest::mousePress(m->Image1[0], Qt::MiddleButton);
         QCOMPARE(w.MultiView.data(), m);
         QVERIFY(m->isVisible());
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void closeThenReopenStartsEmpty()
@@ -446,24 +446,25 @@ class TestMultiView : public QObject
         w.Command8_Click();
         QPointer<Roriruv3> m = w.MultiView;
         const QImage shown = m->clientArea()->grab().toImage();
-        h.P.answers = {answer};
-        h.P.hasPrinter = printer;
+        h.desktop.answers = {answer};
+        h.desktop.hasPrinter = printer;
         // The page is printed while the window is still shown.
         QTest::mousePress(m->Image2[3], Qt::RightButton);
 
-        QCOMPARE(h.P.messages[0].text, QStringLiteral("Confirm printing of current picture ?"));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("PRINT PICTURE"));
+        QCOMPARE(h.desktop.messages[0].text,
+                 QStringLiteral("Confirm printing of current picture ?"));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("PRINT PICTURE"));
         const bool yes = answer == platform::Answer::Yes;
-        QCOMPARE(h.P.beeps, yes ? 1 : 0);
-        QCOMPARE(h.P.printed.size(), yes && printer ? 1 : 0);
+        QCOMPARE(h.desktop.beeps, yes ? 1 : 0);
+        QCOMPARE(h.desktop.printed.size(), yes && printer ? 1 : 0);
         if (yes && printer)
-            QCOMPARE(h.P.printed[0], shown);
+            QCOMPARE(h.desktop.printed[0], shown);
         if (yes && !printer) {
-            QCOMPARE(h.P.messages.size(), 2);
-            QCOMPARE(h.P.messages[1].icon, platform::MsgIcon::Error);
-            QVERIFY(h.P.messages[1].text.startsWith(QLatin1String("Unable to print: ")));
+            QCOMPARE(h.desktop.messages.size(), 2);
+            QCOMPARE(h.desktop.messages[1].icon, platform::MsgIcon::Error);
+            QVERIFY(h.desktop.messages[1].text.startsWith(QLatin1String("Unable to print: ")));
         } else {
-            QCOMPARE(h.P.messages.size(), 1);
+            QCOMPARE(h.desktop.messages.size(), 1);
         }
         QCOMPARE(!w.MultiView, closes);
         QCOMPARE(m && m->isVisible(), !closes);

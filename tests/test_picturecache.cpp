@@ -370,13 +370,13 @@ class TestPictureCache : public QObject
         w.pressPlus();
         w.pressPlus(); // P1, a FIFO
         w.Pictures.waitForIdle();
-        QCOMPARE(w.S.CurrentIndex, qint16(1));
+        QCOMPARE(w.state.CurrentIndex, qint16(1));
         QVERIFY(w.Image1->isEmpty() && w.Image2->isEmpty());
         w.Command6_Click(); // zoom
         // OK finds no info block and blinks the lamps until minus shows P0.
-        h.P.after(0.5, [&] { w.Command2_Click(1); });
+        h.desktop.after(0.5, [&] { w.Command2_Click(1); });
         w.Command4_Click();
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
         w.Pictures.preload(fifos, View, 1.0);
         w.Pictures.waitForIdle();
         QVERIFY(w.Pictures.load(fifos.first(), View, 1.0).isNull());
@@ -423,7 +423,7 @@ class TestPictureCache : public QObject
         // Entry 1 is past the end of the new list: minus would show its entry 0.
         QVERIFY(w.Pictures.contains(w.fullPathOf(0), View, dpr));
         w.Command2_Click(1);
-        QCOMPARE(w.S.CurrentIndex, qint16(0));
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
         QVERIFY(!w.Image2->isEmpty());
     }
 };

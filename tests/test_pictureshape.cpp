@@ -57,7 +57,7 @@ QSize landscapeFrame(View v)
 app::ImageBox *showIn(Roriruv1 &w, View v)
 {
     w.Command2_Click(0);
-    const bool landscape = w.S.Orientation > 0;
+    const bool landscape = w.state.Orientation > 0;
     switch (v) {
     case View::Camera:
         return landscape ? w.Image2 : w.Image1;

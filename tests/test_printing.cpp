@@ -55,22 +55,22 @@ class TestPrinting : public QObject
         Harness h;
         QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 64, 48, QColor(0, 200, 0)));
         QTemporaryDir pdfs;
-        h.P.pdfDir = pdfs.path();
+        h.desktop.pdfDir = pdfs.path();
         h.start();
         viewers::ViewerWindow *window = openViewer(h, zoom);
         QVERIFY(window);
         const QImage shown = window->clientArea()->grab().toImage();
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         rightClick(window, zoom);
 
-        QCOMPARE(h.P.beeps, 1);
-        QCOMPARE(h.P.printed.size(), 1);
-        QCOMPARE(h.P.printed[0], shown);
+        QCOMPARE(h.desktop.beeps, 1);
+        QCOMPARE(h.desktop.printed.size(), 1);
+        QCOMPARE(h.desktop.printed[0], shown);
         // The picture is on the page, not only the background.
         const QPoint inPicture = zoom ? QPoint(200, 200) : QPoint(50, 50);
         QVERIFY(qAbs(shown.pixelColor(inPicture).green() - 200) < 30);
-        QCOMPARE(h.P.pdfFiles.size(), 1);
-        const QByteArray pdf = readBytes(h.P.pdfFiles[0]);
+        QCOMPARE(h.desktop.pdfFiles.size(), 1);
+        const QByteArray pdf = readBytes(h.desktop.pdfFiles[0]);
         QVERIFY(pdf.startsWith("%PDF"));
         QCOMPARE(pdfPages(pdf), 1);
     }
@@ -82,20 +82,21 @@ class TestPrinting : public QObject
         Harness h;
         QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 64, 48));
         QTemporaryDir pdfs;
-        h.P.pdfDir = pdfs.path();
-        h.P.hasPrinter = false;
+        h.desktop.pdfDir = pdfs.path();
+        h.desktop.hasPrinter = false;
         h.start();
         viewers::ViewerWindow *window = openViewer(h, zoom);
-        h.P.answers = {platform::Answer::Yes};
+        h.desktop.answers = {platform::Answer::Yes};
         rightClick(window, zoom);
 
-        QCOMPARE(h.P.beeps, 1);
-        QVERIFY(h.P.printed.isEmpty());
-        QCOMPARE(h.P.messages.size(), 2);
-        QCOMPARE(h.P.messages[1].text, QStringLiteral("Unable to print: No printer is installed."));
-        QCOMPARE(h.P.messages[1].title, QStringLiteral("TarvoProX1"));
-        QCOMPARE(h.P.messages[1].icon, platform::MsgIcon::Error);
-        QCOMPARE(h.P.messages[1].buttons, platform::MsgButtons::Ok);
+        QCOMPARE(h.desktop.beeps, 1);
+        QVERIFY(h.desktop.printed.isEmpty());
+        QCOMPARE(h.desktop.messages.size(), 2);
+        QCOMPARE(h.desktop.messages[1].text,
+                 QStringLiteral("Unable to print: No printer is installed."));
+        QCOMPARE(h.desktop.messages[1].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[1].icon, platform::MsgIcon::Error);
+        QCOMPARE(h.desktop.messages[1].buttons, platform::MsgButtons::Ok);
         QVERIFY(pdfFilesUnder(pdfs.path()).isEmpty());
         QVERIFY(pdfFilesUnder(h.root()).isEmpty());
         // Nothing was printed, so the window stays open either way.

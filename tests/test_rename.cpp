@@ -32,7 +32,7 @@ Roriruv1 &startRename(Harness &h, const QStringList &pictures, const QString &sh
     const int index = int(w.File1->entries().indexOf(shown));
     if (index < 0)
         qFatal("picture not listed");
-    w.S.CurrentIndex = qint16(index - 1);
+    w.state.CurrentIndex = qint16(index - 1);
     w.pressPlus();
     w.Label3_DblClick();
     w.Text1->setText(typed);
@@ -57,7 +57,7 @@ Snapshot snapshot(Harness &h, Roriruv1 &w)
             QFileInfo::exists(h.picture(Memo)),
             w.Label3->caption(),
             w.File1->entries(),
-            w.S.CurrentIndex};
+            w.state.CurrentIndex};
 }
 
 void press(Roriruv1 &w)
@@ -122,18 +122,18 @@ class TestRename : public QObject
         const QByteArray bytes = readBytes(h.picture(shown));
         const QString title = w.Label3->caption();
         QVERIFY(title.startsWith(oldBase + ' '));
-        w.S.InfoPicturePath = h.picture(shown); // as after the OK button on it
+        w.state.InfoPicturePath = h.picture(shown); // as after the OK button on it
 
         press(w);
 
-        QVERIFY2(h.P.messages.isEmpty(), qPrintable(h.P.messageTexts().join('\n')));
+        QVERIFY2(h.desktop.messages.isEmpty(), qPrintable(h.desktop.messageTexts().join('\n')));
         QVERIFY(!QFileInfo::exists(h.picture(shown)));
         QCOMPARE(readBytes(h.picture(renamed)), bytes);
         QCOMPARE(w.Label3->caption(), newBase + title.mid(oldBase.size()));
         QVERIFY(!w.File1->entries().contains(shown));
-        QCOMPARE(w.File1->entry(w.S.CurrentIndex), renamed);
-        QCOMPARE(w.S.CurrentPicturePath, h.picture(renamed));
-        QCOMPARE(w.S.InfoPicturePath, h.picture(renamed));
+        QCOMPARE(w.File1->entry(w.state.CurrentIndex), renamed);
+        QCOMPARE(w.state.CurrentPicturePath, h.picture(renamed));
+        QCOMPARE(w.state.InfoPicturePath, h.picture(renamed));
         const QList<QByteArray> expected{
             memo[0], newBase.toUtf8() + own.mid(oldBase.toUtf8().size()), memo[2], memo[3]};
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes(expected));
@@ -142,7 +142,7 @@ class TestRename : public QObject
         QCOMPARE(w.Command3->text(), QStringLiteral("Rename"));
         QVERIFY(!w.Frame1->isHidden());
         // The OK button, memorizing and the erase button act on this path.
-        QCOMPARE(w.fullPathOf(w.S.CurrentIndex), h.picture(renamed));
+        QCOMPARE(w.fullPathOf(w.state.CurrentIndex), h.picture(renamed));
     }
 
     void renamingTwiceFollowsBothNames()
@@ -154,11 +154,11 @@ class TestRename : public QObject
         press(w);
         w.Text1->setText(QStringLiteral("DEFGH"));
         press(w);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QCOMPARE(w.File1->entries(), QStringList({"DEFGH___.jpg", "PIC00013.JPG"}));
         QCOMPARE(w.Label3->caption(), QStringLiteral("DEFGH___") + stamp);
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes({"DEFGH___.JPGa|", "PIC00013.JPGb|"}));
-        QCOMPARE(w.File1->entry(w.S.CurrentIndex), QStringLiteral("DEFGH___.jpg"));
+        QCOMPARE(w.File1->entry(w.state.CurrentIndex), QStringLiteral("DEFGH___.jpg"));
     }
 
     void memoFileWithoutTheLineIsLeftAlone_data()
@@ -179,7 +179,7 @@ class TestRename : public QObject
             QVERIFY(writeMemoFile(h.picture(Memo), memo));
         Roriruv1 &w = startRename(h, {"PIC00012.JPG"}, "PIC00012.JPG", "ABC");
         press(w);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QVERIFY(QFileInfo::exists(h.picture(QStringLiteral("ABC_____.jpg"))));
         QCOMPARE(QFileInfo::exists(h.picture(Memo)), memoExists);
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes(memo));
@@ -206,10 +206,10 @@ class TestRename : public QObject
         Roriruv1 &w = startRename(h, pictures, "PIC00012.JPG", typed);
         const Snapshot before = snapshot(h, w);
         press(w);
-        QCOMPARE(h.P.messageTexts(), QStringList{Exists});
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::None);
-        QCOMPARE(h.P.messages[0].buttons, platform::MsgButtons::Ok);
+        QCOMPARE(h.desktop.messageTexts(), QStringList{Exists});
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::None);
+        QCOMPARE(h.desktop.messages[0].buttons, platform::MsgButtons::Ok);
         QVERIFY(snapshot(h, w) == before);
     }
 
@@ -236,9 +236,9 @@ class TestRename : public QObject
         const Snapshot before = snapshot(h, w);
         const Contents parent = folderContents(h.root());
         press(w);
-        QCOMPARE(h.P.messages.size(), 1);
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-        QVERIFY(h.P.messages[0].text.endsWith(QLatin1String("Unable to rename")));
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+        QVERIFY(h.desktop.messages[0].text.endsWith(QLatin1String("Unable to rename")));
         QVERIFY(snapshot(h, w) == before);
         QCOMPARE(folderContents(h.root()), parent);
     }
@@ -251,8 +251,8 @@ class TestRename : public QObject
         w.Command1->setFocus();
         w.Command3_Click();
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Text1));
-        QVERIFY(h.P.messages.isEmpty());
-        QCOMPARE(h.P.beeps, 1); // the panel's opening
+        QVERIFY(h.desktop.messages.isEmpty());
+        QCOMPARE(h.desktop.beeps, 1); // the panel's opening
         QVERIFY(snapshot(h, w) == before);
     }
 
@@ -278,9 +278,9 @@ class TestRename : public QObject
         }
         const Snapshot before = snapshot(h, w);
         press(w);
-        QCOMPARE(h.P.messages.size(), 1);
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
-        QVERIFY(h.P.messages[0].text.contains(QLatin1String("PIC00012.JPG")));
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
+        QVERIFY(h.desktop.messages[0].text.contains(QLatin1String("PIC00012.JPG")));
         QVERIFY(snapshot(h, w) == before);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("ABC_____.jpg"))));
     }
@@ -304,8 +304,8 @@ class TestRename : public QObject
         if (!locked.isActive())
             QSKIP("cannot mark a folder immutable here (needs root and ext4-like file system)");
         press(w);
-        QCOMPARE(h.P.messages.size(), 1);
-        QVERIFY(h.P.messages[0].text.contains(Memo));
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QVERIFY(h.desktop.messages[0].text.contains(Memo));
         QCOMPARE(folderContents(shots).keys(), QStringList{"PIC00012.JPG"});
         QCOMPARE(w.File1->entries(), QStringList{"PIC00012.JPG"});
         QCOMPARE(w.Label3->caption(), title);
@@ -330,16 +330,16 @@ class TestRename : public QObject
         ImmutableFolder locked(h.pictures());
         if (!locked.isActive())
             QSKIP("cannot mark a folder immutable here (needs root and ext4-like file system)");
-        h.P.onMessage = [&](const FakePlatform::Message &) {
+        h.desktop.onMessage = [&](const FakePlatform::Message &) {
             QDir(shots).mkdir(QStringLiteral("PIC00012.JPG"));
         };
         press(w);
-        QCOMPARE(h.P.messages.size(), 2);
-        QVERIFY(h.P.messages[0].text.contains(Memo));
-        QVERIFY2(h.P.messages[1].text.startsWith(
+        QCOMPARE(h.desktop.messages.size(), 2);
+        QVERIFY(h.desktop.messages[0].text.contains(Memo));
+        QVERIFY2(h.desktop.messages[1].text.startsWith(
                      QStringLiteral("ABC_____.jpg could not get its old name PIC00012.JPG back: ")),
-                 qPrintable(h.P.messages[1].text));
-        QCOMPARE(h.P.messages[1].icon, platform::MsgIcon::Error);
+                 qPrintable(h.desktop.messages[1].text));
+        QCOMPARE(h.desktop.messages[1].icon, platform::MsgIcon::Error);
         QCOMPARE(w.File1->entries(), QStringList{"ABC_____.jpg"});
         QVERIFY(w.Label3->caption().startsWith(QStringLiteral("ABC_____ ")));
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes({"PIC00012.JPGa|"}));
@@ -350,12 +350,12 @@ class TestRename : public QObject
         Harness h;
         QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 40, 30));
         Roriruv1 &w = h.start();
-        w.S.CurrentIndex = 0; // names an entry, but nothing is on the screen
+        w.state.CurrentIndex = 0; // names an entry, but nothing is on the screen
         w.Command3->setText(QStringLiteral("Rename"));
         w.Text1->setText(QStringLiteral("ABC"));
         const Snapshot before = snapshot(h, w);
         w.Command3_Click();
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QVERIFY(snapshot(h, w) == before);
     }
 

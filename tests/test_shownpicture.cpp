@@ -133,22 +133,22 @@ class TestShownPicture : public QObject
         if (recall) {
             // Recalling happens while the lamps blink after OK found no block.
             bool ran = false;
-            h.P.after(0.05, [&] {
+            h.desktop.after(0.05, [&] {
                 moveLists();
                 w.Label2_MouseMove();
                 w.Label2_DblClick();
                 caption = w.Label2->caption();
-                details = w.S.List1;
+                details = w.state.List1;
                 ran = true;
-                w.S.PictureShown = true; // ends the blinking
+                w.state.PictureShown = true; // ends the blinking
             });
             w.Command4_Click();
             QVERIFY(ran);
         } else {
             moveLists();
             // A loop that should never start must not hang the test.
-            h.P.after(5.0, [&] { w.S.PictureShown = true; });
-            servicesBefore = h.P.services;
+            h.desktop.after(5.0, [&] { w.state.PictureShown = true; });
+            servicesBefore = h.desktop.services;
             if (operation == u"erase") {
                 w.Command5_Click();
             } else if (operation == u"rename") {
@@ -163,30 +163,31 @@ class TestShownPicture : public QObject
                 w.Label2_DblClick();
             }
             caption = w.Label2->caption();
-            details = w.S.List1;
+            details = w.state.List1;
         }
 
         // Never a picture of another folder.
         QCOMPARE(folderContents(b), bBefore);
         QCOMPARE(folderContents(c), cBefore);
-        QVERIFY(h.P.trashed.isEmpty() || h.P.trashed == QStringList{QDir(a).filePath(Name)});
+        QVERIFY(h.desktop.trashed.isEmpty() ||
+                h.desktop.trashed == QStringList{QDir(a).filePath(Name)});
 
         if (operation == u"erase") {
             QCOMPARE(!QFileInfo::exists(QDir(a).filePath(Name)), acts);
-            QCOMPARE(h.P.trashed.size(), acts ? 1 : 0);
+            QCOMPARE(h.desktop.trashed.size(), acts ? 1 : 0);
         } else if (operation == u"rename") {
             if (acts)
                 QCOMPARE(folderContents(a).keys(), QStringList{"ABC_____.jpg"});
             else
                 QCOMPARE(folderContents(a), aBefore);
-            QVERIFY(h.P.messages.isEmpty());
+            QVERIFY(h.desktop.messages.isEmpty());
         } else if (operation == u"OK") {
             QCOMPARE(caption, acts ? defaultSummary(shownBytes.size()) : QString());
             QCOMPARE(details.isEmpty(), !acts);
             if (acts)
-                QCOMPARE(w.S.InfoPicturePath, QDir(a).filePath(Name));
+                QCOMPARE(w.state.InfoPicturePath, QDir(a).filePath(Name));
             else
-                QCOMPARE(h.P.services, servicesBefore); // the lamps never started
+                QCOMPARE(h.desktop.services, servicesBefore); // the lamps never started
         } else if (operation == u"memorize") {
             QCOMPARE(readBytes(memo), acts ? memoBytes({memoLineFor(Name)}) : QByteArray());
         } else if (operation == u"recall") {
@@ -208,17 +209,17 @@ class TestShownPicture : public QObject
         Roriruv1 &w = h.start();
         w.pressPlus();
         QString caption = QStringLiteral("not run");
-        h.P.after(0.05, [&] {
+        h.desktop.after(0.05, [&] {
             w.Label2_MouseMove(); // lights the frame while the mark is shown
             w.pressPlus();
-            QVERIFY(w.S.Timer1Enabled);
+            QVERIFY(w.state.Timer1Enabled);
             w.Label2_DblClick();
             caption = w.Label2->caption();
         });
         w.Command4_Click();
         QCOMPARE(caption, QString());
-        QVERIFY(w.S.List1.isEmpty());
-        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY(w.state.List1.isEmpty());
+        QVERIFY(!w.state.Timer1Enabled);
         QVERIFY(w.Label3->caption().startsWith(QLatin1String("PIC00002 ")));
     }
 
@@ -233,13 +234,13 @@ class TestShownPicture : public QObject
         w.pressPlus();
         w.pressPlus();
         w.Command4_Click();
-        QVERIFY(!w.S.List1.isEmpty());
+        QVERIFY(!w.state.List1.isEmpty());
         w.Command2_Click(1);
         w.Label3_DblClick();
         w.Text1->setText(QStringLiteral("ABC"));
         w.Command3_Click();
         QVERIFY(w.Label3->caption().startsWith(QLatin1String("ABC_____ ")));
-        QCOMPARE(w.S.InfoPicturePath, h.picture(QStringLiteral("PIC00002.JPG")));
+        QCOMPARE(w.state.InfoPicturePath, h.picture(QStringLiteral("PIC00002.JPG")));
         w.Shape3->setBorder(QColor(255, 255, 255), 2); // the frame still lit
         w.Label2_DblClick();
         QVERIFY(!QFileInfo::exists(h.picture(details::MemoFileName)));

@@ -61,8 +61,8 @@ Card makeCard(Harness &h, const QStringList &names)
     writeBytes(QDir(c.root).filePath(QStringLiteral("MISC/PIC00050.JPG")), "misc");
     for (const QString &name : names)
         writeBytes(QDir(c.folder).filePath(name), cardBytes(name));
-    h.P.card = c.root;
-    h.P.driveTable << platform::Drive{c.root};
+    h.desktop.card = c.root;
+    h.desktop.driveTable << platform::Drive{c.root};
     return c;
 }
 
@@ -106,17 +106,17 @@ class TestTransferPanel : public QObject
         QVERIFY(writeJpeg(h.picture(QStringLiteral("PIC00001.JPG")), 40, 30));
         Roriruv1 &w = h.start();
         w.Text1->setText(QStringLiteral("kept"));
-        w.S.List2 = {"line"};
+        w.state.List2 = {"line"};
         w.Label3_DblClick();
-        QCOMPARE(h.P.beeps, 1);
+        QCOMPARE(h.desktop.beeps, 1);
         QVERIFY(panelShown(w));
         QVERIFY(!w.Frame1->isHidden());
         QCOMPARE(w.Command3->text(), QStringLiteral("DownLoad"));
         QCOMPARE(w.Text1->text(), QStringLiteral("kept"));
-        QCOMPARE(w.S.List2.lines(), QList<QByteArray>{"line"});
+        QCOMPARE(w.state.List2.lines(), QList<QByteArray>{"line"});
         // Opening the browser panel did not hide it again, pictures or not.
         w.Label3_DblClick();
-        QCOMPARE(h.P.beeps, 2);
+        QCOMPARE(h.desktop.beeps, 2);
         QVERIFY(panelShown(w));
     }
 
@@ -129,16 +129,16 @@ class TestTransferPanel : public QObject
         QCOMPARE(w.Command3->text(), QStringLiteral("Rename")); // set by the title line
         for (int round = 0; round < 2; ++round) {
             w.Text1->setText(QStringLiteral("typed"));
-            w.S.List2 = {"a", "b"};
+            w.state.List2 = {"a", "b"};
             w.Command1->setFocus();
             w.Label3_DblClick();
-            QCOMPARE(h.P.beeps, round + 1);
+            QCOMPARE(h.desktop.beeps, round + 1);
             QVERIFY(panelShown(w));
             QVERIFY(!w.Frame1->isHidden());
             QCOMPARE(w.Command3->text(), QStringLiteral("Rename"));
             QCOMPARE(w.Text1->text(), QString());
             QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Text1));
-            QVERIFY(w.S.List2.isEmpty());
+            QVERIFY(w.state.List2.isEmpty());
         }
     }
 
@@ -184,7 +184,7 @@ class TestTransferPanel : public QObject
             w.Command3_Click();
             QCOMPARE(w.Text1->text(), QStringLiteral("ABC"));
             QVERIFY(folderContents(h.pictures()).isEmpty());
-            QVERIFY(h.P.messages.isEmpty());
+            QVERIFY(h.desktop.messages.isEmpty());
         }
     }
 
@@ -220,7 +220,7 @@ class TestTransferPanel : public QObject
         Roriruv1 &w = h.start();
         w.pressPlus();
         w.Label3_DblClick();
-        const int before = h.P.beeps;
+        const int before = h.desktop.beeps;
         if (how == QLatin1String("type")) {
             QTest::keyClicks(w.Text1, text);
         } else if (how == QLatin1String("set")) {
@@ -231,7 +231,7 @@ class TestTransferPanel : public QObject
                 QSKIP("this platform keeps no clipboard");
             w.Text1->paste();
         }
-        QCOMPARE(h.P.beeps - before, beeps);
+        QCOMPARE(h.desktop.beeps - before, beeps);
         QCOMPARE(w.Text1->text(), left);
     }
 
@@ -291,27 +291,27 @@ class TestTransferPanel : public QObject
 
         startDownload(w);
 
-        QCOMPARE(w.S.LastPictureNumber, qint16(lastNumber));
-        QCOMPARE(w.S.SavedFilePath, h.pictures());
-        QCOMPARE(w.S.SavedDirPath, h.pictures());
+        QCOMPARE(w.state.LastPictureNumber, qint16(lastNumber));
+        QCOMPARE(w.state.SavedFilePath, h.pictures());
+        QCOMPARE(w.state.SavedDirPath, h.pictures());
         QCOMPARE(folderContents(h.pictures()), expected);
         QCOMPARE(folderContents(c.folder), cardBefore);
         if (fails) {
-            QCOMPARE(h.P.messageTexts(), QStringList{NoCard});
-            QCOMPARE(h.P.messages[0].title, QStringLiteral("ERROR!!"));
-            QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+            QCOMPARE(h.desktop.messageTexts(), QStringList{NoCard});
+            QCOMPARE(h.desktop.messages[0].title, QStringLiteral("ERROR!!"));
+            QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
             QCOMPARE(w.Text1->text(), Wait);
             // The lists stay where the failure left them.
             QCOMPARE(w.Dir1->path(), c.folder);
             QCOMPARE(w.File1->path(), c.folder);
         } else {
-            QVERIFY2(h.P.messages.isEmpty(), qPrintable(h.P.messageTexts().join('\n')));
+            QVERIFY2(h.desktop.messages.isEmpty(), qPrintable(h.desktop.messageTexts().join('\n')));
             QCOMPARE(w.Text1->text(), Done);
             listsOnTarget(h, w);
         }
         // The download touches neither the camera screen nor the memo file.
         QVERIFY(!w.pictureIsShown());
-        QCOMPARE(w.S.CurrentIndex, qint16(-1));
+        QCOMPARE(w.state.CurrentIndex, qint16(-1));
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.det"))));
     }
 
@@ -323,8 +323,8 @@ class TestTransferPanel : public QObject
         Roriruv1 &w = h.start();
         startDownload(w);
         QTest::mouseClick(w.Command3, Qt::LeftButton);
-        QVERIFY(h.P.messages.isEmpty());
-        QCOMPARE(w.S.LastPictureNumber, qint16(4));
+        QVERIFY(h.desktop.messages.isEmpty());
+        QCOMPARE(w.state.LastPictureNumber, qint16(4));
         QCOMPARE(w.File1->entries(), QStringList({"PIC00001.JPG", "PIC00002.JPG", "PIC00003.JPG",
                                                   "PIC00004.JPG", "PIC00005.JPG", "PIC00006.JPG"}));
         QCOMPARE(readBytes(h.picture(QStringLiteral("PIC00006.JPG"))),
@@ -349,7 +349,7 @@ class TestTransferPanel : public QObject
         w.Label3_DblClick(); // the transfer panel keeps the browser panel open
         h.openFolder(shots);
         QTest::mouseClick(w.Command3, Qt::LeftButton);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QCOMPARE(readBytes(QDir(shots).filePath(QStringLiteral("PIC00006.JPG"))),
                  cardBytes(QStringLiteral("PIC00001.JPG")));
         QCOMPARE(folderContents(shots).keys(),
@@ -372,7 +372,7 @@ class TestTransferPanel : public QObject
         h.openFolder(c.folder);
         h.openFolder(h.pictures());
         QTest::mouseClick(w.Command3, Qt::LeftButton);
-        QVERIFY(h.P.messages.isEmpty());
+        QVERIFY(h.desktop.messages.isEmpty());
         QCOMPARE(folderContents(h.pictures()).keys(), QStringList{"PIC00001.JPG"});
     }
 
@@ -407,13 +407,13 @@ class TestTransferPanel : public QObject
         const QString root = h.tmp.filePath(QStringLiteral("card"));
         const QString elsewhere = h.tmp.filePath(QStringLiteral("elsewhere"));
         if (cardState == QLatin1String("missing")) {
-            h.P.card = root;
-            h.P.driveTable << platform::Drive{root};
+            h.desktop.card = root;
+            h.desktop.driveTable << platform::Drive{root};
         } else if (cardState == QLatin1String("flat")) {
             QVERIFY(QDir().mkpath(root));
             QVERIFY(writeBytes(QDir(root).filePath(QStringLiteral("PIC00001.JPG")), "loose"));
-            h.P.card = root;
-            h.P.driveTable << platform::Drive{root};
+            h.desktop.card = root;
+            h.desktop.driveTable << platform::Drive{root};
         } else if (cardState == QLatin1String("linked DCIM")) {
             // A folder of pictures elsewhere on the machine, reached through
             // the card.
@@ -422,8 +422,8 @@ class TestTransferPanel : public QObject
                                "not the card's"));
             QVERIFY(QDir().mkpath(root));
             QVERIFY(QFile::link(elsewhere, QDir(root).filePath(QStringLiteral("DCIM"))));
-            h.P.card = root;
-            h.P.driveTable << platform::Drive{root};
+            h.desktop.card = root;
+            h.desktop.driveTable << platform::Drive{root};
         } else if (cardState != QLatin1String("none")) {
             const Card c = makeCard(h, {QStringLiteral("PIC00001.JPG")});
             Q_UNUSED(c);
@@ -441,13 +441,13 @@ class TestTransferPanel : public QObject
                 QSKIP(qPrintable(locked->why()));
         }
         startDownload(w);
-        QCOMPARE(h.P.messageTexts(), messages);
+        QCOMPARE(h.desktop.messageTexts(), messages);
         const qsizetype error = messages.indexOf(NoCard);
-        QCOMPARE(h.P.messages[error].title, QStringLiteral("ERROR!!"));
-        QCOMPARE(h.P.messages[error].icon, platform::MsgIcon::Error);
+        QCOMPARE(h.desktop.messages[error].title, QStringLiteral("ERROR!!"));
+        QCOMPARE(h.desktop.messages[error].icon, platform::MsgIcon::Error);
         if (messages.first() == Unavailable) {
-            QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-            QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Error);
+            QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+            QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Error);
             QCOMPARE(w.Dir1->path(), h.pictures());
             QCOMPARE(w.File1->path(), h.pictures());
         }
@@ -471,12 +471,12 @@ class TestTransferPanel : public QObject
                                 {"PIC00013.JPG", cardBytes(QStringLiteral("PIC00001.JPG"))},
                                 {"PIC00014.JPG", cardBytes(QStringLiteral("PIC00002.JPG"))}};
         QCOMPARE(folderContents(h.pictures()), expected);
-        QCOMPARE(h.P.messages.size(), 1);
-        const QString text = h.P.messages[0].text;
+        QCOMPARE(h.desktop.messages.size(), 1);
+        const QString text = h.desktop.messages[0].text;
         QVERIFY2(text.startsWith(QLatin1String("2 pictures")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("IMG_0001.JPG")));
         QVERIFY(text.contains(QLatin1String("PIC1.JPG")));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
         QCOMPARE(folderContents(c.folder).size(), 4);
@@ -504,11 +504,11 @@ class TestTransferPanel : public QObject
         startDownload(w);
 
         QCOMPARE(folderContents(h.pictures()), expected);
-        QCOMPARE(h.P.messageTexts(),
+        QCOMPARE(h.desktop.messageTexts(),
                  QStringList{"2 pictures were downloaded from the card's folders 100CANON and "
                              "101CANON.\n\n2 other files stayed on the card (1 CR2, 1 MOV): only "
                              "JPEG pictures are downloaded."});
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Information);
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Information);
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
         QCOMPARE(folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON"))), dcim);
@@ -539,12 +539,12 @@ class TestTransferPanel : public QObject
         }
 
         QCOMPARE(folderContents(h.pictures()), expected);
-        QCOMPARE(h.P.messageTexts(),
+        QCOMPARE(h.desktop.messageTexts(),
                  (QStringList{NoCard, "2 pictures were downloaded from the card's folders 100CANON "
                                       "and 102CANON.\n\nThe card's folder 101CANON could not be "
                                       "read, so its pictures were not downloaded: " +
                                           qt_error_string(EACCES)}));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("ERROR!!"));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("ERROR!!"));
         QCOMPARE(w.Text1->text(), Wait);
         // As after any failure, the lists stay on the card.
         QCOMPARE(w.Dir1->path(), c.folder);
@@ -569,7 +569,7 @@ class TestTransferPanel : public QObject
         startDownload(w);
 
         QCOMPARE(folderContents(h.pictures()), expected);
-        QCOMPARE(h.P.messageTexts(), QStringList());
+        QCOMPARE(h.desktop.messageTexts(), QStringList());
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
     }
@@ -585,11 +585,12 @@ class TestTransferPanel : public QObject
         if (!locked.isActive())
             QSKIP("cannot mark a folder immutable here (needs root and ext4-like file system)");
         startDownload(w);
-        QCOMPARE(h.P.messages.size(), 2);
-        QCOMPARE(h.P.messages[0].text, NoCard);
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("ERROR!!"));
-        QVERIFY2(h.P.messages[1].text.startsWith(QLatin1String("PIC00001.JPG could not be copied")),
-                 qPrintable(h.P.messages[1].text));
+        QCOMPARE(h.desktop.messages.size(), 2);
+        QCOMPARE(h.desktop.messages[0].text, NoCard);
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("ERROR!!"));
+        QVERIFY2(h.desktop.messages[1].text.startsWith(
+                     QLatin1String("PIC00001.JPG could not be copied")),
+                 qPrintable(h.desktop.messages[1].text));
         QCOMPARE(folderContents(h.pictures()), before);
         QCOMPARE(w.Text1->text(), Wait);
     }
@@ -603,11 +604,11 @@ class TestTransferPanel : public QObject
         Roriruv1 &w = h.start();
         startDownload(w);
         QCOMPARE(folderContents(h.pictures()), before);
-        QCOMPARE(h.P.messageTexts(),
+        QCOMPARE(h.desktop.messageTexts(),
                  QStringList{files::lastNumberTooLargeMessage(files::lastPictureNumber(
                      {QStringLiteral("PIC00001.JPG"), QStringLiteral("PIC40000.JPG")}))});
-        QVERIFY(h.P.messages[0].text.contains(QLatin1String("PIC40000.JPG")));
-        QCOMPARE(w.S.LastPictureNumber, qint16(0));
+        QVERIFY(h.desktop.messages[0].text.contains(QLatin1String("PIC40000.JPG")));
+        QCOMPARE(w.state.LastPictureNumber, qint16(0));
         QCOMPARE(w.Text1->text(), QString());
         QCOMPARE(w.Dir1->path(), h.pictures());
         QCOMPARE(w.File1->entries(), QStringList({"PIC00001.JPG", "PIC40000.JPG"}));

@@ -74,7 +74,7 @@ class TestTwinNames : public QObject
         QFETCH(int, twin);
         Harness h;
         const RemovedBelow cleanup{h.tmp.path()};
-        h.P.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+        h.desktop.trashDir = h.tmp.filePath(QStringLiteral("trash"));
         const QByteArray name = Twins[twin];
         for (int i = 0; i < Twins.size(); ++i) {
             const bool block = !(operation == QLatin1String("recall") && i == twin);
@@ -90,11 +90,11 @@ class TestTwinNames : public QObject
         for (int i = 0; i < w.File1->count(); ++i)
             shown << w.File1->item(i)->text();
         QCOMPARE(shown, (QStringList{"A\\xFE.JPG", "A\\xFF.JPG", QString::fromUtf8(Twins[2])}));
-        w.S.CurrentIndex = twin - 1;
+        w.state.CurrentIndex = twin - 1;
         w.pressPlus();
-        QCOMPARE(w.S.CurrentIndex, twin);
+        QCOMPARE(w.state.CurrentIndex, twin);
         QCOMPARE(fs::toNative(w.File1->entry(twin)), name);
-        QCOMPARE(w.S.CurrentPicture.image.width(), widthOf(twin));
+        QCOMPARE(w.state.CurrentPicture.image.width(), widthOf(twin));
         QVERIFY(w.Label3->caption().startsWith(shown[twin].section(QLatin1Char('.'), 0, 0) + ' '));
         Contents after = before;
 
@@ -109,7 +109,7 @@ class TestTwinNames : public QObject
             }
         } else if (operation == QLatin1String("ok")) {
             w.Command4_Click();
-            QVERIFY(w.S.List1.join('|').contains("TWN" + QByteArray::number(twin)));
+            QVERIFY(w.state.List1.join('|').contains("TWN" + QByteArray::number(twin)));
             QVERIFY(!w.Label2->caption().isEmpty());
         } else if (operation == QLatin1String("memorize")) {
             w.Command4_Click();
@@ -123,12 +123,12 @@ class TestTwinNames : public QObject
             after.insert(Memo.toUtf8(), memoBytes(lines));
         } else if (operation == QLatin1String("recall")) {
             QList<QByteArray> recalled;
-            h.P.after(0.5, [&] {
+            h.desktop.after(0.5, [&] {
                 w.Label2_MouseMove();
                 w.Label2_DblClick();
-                recalled = w.S.List1;
+                recalled = w.state.List1;
             });
-            h.P.after(1.0, [&] { w.pressPlus(); });
+            h.desktop.after(1.0, [&] { w.pressPlus(); });
             w.Command4_Click();
             QCOMPARE(recalled,
                      (QList<QByteArray>{fs::memoName(fs::fromNative(name)) + "picture info]",
@@ -137,24 +137,24 @@ class TestTwinNames : public QObject
             w.Label3_DblClick();
             w.Text1->setText(QStringLiteral("NEW"));
             QTest::mouseClick(w.Command3, Qt::LeftButton);
-            QCOMPARE(h.P.messageTexts(), QStringList());
+            QCOMPARE(h.desktop.messageTexts(), QStringList());
             after.remove(name);
             after.insert("NEW_____.jpg", before.value(name));
             QList<QByteArray> edited = memo;
             edited[2 - twin] = "NEW_____" + memo[2 - twin].mid(memo[2 - twin].indexOf('.'));
             after.insert(Memo.toUtf8(), memoBytes(edited));
             QVERIFY(w.Label3->caption().startsWith(QStringLiteral("NEW_____ ")));
-            QCOMPARE(w.File1->entry(w.S.CurrentIndex), QStringLiteral("NEW_____.jpg"));
+            QCOMPARE(w.File1->entry(w.state.CurrentIndex), QStringLiteral("NEW_____.jpg"));
         } else if (operation == QLatin1String("erase")) {
-            h.P.answers = {platform::Answer::Yes};
+            h.desktop.answers = {platform::Answer::Yes};
             QTest::mouseClick(w.Command5, Qt::LeftButton);
-            QCOMPARE(rawContents(h.P.trashDir), (Contents{{name, before.value(name)}}));
+            QCOMPARE(rawContents(h.desktop.trashDir), (Contents{{name, before.value(name)}}));
             after.remove(name);
             QList<QByteArray> edited = memo;
             edited.removeAt(2 - twin);
             after.insert(Memo.toUtf8(), memoBytes(edited));
             // The twin that followed is shown now.
-            QCOMPARE(w.S.CurrentPicture.image.width(), widthOf(twin + 1));
+            QCOMPARE(w.state.CurrentPicture.image.width(), widthOf(twin + 1));
         }
         QCOMPARE(rawContents(h.pictures()), after);
     }

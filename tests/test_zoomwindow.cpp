@@ -36,7 +36,7 @@ void makeShapes(Harness &h)
 // Shows entry `index` on the camera screen as a click in the file list does.
 void showEntry(Roriruv1 &w, int index)
 {
-    w.S.CurrentIndex = qint16(index - 1);
+    w.state.CurrentIndex = qint16(index - 1);
     w.Command2_Click(0);
 }
 
@@ -53,7 +53,7 @@ bool labelsHidden(Roriruv2 &z)
 // The picture the frame of the shown picture holds.
 const QImage &framePicture(Roriruv1 &w)
 {
-    return (w.S.Orientation > 0 ? w.Image2 : w.Image1)->picture().image;
+    return (w.state.Orientation > 0 ? w.Image2 : w.Image1)->picture().image;
 }
 
 } // namespace
@@ -69,16 +69,16 @@ class TestZoomWindow : public QObject
         makeShapes(h);
         Roriruv1 &w = h.start();
         w.Command6_Click();
-        QCOMPARE(h.P.messageTexts(), QStringList({"No image to Zoom"}));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("TarvoProX1"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::None);
-        QCOMPARE(h.P.messages[0].buttons, platform::MsgButtons::Ok);
+        QCOMPARE(h.desktop.messageTexts(), QStringList({"No image to Zoom"}));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("TarvoProX1"));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::None);
+        QCOMPARE(h.desktop.messages[0].buttons, platform::MsgButtons::Ok);
         QVERIFY(!w.Zoomed);
-        QCOMPARE(w.S.ZoomMode, qint16(0));
+        QCOMPARE(w.state.ZoomMode, qint16(0));
         // The WIDE icon with no window does nothing either.
         w.Image4_Click();
         QVERIFY(!w.Zoomed);
-        QCOMPARE(h.P.messages.size(), 1);
+        QCOMPARE(h.desktop.messages.size(), 1);
     }
 
     void windowAsDefined()
@@ -159,8 +159,8 @@ class TestZoomWindow : public QObject
         const QString title = w.Label3->caption();
         w.Command6_Click();
 
-        QVERIFY(h.P.messages.isEmpty());
-        QCOMPARE(w.S.ZoomMode, qint16(remarks ? 2 : 3));
+        QVERIFY(h.desktop.messages.isEmpty());
+        QCOMPARE(w.state.ZoomMode, qint16(remarks ? 2 : 3));
         Roriruv2 *z = w.Zoomed;
         QVERIFY(z && z->isVisible());
         QCOMPARE(z->pos(), QPoint(48, 127));
@@ -178,7 +178,7 @@ class TestZoomWindow : public QObject
         QCOMPARE(z->Image1->picture().image.cacheKey(), framePicture(w).cacheKey());
         // The main window is left as it was.
         QCOMPARE(w.Label3->caption(), title);
-        QCOMPARE(w.S.CurrentIndex, qint16(entry));
+        QCOMPARE(w.state.CurrentIndex, qint16(entry));
     }
 
     void zoomReadsNoFileAndKeepsItsSnapshot()
@@ -265,7 +265,7 @@ class TestZoomWindow : public QObject
         makeShapes(h);
         Roriruv1 &w = h.start();
         showEntry(w, 2);
-        QCOMPARE(w.S.Orientation, qint16(0));
+        QCOMPARE(w.state.Orientation, qint16(0));
         w.Label2->setCaption(Summary);
         w.Command6_Click();
         const QRect before = w.Zoomed->geometry();
@@ -299,7 +299,7 @@ class TestZoomWindow : public QObject
         showEntry(w, 0);
         w.Command6_Click();
         QCOMPARE(w.Zoomed.data(), first.data());
-        QCOMPARE(w.S.ZoomMode, qint16(3));
+        QCOMPARE(w.state.ZoomMode, qint16(3));
         QCOMPARE(w.Zoomed->pos(), QPoint(45, 105));
         QCOMPARE(w.Zoomed->size(), QSize(311, 422));
         QCOMPARE(w.Zoomed->Image1->size(), QSize(310, 419));
@@ -335,10 +335,10 @@ class TestZoomWindow : public QObject
 
         // While events are serviced the window is still there and shown.
         bool shownDuringService = false;
-        h.P.at(h.P.now, [&] { shownDuringService = old && old->isVisible(); });
-        const int services = h.P.services;
+        h.desktop.at(h.desktop.now, [&] { shownDuringService = old && old->isVisible(); });
+        const int services = h.desktop.services;
         QTest::mousePress(old->Image1, Qt::LeftButton);
-        QCOMPARE(h.P.services, services + 1);
+        QCOMPARE(h.desktop.services, services + 1);
         QVERIFY(shownDuringService);
         QVERIFY(!w.Zoomed);
         QVERIFY(old);
@@ -374,8 +374,8 @@ class TestZoomWindow : public QObject
         QTest::mousePress(z->clientArea(), Qt::RightButton, {}, QPoint(300, 250));
         QCOMPARE(w.Zoomed.data(), z);
         QVERIFY(z->isVisible());
-        QVERIFY(h.P.messages.isEmpty());
-        QCOMPARE(h.P.beeps, 0);
+        QVERIFY(h.desktop.messages.isEmpty());
+        QCOMPARE(h.desktop.beeps, 0);
     }
 
     void rightClickAsksBeforePrinting_data()
@@ -394,22 +394,23 @@ class TestZoomWindow : public QObject
         w.Label2->setCaption(Summary);
         w.Command6_Click();
         Roriruv2 *z = w.Zoomed;
-        h.P.answers = {yes ? platform::Answer::Yes : platform::Answer::No};
+        h.desktop.answers = {yes ? platform::Answer::Yes : platform::Answer::No};
         QTest::mousePress(z->Image1, Qt::RightButton);
 
-        QCOMPARE(h.P.messages.size(), 1);
-        QCOMPARE(h.P.messages[0].text, QStringLiteral("Confirm printing of current picture ?"));
-        QCOMPARE(h.P.messages[0].title, QStringLiteral("PRINT PICTURE"));
-        QCOMPARE(h.P.messages[0].icon, platform::MsgIcon::Question);
-        QCOMPARE(h.P.messages[0].buttons, platform::MsgButtons::YesNo);
-        QCOMPARE(h.P.beeps, yes ? 1 : 0);
-        QCOMPARE(h.P.printed.size(), yes ? 1 : 0);
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QCOMPARE(h.desktop.messages[0].text,
+                 QStringLiteral("Confirm printing of current picture ?"));
+        QCOMPARE(h.desktop.messages[0].title, QStringLiteral("PRINT PICTURE"));
+        QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Question);
+        QCOMPARE(h.desktop.messages[0].buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(h.desktop.beeps, yes ? 1 : 0);
+        QCOMPARE(h.desktop.printed.size(), yes ? 1 : 0);
         // The window stays open whatever the answer.
         QCOMPARE(w.Zoomed.data(), z);
         QVERIFY(z->isVisible());
         if (yes) {
             // The page is the window's client area as shown: picture and remarks.
-            const QImage page = h.P.printed[0];
+            const QImage page = h.desktop.printed[0];
             QCOMPARE(page, z->clientArea()->grab().toImage());
             QCOMPARE(page.size(), QSize(359, 265));
             QCOMPARE(page.pixelColor(300, 250), QColor(224, 224, 224));

@@ -71,18 +71,18 @@ void Roriruv1::Command6_Click()
         tell(QStringLiteral("No image to Zoom"), platform::MsgIcon::None);
         return;
     }
-    S.ZoomMode = Label2->caption().isEmpty() ? 3 : 2;
+    state.ZoomMode = Label2->caption().isEmpty() ? 3 : 2;
     if (!Zoomed)
         Zoomed = new viewers::Roriruv2(*this);
     Zoomed->restoreIfMinimized();
-    SizeZoomWindow(S.ZoomMode);
+    SizeZoomWindow(state.ZoomMode);
     Zoomed->showActive();
 }
 
 void Roriruv1::SizeZoomWindow(qint16 mode)
 {
     viewers::Roriruv2 &z = *Zoomed;
-    const bool landscape = S.Orientation > 0;
+    const bool landscape = state.Orientation > 0;
     if (mode == 2) {
         z.setWidthTwips(5415);
         z.setHeightTwips(4005);
@@ -120,12 +120,12 @@ void Roriruv1::Image4_Click()
         for (CaptionLabel *label : z.Label1)
             label->hide();
     }
-    if (S.Orientation < 0) {
+    if (state.Orientation < 0) {
         z.setTopTwips(350);
         z.setHeightTwips(8200);
         z.setWidthTwips(6150);
         z.Image1->resize(px(6150), px(8200));
-    } else if (S.Orientation > 0) {
+    } else if (state.Orientation > 0) {
         z.setTopTwips(1575);
         z.setLeftTwips(675);
         z.setHeightTwips(6150);
@@ -144,7 +144,7 @@ void Roriruv1::Command8_Click()
     viewers::Roriruv3 &m = *MultiView;
 
     // Never below the list's start, whatever CurrentIndex holds.
-    const int start = S.CurrentIndex <= 0 ? 0 : S.CurrentIndex;
+    const int start = state.CurrentIndex <= 0 ? 0 : state.CurrentIndex;
     const int count = File1->count();
     int end = start + 8;
     if (end >= count)
@@ -177,15 +177,16 @@ void Roriruv1::Command8_Click()
     }
     for (int i = start; i <= end; ++i) {
         setAccessLamp(i % 2 == 0 ? AccessLampReading : AccessLampResting);
-        S.CurrentPicturePath = fullPathOf(i);
-        S.CurrentPicture = batch.take(i - start);
-        S.ThumbOrientation = pictures::orientationOf(S.CurrentPicture);
+        state.CurrentPicturePath = fullPathOf(i);
+        state.CurrentPicture = batch.take(i - start);
+        state.ThumbOrientation = pictures::orientationOf(state.CurrentPicture);
         const int k = i - start;
         // A file that is not a picture (any more) leaves its cell empty.
-        if (!S.CurrentPicture.isNull())
-            (S.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])->setPicture(S.CurrentPicture);
+        if (!state.CurrentPicture.isNull())
+            (state.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])
+                ->setPicture(state.CurrentPicture);
         m.Label1[k]->setCaption(firstCharacters(fs::displayName(File1->entry(i)), 8));
-        S.CurrentPicture = {};
+        state.CurrentPicture = {};
     }
     setAccessLamp(AccessLampResting);
     m.showActive();

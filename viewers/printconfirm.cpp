@@ -7,19 +7,19 @@
 
 namespace viewers {
 
-PrintOutcome confirmPrint(app::Roriruv1 &M, ViewerWindow *window)
+PrintOutcome confirmPrint(app::Roriruv1 &camera, ViewerWindow *window)
 {
-    if (!M.ask(QStringLiteral("Confirm printing of current picture ?"),
-               QStringLiteral("PRINT PICTURE"), window))
+    if (!camera.ask(QStringLiteral("Confirm printing of current picture ?"),
+                    QStringLiteral("PRINT PICTURE"), window))
         return PrintOutcome::Declined;
-    M.P.beep();
+    camera.desktop.beep();
     QString error;
-    if (M.P.printWindow(window->clientArea(), &error))
+    if (camera.desktop.printWindow(window->clientArea(), &error))
         return PrintOutcome::Printed;
     if (error.isEmpty())
         error = QStringLiteral("Printing failed.");
-    M.tell(QStringLiteral("Unable to print: ") + error, platform::MsgIcon::Error,
-           platform::AppTitle, window);
+    camera.tell(QStringLiteral("Unable to print: ") + error, platform::MsgIcon::Error,
+                platform::AppTitle, window);
     return PrintOutcome::Failed;
 }
 

@@ -18,6 +18,6 @@ enum class PrintOutcome { Declined, Printed, Failed };
 // window's client area as it is shown on one page of the default printer.
 // A print that fails is reported to the user through the camera window's
 // message door.
-PrintOutcome confirmPrint(app::Roriruv1 &M, ViewerWindow *window);
+PrintOutcome confirmPrint(app::Roriruv1 &camera, ViewerWindow *window);
 
 } // namespace viewers

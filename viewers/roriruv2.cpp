@@ -95,26 +95,26 @@ void Roriruv2::Form_Load()
 void Roriruv2::Image1_MouseDown(Qt::MouseButton Button)
 {
     if (Button == Qt::RightButton) {
-        confirmPrint(M, this);
+        confirmPrint(camera, this);
         return;
     }
     if (Button != Qt::LeftButton || m_closing)
         return;
 
     m_closing = true;
-    M.activateWindow();
+    camera.activateWindow();
     // Handlers of events already queued run here, before the window goes;
     // the window may not outlive them (the camera window takes it along).
     QPointer<Roriruv2> self(this);
-    M.P.serviceEvents();
+    camera.desktop.serviceEvents();
     if (!self)
         return;
     hide();
     for (app::CaptionLabel *label : Label1)
         label->hide();
     Image1->setPicture({});
-    if (M.Zoomed == this)
-        M.Zoomed = nullptr;
+    if (camera.Zoomed == this)
+        camera.Zoomed = nullptr;
     deleteLater();
 }
 

@@ -110,7 +110,7 @@ void Roriruv3::slotMouseDown(Qt::MouseButton Button)
     } else if (Button == Qt::RightButton) {
         // A print that failed leaves the grid open, so that nothing seems
         // printed that was not.
-        if (confirmPrint(M, this) == PrintOutcome::Printed)
+        if (confirmPrint(camera, this) == PrintOutcome::Printed)
             CloseMultiView();
     }
 }
@@ -118,14 +118,14 @@ void Roriruv3::slotMouseDown(Qt::MouseButton Button)
 void Roriruv3::CloseMultiView()
 {
     m_closing = true;
-    M.activateWindow();
+    camera.activateWindow();
     hide();
     for (int k = 0; k < Cells; ++k) {
         Image1[k]->setPicture({});
         Image2[k]->setPicture({});
     }
-    if (M.MultiView == this)
-        M.MultiView = nullptr;
+    if (camera.MultiView == this)
+        camera.MultiView = nullptr;
     deleteLater();
 }
 

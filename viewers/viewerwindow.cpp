@@ -15,7 +15,8 @@ constexpr int Border = 1;
 }
 
 ViewerWindow::ViewerWindow(app::Roriruv1 &main, const QColor &background)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), M(main), m_client(new QWidget(this))
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), camera(main),
+      m_client(new QWidget(this))
 {
     QPalette pal = app::classicPalette();
     pal.setColor(QPalette::Window, background);

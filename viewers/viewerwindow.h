@@ -39,7 +39,7 @@ class ViewerWindow : public QWidget
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
-    app::Roriruv1 &M;
+    app::Roriruv1 &camera;
 
   private:
     void fitClient();

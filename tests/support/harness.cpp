@@ -34,7 +34,7 @@ QByteArray readBytes(const QString &path)
 Harness::Harness() : m_oldCwd(QDir::currentPath())
 {
     QDir(tmp.path()).mkpath(QStringLiteral("pictures"));
-    P.driveTable = {{QStringLiteral("/")}, {tmp.path()}};
+    desktop.driveTable = {{QStringLiteral("/")}, {tmp.path()}};
     QDir::setCurrent(pictures());
 }
 
@@ -46,21 +46,21 @@ Harness::~Harness()
 
 app::Roriruv1 &Harness::start()
 {
-    window = std::make_unique<app::Roriruv1>(P);
+    window = std::make_unique<app::Roriruv1>(desktop);
     window->show();
     return *window;
 }
 
 app::Roriruv1 &Harness::startShowing(const QStringList &pictures, const QString &shown)
 {
-    P.trashDir = tmp.filePath(QStringLiteral("trash"));
+    desktop.trashDir = tmp.filePath(QStringLiteral("trash"));
     for (int i = 0; i < pictures.size(); ++i)
         writeJpeg(picture(pictures[i]), 40 + i, 30);
     app::Roriruv1 &w = start();
     const qsizetype index = w.File1->entries().indexOf(shown);
     if (index < 0)
         qFatal("picture not listed");
-    w.S.CurrentIndex = qint32(index - 1);
+    w.state.CurrentIndex = qint32(index - 1);
     w.pressPlus();
     return w;
 }

@@ -44,7 +44,7 @@ class Harness
     void openFolder(const QString &folder);
 
     QTemporaryDir tmp;
-    FakePlatform P;
+    FakePlatform desktop;
     std::unique_ptr<app::Roriruv1> window;
 
   private:
