@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     pause(1.0);
 
     std::vector<double> open, next, full;
-    double rss = 0, peak = 0;
+    double stepping = 0, zoomed = 0, peak = 0;
     for (int r = 0; r < rounds; ++r) {
         // Opening: the camera shows the picture, nothing is decoded at the
         // screen's size yet.
@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
             v->repaint();
             next.push_back(msSince(t));
         }
-        rss = std::max(rss, statusMB("VmRSS:"));
+        pause(0.8);
+        stepping = std::max(stepping, statusMB("VmRSS:"));
 
         // 100% of the picture shown.
         pause(0.8);
@@ -112,7 +113,7 @@ int main(int argc, char *argv[])
         QTest::keyClick(v, Qt::Key_1);
         v->repaint();
         full.push_back(msSince(t));
-        rss = std::max(rss, statusMB("VmRSS:"));
+        zoomed = std::max(zoomed, statusMB("VmRSS:"));
 
         QTest::keyClick(v, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     report("open the view", open);
     report("next picture after 0.8 s pause", next);
     report("100% (key 1)", full);
-    std::printf("resident with the view open: %.0f MB (peak of the process %.0f MB)\n", rss, peak);
+    std::printf("resident with the view open: %.0f MB fitted, %.0f MB at 100%% (peak %.0f MB)\n",
+                stepping, zoomed, peak);
     return 0;
 }
