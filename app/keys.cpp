@@ -21,6 +21,10 @@ constexpr auto Ctrl = Qt::ControlModifier;
 
 void firstPicture(Roriruv1 &w)
 {
+    // An empty list shows nothing: CurrentIndex keeps the picture shown last,
+    // for the plus button after a return to its folder.
+    if (w.File1->count() == 0)
+        return;
     w.state.CurrentIndex = -1;
     w.pressPlus();
 }
