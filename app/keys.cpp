@@ -21,6 +21,10 @@ constexpr auto Ctrl = Qt::ControlModifier;
 
 void firstPicture(Roriruv1 &w)
 {
+    // An empty list shows nothing: CurrentIndex keeps the picture shown last,
+    // for the plus button after a return to its folder.
+    if (w.File1->count() == 0)
+        return;
     w.state.CurrentIndex = -1;
     w.pressPlus();
 }
@@ -122,6 +126,16 @@ const QList<KeyBinding> kBindings = {
      false,
      "Nine pictures at once (multi view button)",
      [](Roriruv1 &w, QWidget *) { w.Command8->click(); }},
+    {{K(Qt::Key_F11), K(Qt::Key_F)},
+     KeyScope::Camera,
+     false,
+     "Full-screen view of the picture (double click on the camera screen)",
+     [](Roriruv1 &w, QWidget *) { w.openFullScreen(); }},
+    {{K(Qt::Key_F11), K(Qt::Key_F)},
+     KeyScope::Viewers,
+     false,
+     "In the zoomed picture or the multi view: the full-screen view",
+     [](Roriruv1 &w, QWidget *) { w.openFullScreen(); }},
     {{K(Qt::Key_F2)},
      KeyScope::Camera,
      false,

@@ -13,6 +13,7 @@
 #include "app/shared.h"
 #include "browse/lists.h"
 #include "fs/filenames.h"
+#include "viewers/fullscreen.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -38,6 +39,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     buildControls();
     connectHandlers();
     new KeyFilter(*this);
+    viewers::openOnDoubleClick(*this);
     setAcceptDrops(true);
     startPreloading();
 
@@ -60,6 +62,7 @@ Roriruv1::~Roriruv1()
 {
     delete Zoomed.data();
     delete MultiView.data();
+    delete FullScreen.data();
 }
 
 void Roriruv1::connectHandlers()

@@ -27,6 +27,7 @@ class FileList;
 namespace viewers {
 class Roriruv2;
 class Roriruv3;
+class FullScreenView;
 } // namespace viewers
 
 namespace app {
@@ -86,6 +87,10 @@ class Roriruv1 : public QWidget
     // The viewer windows, while they exist.
     QPointer<viewers::Roriruv2> Zoomed;
     QPointer<viewers::Roriruv3> MultiView;
+    // viewers/fullscreen.cpp: the current picture on a whole screen, while
+    // it is open. F11, F and a double click on the camera screen open it.
+    QPointer<viewers::FullScreenView> FullScreen;
+    void openFullScreen();
 
     // --- the message door: the camera window and its viewer windows speak to
     // the user through these two only; they carry the title and the buttons.
@@ -164,6 +169,10 @@ class Roriruv1 : public QWidget
     void SizeZoomWindow(qint16 mode);
     void Image4_Click();
     void Command8_Click();
+
+  signals:
+    // A display step has put a picture on the camera screen.
+    void pictureDisplayed();
 
   protected:
     void paintEvent(QPaintEvent *) override;

@@ -177,6 +177,7 @@ void Roriruv1::Command2_Click(int Index)
     state.ShownPicturePath = state.CurrentPicturePath;
     state.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;
+    emit pictureDisplayed();
     preloadNeighbours();
     BlockSearch.start(state.ShownPicturePath);
 }

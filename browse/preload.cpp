@@ -8,6 +8,7 @@
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
+#include "viewers/fullscreen.h"
 
 namespace app {
 
@@ -38,7 +39,17 @@ void Roriruv1::preloadNeighbours()
     want(previous);
     // One more in the direction of the last step, for a user stepping fast.
     want(LastStep > 0 ? next + 1 : previous - 1);
-    Pictures.preload(paths, pictures::LargestView, devicePixelRatioF());
+    QList<pictures::Wish> wishes;
+    for (const QString &path : paths)
+        wishes.append({path, pictures::LargestView, devicePixelRatioF(), pictures::Sizing::Cover});
+    // The full-screen view, while it is open, shows the same neighbours
+    // fitted to its screen.
+    if (FullScreen) {
+        for (int k = 0; k < std::min<qsizetype>(2, paths.size()); ++k)
+            wishes.insert(2 * k + 1, {paths.at(k), FullScreen->viewSize(), FullScreen->viewRatio(),
+                                      pictures::Sizing::Fit});
+    }
+    Pictures.preload(wishes);
 }
 
 } // namespace app

@@ -3,7 +3,6 @@
 // camera window.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 #include "app/roriruv1.h"
@@ -64,9 +63,12 @@ void Roriruv1::Command4_Click()
         ShowDetailsSummary();
         return;
     }
-    // No block: the exposure the camera wrote in the picture's Exif.
+    // No block: the exposure the camera wrote in the picture's Exif, unless
+    // details were memorized for the picture. Those stay within reach: the
+    // no-details mode, where a double click recalls them, wins.
     const details::ExifFacts exif = details::readExifFacts(state.InfoPicturePath);
-    if (exif.hasExposure()) {
+    if (exif.hasExposure() &&
+        details::recallPicture(MemoFileName, File1->entry(state.CurrentIndex)).ownLines == 0) {
         state.List1 = details::exifEntries(exif);
         ShowDetailsSummary();
         return;
@@ -117,18 +119,13 @@ void Roriruv1::RecallDetails()
     // there is nothing to recall for.
     if (!detailsAreOfShownPicture())
         return;
-    const QString name = File1->entry(state.CurrentIndex);
-    if (!QFileInfo::exists(MemoFileName))
-        return;
     QString error;
-    details::RecallResult found =
-        details::recallDetails(MemoFileName, details::recallKey(name), &error);
+    const details::RecallResult found =
+        details::recallPicture(MemoFileName, File1->entry(state.CurrentIndex), &error);
     if (!error.isEmpty()) {
         tell(unreadableMemoText(error), platform::MsgIcon::Error);
         return;
     }
-    if (found.matchedLines == 0)
-        found = details::recallExifLines(MemoFileName, fs::memoName(name));
     if (found.matchedLines == 0)
         return;
     state.List1 = found.entries;
@@ -148,9 +145,14 @@ void Roriruv1::LoadMemoList()
 
 bool Roriruv1::SaveMemoList()
 {
+    // The list's edits go onto the file as it is now: lines another program
+    // added since the load stay.
     QString error;
-    if (details::saveMemoFile(MemoFileName, MemoBackupName, state.List2, &error))
+    details::MemoList written;
+    if (details::saveMemoFile(MemoFileName, MemoBackupName, state.List2, &error, &written)) {
+        state.List2 = written;
         return true;
+    }
     tell(QStringLiteral("The memorized exposure details could not be saved in %1: %2")
              .arg(MemoFileName, error),
          platform::MsgIcon::Error);

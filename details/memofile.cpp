@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "details/memofile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "fs/fileops.h"
+#include "fs/listing.h"
 
 namespace details {
 
@@ -65,10 +67,26 @@ bool pathExists(const QString &path)
     return fs::lookAt(path).exists();
 }
 
+// The folder part of a path as held (platform/filenames.h), "." for a bare
+// name: the memo file's name is relative to the current folder, whose own
+// name need not be text, so it is never made absolute through Qt.
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 void syncFolderOf(const QString &path)
 {
     // Some file systems cannot sync a folder; the rename stands anyway.
-    fs::syncFolder(QFileInfo(path).absolutePath());
+    fs::syncFolder(folderOf(path));
 }
 
 // Hands each line of [begin, end) to onLine(text, textEnd, lineEnd): a line
@@ -144,6 +162,72 @@ void splitAtBars(const QByteArray &line, QList<QByteArray> *entries)
     }
 }
 
+// --- the memo file's lock
+
+// An exclusive flock on the lock file beside the memo file, held while the
+// object lives; the descriptor's close releases it (so does the end of the
+// process, a kill too).
+struct MemoLock {
+    fs::FileDescriptor fd;
+    bool held = false;
+    // Not held: why.
+    QString error;
+    // Not held because the folder lets no lock file be made (no write
+    // access): nobody can rewrite the memo file there either.
+    bool noLockHere = false;
+};
+
+enum class LockWait { Patiently, Once };
+
+MemoLock takeMemoLock(const QString &memoPath, LockWait wait)
+{
+    MemoLock lock;
+    const QString lockPath = memoLockPath(memoPath);
+    const QString shownName = fs::displayName(nameOf(lockPath));
+    // Never through a link, never a FIFO or device; the lock file is only
+    // locked, never written.
+    fs::OpenedFile file = fs::openRegular(lockPath, O_RDWR | O_CREAT);
+    const int createError = file.errorCode;
+    if (!file.ok() && (createError == EACCES || createError == EROFS || createError == EPERM)) {
+        // One that is there can be locked where it cannot be written.
+        file = fs::openRegular(lockPath, O_RDONLY);
+        if (!file.ok() && file.errorCode == ENOENT) {
+            lock.noLockHere = true;
+            lock.error = QStringLiteral("its lock file %1 cannot be made: %2")
+                             .arg(shownName, fs::describeErrno(createError));
+            return lock;
+        }
+    }
+    if (!file.ok()) {
+        lock.error = QStringLiteral("its lock file %1 cannot be used: %2")
+                         .arg(shownName, whyNotOpened(file));
+        return lock;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            lock.fd = std::move(file.fd);
+            lock.held = true;
+            return lock;
+        }
+        const int code = errno;
+        if (code == EINTR)
+            continue;
+        if (code != EWOULDBLOCK) {
+            lock.error = QStringLiteral("its lock file %1 cannot be locked: %2")
+                             .arg(shownName, fs::describeErrno(code));
+            return lock;
+        }
+        if (wait == LockWait::Once || waited.elapsed() >= memoLockPatience.count()) {
+            lock.error = QStringLiteral("another program is writing it (it holds the lock on %1)")
+                             .arg(shownName);
+            return lock;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // Both names are regular files (never followed links) with the same inode or
 // the same bytes.
 bool sameContent(const QString &a, const QString &b)
@@ -184,7 +268,7 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
         if (removed.ok || removed.errorCode == ENOENT)
             return true;
         setError(error, QStringLiteral("The old backup %1 cannot be removed: %2")
-                            .arg(QFileInfo(backupPath).fileName(), removed.error));
+                            .arg(fs::displayName(nameOf(backupPath)), removed.error));
         return false;
     }
     QString why;
@@ -200,7 +284,7 @@ bool keepEarlierBackup(const QString &memoPath, const QString &backupPath, QStri
             break;
     }
     setError(error, QStringLiteral("The old backup %1 cannot be kept: %2")
-                        .arg(QFileInfo(backupPath).fileName(), why));
+                        .arg(fs::displayName(nameOf(backupPath)), why));
     return false;
 }
 
@@ -321,6 +405,23 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
+    // A memo name that is never written makes no lock file either. The open
+    // below judges again what it opened.
+    const fs::EntryStatus there = fs::lookAt(memoPath);
+    if (there.exists() && !there.isRegular()) {
+        setError(error, notRegularReason(there.info));
+        return false;
+    }
+    if (there.isRegular() && there.info.st_nlink > 1) {
+        setError(error, HardLinkReason);
+        return false;
+    }
+    // Without the lock a rewrite could take our line's place in between.
+    const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
+    if (!lock.held && !lock.noLockHere) {
+        setError(error, lock.error);
+        return false;
+    }
     // Only a regular file of this name is written: not a link's target, not
     // a FIFO or device, whose open alone could block or act. Read access as
     // well, to look at the last byte.
@@ -404,12 +505,21 @@ MemoList MemoList::fromBytes(const QByteArray &content)
 
 void MemoList::clear()
 {
-    m_lines.clear();
-    m_ends.clear();
+    *this = MemoList();
+}
+
+void MemoList::remember(qsizetype i, bool removed, const QByteArray &becomes)
+{
+    if (!m_fromFile)
+        return;
+    const QByteArray &was = m_lines.at(i);
+    const qsizetype occurrence = std::count(m_lines.cbegin(), m_lines.cbegin() + i, was);
+    m_edits.append({was, occurrence, removed, becomes});
 }
 
 void MemoList::removeAt(qsizetype i)
 {
+    remember(i, true, {});
     m_lines.removeAt(i);
     m_ends.removeAt(i);
 }
@@ -421,7 +531,36 @@ void MemoList::replace(qsizetype i, const QByteArray &line)
         if (c == '\r' || c == '\n')
             c = ' ';
     }
+    remember(i, false, text);
     m_lines[i] = text;
+}
+
+int MemoList::replayEdits(MemoList &content) const
+{
+    int made = 0;
+    for (const Edit &edit : m_edits) {
+        // The same line: the one with the same bytes and as many like it
+        // before; when some of those went meanwhile, the last one left.
+        qsizetype at = -1;
+        qsizetype seen = 0;
+        for (qsizetype i = 0; i < content.m_lines.size(); ++i) {
+            if (content.m_lines.at(i) != edit.was)
+                continue;
+            at = i;
+            if (seen++ == edit.occurrence)
+                break;
+        }
+        if (at < 0)
+            continue;
+        if (edit.removed) {
+            content.m_lines.removeAt(at);
+            content.m_ends.removeAt(at);
+        } else {
+            content.m_lines[at] = edit.becomes;
+        }
+        ++made;
+    }
+    return made;
 }
 
 QByteArray MemoList::bytes() const
@@ -454,16 +593,21 @@ MemoList readMemoFile(const QString &memoPath, QString *error)
 {
     const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok()) {
+        MemoList none;
         if (file.errorCode != ENOENT)
             setError(error, whyNotOpened(file));
-        return {};
+        else
+            none.m_fromFile = true; // nothing memorized
+        return none;
     }
     const fs::ReadResult read = fs::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
     if (!read.ok) {
         setError(error, read.error);
         return {};
     }
-    return MemoList::fromBytes(read.data);
+    MemoList list = MemoList::fromBytes(read.data);
+    list.m_fromFile = true;
+    return list;
 }
 
 QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
@@ -471,7 +615,46 @@ QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
     return readMemoFile(memoPath, error).lines();
 }
 
-RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor, QString *error)
+namespace {
+
+// Whether the line has the form of the program's own Exif lines after its
+// first '|': "Exif|F=".
+bool hasExifForm(QByteArrayView line, qsizetype bar)
+{
+    return line.sliced(bar + 1).startsWith(QByteArrayView("Exif|F="));
+}
+
+enum class Match { None, Own, Other };
+
+// How a memo line matches a recall for `key` (and the picture's `ownNames`).
+Match matchLine(QByteArrayView line, QByteArrayView key, const QList<QByteArray> &ownNames)
+{
+    auto isOwnExifLine = [&](QByteArrayView name) {
+        return line.size() > name.size() && line.startsWith(name) && line.at(name.size()) == '|' &&
+               hasExifForm(line, name.size());
+    };
+    if (isOwnExifLine(key))
+        return Match::Own;
+    for (const QByteArray &name : ownNames) {
+        if (!name.isEmpty() && isOwnExifLine(name))
+            return Match::Own;
+    }
+    // A block's line: the block's first entry, "p...", right after the name.
+    if (line.size() > key.size() && line.startsWith(key) && line.at(key.size()) == 'p')
+        return Match::Own;
+    // Another picture's Exif line: its details hold no name of ours.
+    const qsizetype bar = line.indexOf('|');
+    if (bar >= 0 && hasExifForm(line, bar))
+        return Match::None;
+    if (::memmem(line.data(), size_t(line.size()), key.data(), size_t(key.size())))
+        return Match::Other;
+    return Match::None;
+}
+
+} // namespace
+
+RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor, QString *error,
+                           const QList<QByteArray> &ownNames)
 {
     RecallResult result;
     // A name that could never lie within one line matches nothing.
@@ -483,43 +666,29 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
             setError(error, whyNotOpened(file));
         return result;
     }
-    const char *const name = nameLookedFor.constData();
-    const size_t nameSize = size_t(nameLookedFor.size());
+    QList<QByteArray> others;
     const bool ok =
         scanLines(file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
-            if (!::memmem(text, size_t(textEnd - text), name, nameSize))
+            const QByteArrayView line(text, textEnd - text);
+            const Match match = matchLine(line, nameLookedFor, ownNames);
+            if (match == Match::None)
                 return;
-            splitAtBars(QByteArray(text, textEnd - text), &result.entries);
+            splitAtBars(line.toByteArray(), match == Match::Own ? &result.entries : &others);
             ++result.matchedLines;
+            if (match == Match::Own)
+                ++result.ownLines;
         });
     if (!ok) {
         setError(error, fs::describeErrno(errno));
         return {};
     }
+    result.entries += others;
     return result;
 }
 
-RecallResult recallExifLines(const QString &memoPath, const QByteArray &fileName)
+RecallResult recallPicture(const QString &memoPath, const QString &fileName, QString *error)
 {
-    RecallResult result;
-    if (fileName.isEmpty() || fileName.contains('\n') || fileName.contains('\r'))
-        return result;
-    const QByteArray start = fileName + "|Exif|";
-    const fs::OpenedFile file = openRegularForReading(memoPath);
-    if (!file.ok())
-        return result;
-    const bool ok =
-        scanLines(file.fd.get(), [&](const char *text, const char *textEnd, const char *) {
-            const QByteArray line = QByteArray::fromRawData(text, textEnd - text);
-            if (!line.startsWith(start))
-                return;
-            splitAtBars(QByteArray(text, textEnd - text), &result.entries);
-            ++result.matchedLines;
-        });
-    if (!ok) {
-        return {};
-    }
-    return result;
+    return recallDetails(memoPath, recallKey(fileName), error, {fs::memoName(fileName)});
 }
 
 QByteArray recallKey(const QString &fileName)
@@ -528,9 +697,37 @@ QByteArray recallKey(const QString &fileName)
 }
 
 bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
-                  QString *error)
+                  QString *error, MemoList *written)
 {
-    const QByteArray content = list.bytes();
+    // Only a regular file of the memo name is replaced; a link stays what it
+    // is and its target is never written. (Looked at again under the lock.)
+    if (const fs::EntryStatus there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {
+        setError(error, notRegularReason(there.info));
+        return false;
+    }
+    const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
+    if (!lock.held) {
+        setError(error, lock.error);
+        return false;
+    }
+    MemoList now = list;
+    if (list.isFromFile()) {
+        // The edits go onto the content as it is now, not as it was read.
+        QString readError;
+        now = readMemoFile(memoPath, &readError);
+        if (!now.isFromFile()) {
+            setError(
+                error,
+                QStringLiteral("it cannot be read again before the change: %1").arg(readError));
+            return false;
+        }
+        if (list.replayEdits(now) == 0) {
+            if (written)
+                *written = now;
+            return true; // nothing of it to change any more
+        }
+    }
+    const QByteArray content = now.bytes();
 
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written.
@@ -564,6 +761,10 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
     syncFolderOf(memoPath);
     if (memoExists)
         fs::removeEntry(backupPath);
+    if (written) {
+        *written = MemoList::fromBytes(content);
+        written->m_fromFile = true;
+    }
     return true;
 }
 
@@ -575,18 +776,29 @@ bool saveMemoList(const QString &memoPath, const QString &backupPath,
 
 void recoverMemoFile(const QString &memoPath, const QString &backupPath)
 {
-    // Temporary files of a save that was cut short; the memo file is whole.
-    // Unlinking removes the entry itself, whatever it is.
-    const QFileInfo memoInfo(memoPath);
-    const QDir folder = memoInfo.absoluteDir();
-    const QString pattern = memoInfo.fileName() + TempInfix + QStringLiteral("??????");
-    const QStringList leftovers =
-        folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers)
-        fs::removeEntry(folder.filePath(name));
-
+    // Temporary files of a save that was cut short, named as the folder
+    // holds them (the current folder's own name need not be text).
+    const QString folder = folderOf(memoPath);
+    const QString tempStart = nameOf(memoPath) + TempInfix;
+    QStringList leftovers;
+    for (const QString &name : fs::listAllNames(folder)) {
+        if (name.size() == tempStart.size() + 6 && name.startsWith(tempStart))
+            leftovers.append(name);
+    }
     // Only a regular file is ours to put back.
-    if (!fs::lookAt(backupPath).isRegular())
+    const bool backupThere = fs::lookAt(backupPath).isRegular();
+    if (leftovers.isEmpty() && !backupThere)
+        return;
+    // Another program's save that is running has the same names about.
+    const MemoLock lock = takeMemoLock(memoPath, LockWait::Once);
+    if (!lock.held && !lock.noLockHere)
+        return;
+
+    // The memo file is whole. Unlinking removes the entry itself, whatever
+    // it is.
+    for (const QString &name : leftovers)
+        fs::removeEntry(folder + QLatin1Char('/') + name);
+    if (!backupThere || !fs::lookAt(backupPath).isRegular())
         return;
     const fs::EntryStatus memo = fs::lookAt(memoPath);
     if (memo.exists()) {
@@ -599,6 +811,11 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
     // backup becomes the memo file by name; nothing is copied through a path.
     if (fs::renameNoReplace(backupPath, memoPath).ok)
         syncFolderOf(memoPath);
+}
+
+QString memoLockPath(const QString &memoPath)
+{
+    return memoPath + QStringLiteral(".lock");
 }
 
 } // namespace details

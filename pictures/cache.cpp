@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 
@@ -70,21 +71,48 @@ class BudgetGuard
     const qint64 m_cost;
 };
 
-Picture gatedLoad(const QString &path, QSize view, qreal dpr)
+bool sameWish(const Wish &a, const Wish &b)
 {
-    const DecodePlan plan = planPicture(path, view, dpr);
+    return a.path == b.path && a.view == b.view && a.devicePixelRatio == b.devicePixelRatio &&
+           a.sizing == b.sizing;
+}
+
+// A fitted picture is shrunk before its memory leaves the budget.
+Picture gatedLoad(const Wish &wish)
+{
+    const DecodePlan plan = planPicture(wish.path, wish.view, wish.devicePixelRatio);
     const BudgetGuard room(plan);
-    return decodePicture(plan);
+    Picture picture = decodePicture(plan);
+    if (wish.sizing == Sizing::Fit && !picture.isNull()) {
+        const QSize fitted = fittedSize(plan.upright, wish.view, wish.devicePixelRatio);
+        if (fitted.width() < picture.image.width() || fitted.height() < picture.image.height())
+            picture.image =
+                picture.image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture;
 }
 
 } // namespace
 
+QSize fittedSize(QSize picture, QSize view, qreal devicePixelRatio)
+{
+    if (picture.isEmpty() || view.isEmpty())
+        return picture;
+    if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        devicePixelRatio = 1;
+    const double width = std::floor(view.width() * devicePixelRatio + 1e-9);
+    const double height = std::floor(view.height() * devicePixelRatio + 1e-9);
+    const double scale = std::min({1.0, width / picture.width(), height / picture.height()});
+    if (scale >= 1)
+        return picture;
+    return QSize(std::clamp(int(std::lround(picture.width() * scale)), 1, int(width)),
+                 std::clamp(int(std::lround(picture.height() * scale)), 1, int(height)));
+}
+
 // --- the cache
 
 struct PictureCache::Entry {
-    QString path;
-    QSize view;
-    qreal dpr = 1;
+    Wish wish;
     fs::FileStamp stamp;
     Picture picture;
 };
@@ -108,14 +136,12 @@ struct PictureCache::Decoded {
 
 // A decode queued or running on a worker; load() takes over its result.
 struct PictureCache::Job {
-    QString path;
-    QSize view;
-    qreal dpr = 1;
+    Wish wish;
     quint64 generation = 0;
     std::shared_ptr<std::promise<Decoded>> promise;
     std::shared_future<Decoded> result;
     bool done = false; // the result is there
-    bool is(const QString &p, QSize v, qreal d) const { return path == p && view == v && dpr == d; }
+    bool is(const Wish &w) const { return sameWish(wish, w); }
 };
 
 PictureCache::PictureCache(Limits limits) : m_limits(limits)
@@ -132,11 +158,10 @@ PictureCache::~PictureCache()
     m_pool.waitForDone();
 }
 
-int PictureCache::indexOf(const QString &path, QSize view, qreal dpr) const
+int PictureCache::indexOf(const Wish &wish) const
 {
     for (int i = 0; i < m_entries.size(); ++i) {
-        const Entry &e = m_entries.at(i);
-        if (e.path == path && e.view == view && e.dpr == dpr)
+        if (sameWish(m_entries.at(i).wish, wish))
             return i;
     }
     return -1;
@@ -144,7 +169,7 @@ int PictureCache::indexOf(const QString &path, QSize view, qreal dpr) const
 
 void PictureCache::keep(Entry entry)
 {
-    const int old = indexOf(entry.path, entry.view, entry.dpr);
+    const int old = indexOf(entry.wish);
     if (old >= 0)
         m_entries.removeAt(old);
     if (entry.picture.image.sizeInBytes() > m_limits.largestEntry)
@@ -155,33 +180,33 @@ void PictureCache::keep(Entry entry)
         m_entries.removeFirst();
 }
 
-PictureCache::Decoded PictureCache::decodeAndKeep(const QString &path, QSize view, qreal dpr,
-                                                  quint64 generation)
+PictureCache::Decoded PictureCache::decodeAndKeep(const Wish &wish, quint64 generation)
 {
     m_decodes.fetch_add(1);
     Decoded d;
-    d.before = fs::fileStamp(path);
+    d.before = fs::fileStamp(wish.path);
     d.startedNs = fs::nowNs();
-    d.picture = gatedLoad(path, view, dpr);
+    d.picture = gatedLoad(wish);
     // Kept only when it decoded and nothing touched the file while it was
     // read. A failed decode may have failed for the moment only (no free
     // descriptor, no memory): the next load tries again.
-    d.after = fs::fileStamp(path);
+    d.after = fs::fileStamp(wish.path);
     if (!d.picture.isNull() && d.before.regular && d.before == d.after && fs::isSettled(d.after)) {
         QMutexLocker lock(&m_mutex);
         if (generation == m_generation) {
-            keep(Entry{path, view, dpr, d.after, d.picture});
+            keep(Entry{wish, d.after, d.picture});
             d.kept = true;
         }
     }
     return d;
 }
 
-Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRatio)
+Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRatio, Sizing sizing)
 {
+    const Wish wish{path, view, devicePixelRatio, sizing};
     const fs::FileStamp now = fs::fileStamp(path);
     QMutexLocker lock(&m_mutex);
-    const int i = indexOf(path, view, devicePixelRatio);
+    const int i = indexOf(wish);
     if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
         m_entries.move(i, m_entries.size() - 1);
         return m_entries.last().picture;
@@ -189,7 +214,7 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
     // A decode ahead of this picture, running or done: its result is taken
     // over (once) rather than decoding the picture a second time.
     const auto started = std::find_if(m_started.cbegin(), m_started.cend(), [&](const Job &j) {
-        return j.generation == m_generation && j.is(path, view, devicePixelRatio);
+        return j.generation == m_generation && j.is(wish);
     });
     if (started != m_started.cend()) {
         const std::shared_future<Decoded> result = started->result;
@@ -200,44 +225,50 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
             return d.picture;
         lock.relock();
     }
-    m_queue.removeIf([&](const Job &j) { return j.is(path, view, devicePixelRatio); });
+    m_queue.removeIf([&](const Job &j) { return j.is(wish); });
     const quint64 generation = m_generation;
     lock.unlock();
-    return decodeAndKeep(path, view, devicePixelRatio, generation).picture;
+    return decodeAndKeep(wish, generation).picture;
 }
 
 void PictureCache::preload(const QStringList &paths, QSize view, qreal devicePixelRatio)
 {
-    QList<fs::FileStamp> stamps;
+    QList<Wish> wishes;
     for (const QString &p : paths)
-        stamps.append(fs::fileStamp(p));
+        wishes.append(Wish{p, view, devicePixelRatio, Sizing::Cover});
+    preload(wishes);
+}
+
+void PictureCache::preload(const QList<Wish> &wishes)
+{
+    QList<fs::FileStamp> stamps;
+    for (const Wish &w : wishes)
+        stamps.append(fs::fileStamp(w.path));
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
     // Results of decodes ahead that no longer serve are let go.
     m_started.removeIf([&](const Job &j) {
         if (!j.done)
             return false;
-        const qsizetype k = paths.indexOf(j.path);
-        return j.generation != m_generation || k < 0 || !j.is(j.path, view, devicePixelRatio) ||
-               !j.result.get().standsFor(stamps.at(k));
+        const auto k =
+            std::find_if(wishes.cbegin(), wishes.cend(), [&](const Wish &w) { return j.is(w); });
+        return j.generation != m_generation || k == wishes.cend() ||
+               !j.result.get().standsFor(stamps.at(k - wishes.cbegin()));
     });
-    for (int k = 0; k < paths.size(); ++k) {
-        const QString &path = paths.at(k);
+    for (int k = 0; k < wishes.size(); ++k) {
+        const Wish &wish = wishes.at(k);
         if (!stamps.at(k).regular)
             continue; // the display step reports nothing for it either
-        const int i = indexOf(path, view, devicePixelRatio);
+        const int i = indexOf(wish);
         if (i >= 0 && m_entries.at(i).stamp == stamps.at(k))
             continue;
-        const auto same = [&](const Job &j) {
-            return j.generation == m_generation && j.is(path, view, devicePixelRatio);
-        };
+        const auto same = [&](const Job &j) { return j.generation == m_generation && j.is(wish); };
         if (std::any_of(m_started.cbegin(), m_started.cend(), same) ||
             std::any_of(m_queue.cbegin(), m_queue.cend(), same))
             continue;
         auto promise = std::make_shared<std::promise<Decoded>>();
         std::shared_future<Decoded> result = promise->get_future().share();
-        m_queue.append(
-            Job{path, view, devicePixelRatio, m_generation, std::move(promise), std::move(result)});
+        m_queue.append(Job{wish, m_generation, std::move(promise), std::move(result)});
     }
     startWorkers();
 }
@@ -257,8 +288,8 @@ void PictureCache::workerLoop()
         const Job job = m_queue.takeFirst();
         m_started.append(job);
         lock.unlock();
-        Decoded d = decodeAndKeep(job.path, job.view, job.dpr, job.generation);
-        qCDebug(lcLoader).noquote() << "decoded ahead:" << job.path
+        Decoded d = decodeAndKeep(job.wish, job.generation);
+        qCDebug(lcLoader).noquote() << "decoded ahead:" << job.wish.path
                                     << (d.picture.isNull() ? "(no picture)"
                                         : d.kept           ? "(kept)"
                                                            : "(not kept)");
@@ -282,8 +313,8 @@ Picture PictureCache::find(const QString &path, qreal devicePixelRatio,
         return {};
     QMutexLocker lock(&m_mutex);
     for (const Entry &e : m_entries) {
-        if (e.path == path && e.dpr == devicePixelRatio && e.stamp == now &&
-            serves(e.picture, e.view))
+        if (e.wish.path == path && e.wish.devicePixelRatio == devicePixelRatio && e.stamp == now &&
+            serves(e.picture, e.wish.view))
             return e.picture;
     }
     return {};
@@ -325,11 +356,12 @@ qint64 PictureCache::bytesKept() const
     return sum;
 }
 
-bool PictureCache::contains(const QString &path, QSize view, qreal devicePixelRatio) const
+bool PictureCache::contains(const QString &path, QSize view, qreal devicePixelRatio,
+                            Sizing sizing) const
 {
     const fs::FileStamp now = fs::fileStamp(path);
     QMutexLocker lock(&m_mutex);
-    const int i = indexOf(path, view, devicePixelRatio);
+    const int i = indexOf(Wish{path, view, devicePixelRatio, sizing});
     return i >= 0 && now.regular && m_entries.at(i).stamp == now;
 }
 

@@ -33,12 +33,32 @@ namespace pictures {
 // loader refuses any above DecodeBudgetMB) runs alone.
 inline constexpr qint64 WorkerDecodeBudget = 480LL * 1024 * 1024;
 
+// How a picture is sized for its view. Cover: as the loader decodes it, at
+// least as large as the view (the frames smooth it to their own size).
+// Fit: then shrunk, on the thread that decoded it, to fit within the view's
+// device pixels, never enlarged (the full-screen view draws it pixel for
+// pixel).
+enum class Sizing { Cover, Fit };
+
+// The size in device pixels of a picture of `picture` pixels fitted within
+// `view` at `devicePixelRatio`: its own size when it fits, else shrunk to
+// the largest size of its proportions that does.
+QSize fittedSize(QSize picture, QSize view, qreal devicePixelRatio);
+
+// One picture wished for ahead of need.
+struct Wish {
+    QString path;
+    QSize view;
+    qreal devicePixelRatio = 1;
+    Sizing sizing = Sizing::Cover;
+};
+
 // A QObject only so that connections to it end with it.
 class PictureCache : public QObject
 {
   public:
     struct Limits {
-        int entries = 6;
+        int entries = 8;
         qint64 bytes = 64LL * 1024 * 1024;
         qint64 largestEntry = 32LL * 1024 * 1024; // larger pictures are not kept
     };
@@ -53,12 +73,16 @@ class PictureCache : public QObject
     // right now, that decode's result (once it is done, if the file did not
     // change since it began); else decoded on the calling thread (and kept).
     // A picture is never decoded twice at once.
-    Picture load(const QString &path, QSize view, qreal devicePixelRatio);
+    // Sized as `sizing` says.
+    Picture load(const QString &path, QSize view, qreal devicePixelRatio,
+                 Sizing sizing = Sizing::Cover);
 
     // Decodes these pictures on worker threads, in this order, unless they
     // are kept already. Decodes asked for earlier and not started yet are
     // dropped: only the latest wish counts.
     void preload(const QStringList &paths, QSize view, qreal devicePixelRatio);
+    // The same for pictures of several views and sizings at once.
+    void preload(const QList<Wish> &wishes);
 
     // A kept picture of the unchanged file at `path` for which `serves`
     // holds; a null Picture otherwise. Never decodes.
@@ -75,7 +99,8 @@ class PictureCache : public QObject
     // What is kept now, for tests and benchmarks.
     int size() const;
     qint64 bytes() const;
-    bool contains(const QString &path, QSize view, qreal devicePixelRatio) const;
+    bool contains(const QString &path, QSize view, qreal devicePixelRatio,
+                  Sizing sizing = Sizing::Cover) const;
     // Decodes started so far, ahead or not.
     int decodes() const { return m_decodes.load(); }
 
@@ -85,9 +110,9 @@ class PictureCache : public QObject
     struct Job;
     void startWorkers();
     void workerLoop();
-    Decoded decodeAndKeep(const QString &path, QSize view, qreal dpr, quint64 generation);
+    Decoded decodeAndKeep(const Wish &wish, quint64 generation);
     void keep(Entry entry);
-    int indexOf(const QString &path, QSize view, qreal dpr) const;
+    int indexOf(const Wish &wish) const;
     qint64 bytesKept() const; // with the mutex held
 
     const Limits m_limits;

@@ -124,62 +124,71 @@ class TestDesktopInput : public QObject
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("nameBox");
+        // The key is pressed in an empty folder; then the lists go back to
+        // the pictures and the plus button is pressed.
+        QTest::addColumn<bool>("inEmptyFolder");
 
         const int none = Qt::NoModifier;
         QTest::newRow("Right on the menu button")
             << "Command1" << int(Qt::Key_Right) << none << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("Page Down on the zoom button")
             << "Command6" << int(Qt::Key_PageDown) << none << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("+ typed with Shift")
             << "Command1" << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("+ of the keypad")
             << "Command1" << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("Left on the plus button")
             << "Command2(0)" << int(Qt::Key_Left) << none << "P00"
-            << "";
+            << "" << false;
         QTest::newRow("Page Up") << "Command4" << int(Qt::Key_PageUp) << none << "P00"
-                                 << "";
+                                 << "" << false;
         QTest::newRow("-") << "Command1" << int(Qt::Key_Minus) << none << "P00"
-                           << "";
+                           << "" << false;
         QTest::newRow("Home") << "Command1" << int(Qt::Key_Home) << none << "P00"
-                              << "";
+                              << "" << false;
         QTest::newRow("End") << "Command1" << int(Qt::Key_End) << none << "P03"
-                             << "";
+                             << "" << false;
         QTest::newRow("Right in the file list") << "File1" << int(Qt::Key_Right) << none << "P02"
-                                                << "";
+                                                << "" << false;
         QTest::newRow("Page Down in the folder list")
             << "Dir1" << int(Qt::Key_PageDown) << none << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("Right with nothing focused") << "" << int(Qt::Key_Right) << none << "P02"
-                                                    << "";
+                                                    << "" << false;
         QTest::newRow("Space on the minus button presses it")
             << "Command2(1)" << int(Qt::Key_Space) << none << "P00"
-            << "";
+            << "" << false;
         QTest::newRow("Enter on the plus button presses it")
             << "Command2(0)" << int(Qt::Key_Return) << none << "P02"
-            << "";
+            << "" << false;
         QTest::newRow("Space on the menu button only opens the browser")
             << "Command1" << int(Qt::Key_Space) << none << "P01"
-            << "";
+            << "" << false;
         QTest::newRow("Ctrl+Right is no step")
             << "Command1" << int(Qt::Key_Right) << int(Qt::ControlModifier) << "P01"
-            << "";
+            << "" << false;
         // In the name box the keys edit the name.
         QTest::newRow("Right in the name box") << "Text1" << int(Qt::Key_Right) << none << "P01"
-                                               << "";
+                                               << "" << false;
         QTest::newRow("Page Down in the name box")
             << "Text1" << int(Qt::Key_PageDown) << none << "P01"
-            << "";
+            << "" << false;
         QTest::newRow("End in the name box") << "Text1" << int(Qt::Key_End) << none << "P01"
-                                             << "";
+                                             << "" << false;
         QTest::newRow("+ in the name box is typed") << "Text1" << int(Qt::Key_Plus) << none << "P01"
-                                                    << "+";
+                                                    << "+" << false;
         QTest::newRow("Z in the name box is typed") << "Text1" << int(Qt::Key_Z) << none << "P01"
-                                                    << "z";
+                                                    << "z" << false;
+        QTest::newRow("Home in an empty folder keeps the place")
+            << "Command1" << int(Qt::Key_Home) << none << "P02"
+            << "" << true;
+        QTest::newRow("End in an empty folder keeps the place")
+            << "Command1" << int(Qt::Key_End) << none << "P02"
+            << "" << true;
     }
 
     void steppingKeys()
@@ -189,10 +198,21 @@ class TestDesktopInput : public QObject
         QFETCH(int, modifiers);
         QFETCH(QString, shown);
         QFETCH(QString, nameBox);
+        QFETCH(bool, inEmptyFolder);
         Harness h;
         Roriruv1 &w = startOnSecondOfFour(h);
+        const QString empty = h.tmp.filePath(QStringLiteral("empty"));
+        if (inEmptyFolder) {
+            QVERIFY(QDir().mkpath(empty));
+            h.openFolder(empty);
+            QCOMPARE(w.File1->count(), 0);
+        }
         QWidget *target = control(w, focus);
         press(target, key, Qt::KeyboardModifiers(modifiers));
+        if (inEmptyFolder) {
+            h.openFolder(h.pictures());
+            w.pressPlus();
+        }
         QCOMPARE(shownBaseName(w), shown);
         if (focus == QLatin1String("Text1"))
             QCOMPARE(w.Text1->text(), nameBox);

@@ -516,20 +516,26 @@ void TestExif::blockLinesAreNeverExif_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<bool>("exif");
+    QTest::addColumn<int>("matched");
     QTest::newRow("Exif line") << QByteArray("IMG_1.JPG|Exif|F=4/1|T=|FL=|LENS=|ISO=|FLASH=|")
-                               << QByteArray("IMG_1.JPG") << true;
+                               << QByteArray("IMG_1.JPG") << true << 1;
     QTest::newRow("block line") << QByteArray("PIC00001.JPGpicture info]|r1|r2=8000|")
-                                << QByteArray("PIC00001.JPG") << false;
+                                << QByteArray("PIC00001.JPG") << false << 1;
     // A block whose second line reads "Exif" still has its "p" after the name.
     QTest::newRow("block with an Exif line")
         << QByteArray("PIC00001.JPGpicture|Exif|F=4/1|T=|FL=|LENS=|ISO=|FLASH=|")
-        << QByteArray("PIC00001.JPG") << false;
+        << QByteArray("PIC00001.JPG") << false << 1;
     // The name looked for is in capitals; the block's "p" never is.
     QTest::newRow("block that spells a longer name")
-        << QByteArray("P.JPGpICTURE.JPG|Exif|P.JPGPICTURE.JPG|")
-        << QByteArray("P.JPGPICTURE.JPG") << false;
-    QTest::newRow("Exif line of a longer name, found by the shorter")
-        << QByteArray("XIMG_1.JPG|Exif|F=4/1|") << QByteArray("IMG_1.JPG") << false;
+        << QByteArray("P.JPGpICTURE.JPG|Exif|P.JPGPICTURE.JPG|") << QByteArray("P.JPGPICTURE.JPG")
+        << false << 1;
+    // An Exif line is its own name's only: another picture's values would
+    // be read as a block's rows.
+    QTest::newRow("Exif line of a longer name, looked for by the shorter")
+        << QByteArray("XIMG_1.JPG|Exif|F=4/1|") << QByteArray("IMG_1.JPG") << false << 0;
+    QTest::newRow("Exif line of 11.JPG, looked for by 1.JPG")
+        << QByteArray("11.JPG|Exif|F=4/1|T=1/60|FL=|LENS=|ISO=|FLASH=|") << QByteArray("1.JPG")
+        << false << 0;
 }
 
 void TestExif::blockLinesAreNeverExif()
@@ -537,11 +543,12 @@ void TestExif::blockLinesAreNeverExif()
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, key);
     QFETCH(bool, exif);
+    QFETCH(int, matched);
     QTemporaryDir dir;
     const QString memo = dir.filePath(QStringLiteral("Tarvo.det"));
     QVERIFY(writeBytes(memo, line + "\r\n"));
     const details::RecallResult found = details::recallDetails(memo, key);
-    QCOMPARE(found.matchedLines, 1);
+    QCOMPARE(found.matchedLines, matched);
     QCOMPARE(details::isExifDetails(found.entries, {key}), exif);
 }
 
@@ -555,8 +562,9 @@ void TestExif::recallFindsExifLinesByListedName()
                              "img_2024.jpg|Exif|F=28/10|T=1/60|FL=|LENS=|ISO=|FLASH=|\r\n"
                              "ximg_2024.jpg|Exif|F=4/1|T=|FL=|LENS=|ISO=|FLASH=|\r\n"));
     QCOMPARE(details::recallDetails(memo, "IMG_2024.JPG").matchedLines, 0);
-    const details::RecallResult found = details::recallExifLines(memo, "img_2024.jpg");
+    const details::RecallResult found = details::recallPicture(memo, "img_2024.jpg");
     QCOMPARE(found.matchedLines, 1);
+    QCOMPARE(found.ownLines, 1);
     QVERIFY(details::isExifDetails(found.entries, {"IMG_2024.JPG", "img_2024.jpg"}));
     QCOMPARE(details::factsFromEntries(found.entries).fNumber, details::Rational({28, 10}));
 }

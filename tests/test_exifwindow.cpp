@@ -38,6 +38,26 @@ QString cameraSummary(qint64 length)
         .arg(qRound(length / 1024.0));
 }
 
+// Another exposure than the camera's Exif, so that a recalled summary can be
+// told from the picture's own.
+const QByteArray MemorizedLine = "IMG_0001.JPG|Exif|F=28/10|T=1/60|FL=|LENS=|ISO=|FLASH=0|";
+
+QByteArray blockJpeg()
+{
+    cameragen::CameraJpegOptions o;
+    o.infoBlock = cameragen::infoBlockText({});
+    return cameragen::makeCameraJpeg(o);
+}
+
+// The camera's Exif and a block whose marker is in capitals, which fails the
+// block's final test.
+QByteArray capitalMarkerJpeg()
+{
+    return withSegmentsAfterSoi(plainJpeg(),
+                                ExifBytes::camera().segment() +
+                                    QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20));
+}
+
 void lightViewfinder(Roriruv1 &w)
 {
     w.Label2_MouseMove();
@@ -99,11 +119,7 @@ class TestExifWindow : public QObject
             << QString();
         QTest::newRow("neither") << plainJpeg(320, 240) << QString();
         // A block that fails its final test does not hide the Exif.
-        QTest::newRow("block in capitals, and Exif")
-            << withSegmentsAfterSoi(plainJpeg(),
-                                    ExifBytes::camera().segment() +
-                                        QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20))
-            << "F7.1";
+        QTest::newRow("block in capitals, and Exif") << capitalMarkerJpeg() << "F7.1";
     }
     void blockWinsAndNeitherBlinks()
     {
@@ -119,6 +135,103 @@ class TestExifWindow : public QObject
         if (!blinked)
             caption = w.Label2->caption();
         QCOMPARE(caption.section(QStringLiteral("\r\n"), 0, 0), firstLine);
+    }
+
+    // Details memorized for a picture without a block stay within reach: a
+    // memo line of its own name sends OK into the no-details mode, where the
+    // double click recalls it; without one OK shows the Exif summary and the
+    // double click memorizes it.
+    void memorizedDetailsStayWithinReach_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QByteArray>("memo");
+        QTest::addColumn<bool>("blinks");     // after OK, also after the double click
+        QTest::addColumn<QString>("afterOk"); // the viewfinder's first line
+        QTest::addColumn<QString>("afterDblClick");
+        const QByteArray memorized = MemorizedLine + "\r\n";
+        const QByteArray block = blockJpeg();
+        const QByteArray blockAndExif = withSegmentsAfterSoi(block, ExifBytes::camera().segment());
+        const QByteArray exifOnly = exifJpeg();
+        const QByteArray capitals = capitalMarkerJpeg();
+        const QString blockLine = QStringLiteral("Aperture=F5.6");
+        const QString exifLine = QStringLiteral("F7.1");
+        const QString memoLine = QStringLiteral("F2.8");
+
+        QTest::newRow("block, memorized") << block << memorized << false << blockLine << blockLine;
+        QTest::newRow("block, none") << block << QByteArray() << false << blockLine << blockLine;
+        QTest::newRow("block and Exif, memorized")
+            << blockAndExif << memorized << false << blockLine << blockLine;
+        QTest::newRow("block and Exif, none")
+            << blockAndExif << QByteArray() << false << blockLine << blockLine;
+        QTest::newRow("Exif only, memorized")
+            << exifOnly << memorized << true << QString() << memoLine;
+        QTest::newRow("Exif only, none")
+            << exifOnly << QByteArray() << false << exifLine << exifLine;
+        QTest::newRow("capital marker and Exif, memorized")
+            << capitals << memorized << true << QString() << memoLine;
+        QTest::newRow("capital marker and Exif, none")
+            << capitals << QByteArray() << false << exifLine << exifLine;
+        // Another picture's Exif line is not this one's; its own wins over
+        // a line that holds its name inside another name.
+        QTest::newRow("Exif only, a longer name's line")
+            << exifOnly << "COPY_" + memorized << false << exifLine << exifLine;
+        QTest::newRow("Exif only, a longer name's line before its own")
+            << exifOnly
+            << "COPY_IMG_0001.JPG|Exif|F=71/10|T=1/14085|FL=|LENS=|ISO=|FLASH=|\r\n" + memorized
+            << true << QString() << memoLine;
+        QTest::newRow("Exif only, a longer name's block line before its own")
+            << exifOnly << "COPY_IMG_0001.JPGpicture|r1|r2=80000|\r\n" + memorized << true
+            << QString() << memoLine;
+    }
+    void memorizedDetailsStayWithinReach()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QByteArray, memo);
+        QFETCH(bool, blinks);
+        QFETCH(QString, afterOk);
+        QFETCH(QString, afterDblClick);
+        Harness h;
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        if (!memo.isEmpty())
+            QVERIFY(writeBytes(h.picture(details::MemoFileName), memo));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+
+        struct Seen {
+            bool lamps = false, mark = false;
+            QString firstLine;
+        } ok, dbl;
+        auto look = [&w] {
+            return Seen{w.state.Timer1Enabled, !w.Shape6->isHidden(),
+                        w.Label2->caption().section(QStringLiteral("\r\n"), 0, 0)};
+        };
+        QList<QByteArray> detailsAtOk;
+        auto doubleClick = [&] {
+            ok = look();
+            detailsAtOk = w.state.List1;
+            lightViewfinder(w);
+            w.Label2_DblClick();
+            dbl = look();
+        };
+        const bool blinked = pressOk(h, w, doubleClick);
+        QCOMPARE(blinked, blinks);
+        if (!blinked)
+            doubleClick();
+
+        QCOMPARE(ok.lamps, blinks);
+        QCOMPARE(ok.mark, blinks);
+        QCOMPARE(ok.firstLine, afterOk);
+        // A recall hides the mark and leaves the lamps blinking.
+        QCOMPARE(dbl.lamps, blinks);
+        QVERIFY(!dbl.mark);
+        QCOMPARE(dbl.firstLine, afterDblClick);
+        // A recall writes nothing; memorizing appends the details shown.
+        const QByteArray memoAfter = readBytes(h.picture(details::MemoFileName));
+        if (blinks)
+            QCOMPARE(memoAfter, memo);
+        else
+            QCOMPARE(memoAfter, memo + details::memoLine(Name.toUtf8(), detailsAtOk) + "\r\n");
+        QVERIFY(h.desktop.messages.isEmpty());
     }
 
     void memorizeThenRecallAfterTheExifIsStripped()

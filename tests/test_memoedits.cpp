@@ -3,9 +3,13 @@
 // memo file keeps its bytes, its own line end included (CR LF, LF, lone CR,
 // or none at the end), and a line belongs to the longest name of the folder
 // that it begins with. Memo names that are links or FIFOs are never read or
-// written through.
+// written through. A second writer of the memo file (another window, a
+// script) loses no line to a rename or an erase, and a memo file whose lock
+// another program holds is left as it is, with the reason told.
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +179,125 @@ class TestMemoEdits : public QObject
         QVERIFY(h.desktop.messages.isEmpty());
         QCOMPARE(readBytes(h.picture(Memo)), after);
         QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("Tarvo.dek"))));
+    }
+
+    void lineAppendedWhileTheQuestionIsOpenStays()
+    {
+        Harness h;
+        QVERIFY(writeMemoFile(h.picture(Memo), {"PIC00001.JPGa|", "PIC00002.JPGb|"}));
+        Roriruv1 &w = h.startShowing(Four, QStringLiteral("PIC00001.JPG"));
+        h.desktop.answers = {platform::Answer::Yes};
+        bool appended = false;
+        h.desktop.onMessage = [&](const FakePlatform::Message &) {
+            // Another window memorizes while the question waits for its answer.
+            QString error;
+            appended = details::appendMemoLine(Memo, "PIC00003.JPGc|", &error);
+        };
+        erase(w);
+        QVERIFY(appended);
+        QCOMPARE(h.desktop.messageTexts(), QStringList{CancelQuestion});
+        QCOMPARE(readBytes(h.picture(Memo)), memoBytes({"PIC00002.JPGb|", "PIC00003.JPGc|"}));
+    }
+
+    void secondWriterLosesNoLineToRenamesAndErases()
+    {
+        // A script appends line after line, taking the memo file's lock as
+        // every writer does, while pictures are renamed and erased, each a
+        // rewrite of the memo file.
+        if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            QSKIP("no flock(1) here");
+        Harness h;
+        QStringList pictures;
+        QList<QByteArray> lines;
+        for (int i = 1; i <= 30; ++i) {
+            pictures << QStringLiteral("PIC%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+            lines << pictures.last().toUtf8() + "picture|own|";
+        }
+        // Enough other lines that each rewrite takes a while.
+        for (int i = 0; i < 3000; ++i)
+            lines << "OTHER" + QByteArray::number(i) + ".JPGpicture|r1=x|r2=8000|r3=1|";
+        QVERIFY(writeMemoFile(h.picture(Memo), lines));
+        Roriruv1 &w = h.startShowing(pictures, pictures.first());
+        h.desktop.answers = QList<platform::Answer>(pictures.size(), platform::Answer::Yes);
+
+        constexpr int Appended = 300;
+        QProcess script;
+        script.setWorkingDirectory(h.pictures());
+        script.setProcessChannelMode(QProcess::ForwardedChannels);
+        script.start(QStringLiteral("sh"),
+                     {"-c", QStringLiteral("i=0; while [ $i -lt %1 ]; do "
+                                           "{ flock 9; printf 'SCRIPT%05d.JPGpicture|x|\\r\\n' $i "
+                                           ">> Tarvo.det; } 9>>Tarvo.det.lock; i=$((i+1)); done")
+                                .arg(Appended)});
+        QVERIFY(script.waitForStarted(30000));
+        int done = 0;
+        // waitForFinished(0) notices the script's end without an event loop.
+        bool ended = false;
+        while (!(ended = script.waitForFinished(0)) && done < pictures.size()) {
+            // A new name that sorts first: the erase then shows the next one.
+            rename(w, QStringLiteral("A%1").arg(done));
+            erase(w);
+            ++done;
+        }
+        const bool overlapped = !ended || done > 1;
+        if (!ended)
+            QVERIFY(script.waitForFinished(120000));
+        QCOMPARE(script.exitCode(), 0);
+        qInfo("%d pictures renamed and erased while %d lines were appended", done, Appended);
+        QVERIFY(overlapped);
+
+        // Every appended line is there once; so is every other line that
+        // was not edited; the edited ones went.
+        const QList<QByteArray> after = details::loadMemoList(Memo);
+        for (int i = 0; i < Appended; ++i) {
+            const QByteArray line =
+                "SCRIPT" + QByteArray::number(i).rightJustified(5, '0') + ".JPGpicture|x|";
+            QVERIFY2(after.count(line) == 1, line.constData());
+        }
+        QList<QByteArray> expected = lines.mid(done);
+        for (const QByteArray &line : after) {
+            if (!line.startsWith("SCRIPT"))
+                QVERIFY2(expected.removeOne(line), line.constData());
+        }
+        QVERIFY(expected.isEmpty());
+        QCOMPARE(h.desktop.messageTexts(), QStringList(done, CancelQuestion));
+    }
+
+    void memoFileLockedElsewhereIsLeftAlone()
+    {
+        // Another program holds the memo file's lock all along: the rename
+        // is taken back, the erased picture's line stays, memorizing writes
+        // nothing, and each says why.
+        Harness h;
+        const QByteArray memo = memoBytes({"PIC00001.JPGa|", "PIC00002.JPGb|"});
+        QVERIFY(writeBytes(h.picture(Memo), memo));
+        Roriruv1 &w = h.startShowing(Four, QStringLiteral("PIC00001.JPG"));
+        ShortMemoLockPatience patience;
+        MemoLockHolder other(h.picture(Memo));
+        QVERIFY(other.held());
+        const QString why = QStringLiteral("another program is writing it");
+
+        rename(w, QStringLiteral("ABC"));
+        QVERIFY(QFileInfo::exists(h.picture(QStringLiteral("PIC00001.JPG"))));
+        QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("ABC_____.jpg"))));
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QVERIFY2(h.desktop.messages[0].text.contains(why), qPrintable(h.desktop.messages[0].text));
+
+        h.desktop.answers = {platform::Answer::Yes};
+        erase(w);
+        QVERIFY(!QFileInfo::exists(h.picture(QStringLiteral("PIC00001.JPG"))));
+        QCOMPARE(h.desktop.messages.size(), 3);
+        QCOMPARE(h.desktop.messages[1].text, CancelQuestion);
+        QVERIFY2(h.desktop.messages[2].text.contains(why), qPrintable(h.desktop.messages[2].text));
+        QCOMPARE(h.desktop.messages[2].icon, platform::MsgIcon::Error);
+
+        w.Shape3->setBorder(QColor(255, 255, 255), 2);
+        w.state.List1 = {"picture", "r1"};
+        w.state.InfoPicturePath = w.state.ShownPicturePath;
+        w.Label2_DblClick();
+        QCOMPARE(h.desktop.messages.size(), 4);
+        QVERIFY2(h.desktop.messages[3].text.contains(why), qPrintable(h.desktop.messages[3].text));
+        QCOMPARE(readBytes(h.picture(Memo)), memo);
     }
 
     // A memo name that is a link or a FIFO: memorize says why and writes

@@ -7,19 +7,24 @@
 
 #include "details/memofile.h"
 #include "support/folderstate.h"
+#include "support/rawnames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +63,12 @@ QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList({"Tarvo.dek*", "Tarvo.det.new-*"}, QDir::Files | QDir::Hidden,
                                   QDir::Name);
+}
+
+// The lines a second writer appends: numbered, as a script would write them.
+QByteArray appendedLine(int i)
+{
+    return "APPEND" + QByteArray::number(i).rightJustified(5, '0') + ".JPGpicture|r1=x|";
 }
 
 // --- child processes -------------------------------------------------------
@@ -131,6 +142,21 @@ int childNoWriteAccess(const QString &folder)
     return 0;
 }
 
+// append-loop FOLDER COUNT: appends COUNT numbered lines as memorizing does.
+int childAppendLoop(const QString &folder, int count)
+{
+    const QString memo = folder + "/Tarvo.det";
+    report("ready");
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        if (!details::appendMemoLine(memo, appendedLine(i), &error)) {
+            report(outcome(false, error));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int runChild(int argc, char **argv)
 {
     const QString which = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -141,6 +167,8 @@ int runChild(int argc, char **argv)
         return childFileSizeLimit(folder, QByteArray(argv[4]).toLongLong());
     if (which == "no-write-access")
         return childNoWriteAccess(folder);
+    if (which == "append-loop" && argc > 4)
+        return childAppendLoop(folder, QByteArray(argv[4]).toInt());
     return 2;
 }
 
@@ -179,6 +207,7 @@ class TestMemoFile : public QObject
     void recallLowerCaseListedName();
     void recallWithoutMemoFile();
     void recallBarInsideEntry();
+    void recallOfThePicturesOwnLines();
 
     void saveWritesLinesAndRemovesBackup();
     void saveEmptyList();
@@ -193,9 +222,16 @@ class TestMemoFile : public QObject
     void memoListEditsKeepOtherRecords();
     void saveWithOldBackup_data();
     void saveWithOldBackup();
+    void editsGoOntoTheContentAsSaved_data();
+    void editsGoOntoTheContentAsSaved();
+    void secondWriterLosesNoLine_data();
+    void secondWriterLosesNoLine();
+    void lockThatCannotBeHadRefuses_data();
+    void lockThatCannotBeHadRefuses();
 
     void recover_data();
     void recover();
+    void recoverInAFolderNamedInBytes();
 
     void saveSurvivesKills();
     void saveOnFullDisk();
@@ -358,6 +394,28 @@ void TestMemoFile::recallSplitsMatchingLines_data()
     QTest::newRow("lone CR at a read block's end")
         << QByteArray((1 << 20) - 1, 'x') + "\rPIC00001.JPGa|" << QByteArray("PIC00001.JPG")
         << QList<QByteArray>{"PIC00001.JPGa"} << 1;
+    // A line that begins with the name looked for is the picture's own and
+    // comes first; an Exif line belongs to its own name only.
+    QTest::newRow("own line before a longer name's")
+        << QByteArray("COPY_IMG_0001.JPGpicture|c|\r\nIMG_0001.JPGpicture|o|\r\n")
+        << QByteArray("IMG_0001.JPG")
+        << QList<QByteArray>{"IMG_0001.JPGpicture", "o", "COPY_IMG_0001.JPGpicture", "c"} << 2;
+    QTest::newRow("Exif line of a longer name left out")
+        << QByteArray("COPY_IMG_0001.JPG|Exif|F=71/10|T=1/14085|FL=|LENS=|ISO=|FLASH=|\r\n"
+                      "IMG_0001.JPG|Exif|F=28/10|T=1/60|FL=|LENS=|ISO=|FLASH=|\r\n")
+        << QByteArray("IMG_0001.JPG")
+        << QList<QByteArray>{"IMG_0001.JPG", "Exif",  "F=28/10", "T=1/60",
+                             "FL=",          "LENS=", "ISO=",    "FLASH="}
+        << 1;
+    QTest::newRow("Exif line of 11.JPG left out for 1.JPG")
+        << QByteArray("11.JPG|Exif|F=4/1|T=1/60|FL=|LENS=|ISO=|FLASH=|\r\n1.JPGpicture|a|\r\n")
+        << QByteArray("1.JPG") << QList<QByteArray>{"1.JPGpicture", "a"} << 1;
+    QTest::newRow("own Exif line before a block line holding the name")
+        << QByteArray("11.JPGpicture|b|\r\n1.JPG|Exif|F=4/1|T=|FL=|LENS=|ISO=|FLASH=|\r\n")
+        << QByteArray("1.JPG")
+        << QList<QByteArray>{"1.JPG", "Exif",   "F=4/1",         "T=", "FL=", "LENS=",
+                             "ISO=",  "FLASH=", "11.JPGpicture", "b"}
+        << 2;
 }
 
 void TestMemoFile::recallSplitsMatchingLines()
@@ -421,6 +479,26 @@ void TestMemoFile::recallBarInsideEntry()
         memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a|b", "r2=c"}), &error));
     QCOMPARE(details::recallDetails(memo, "PIC00001.JPG").entries,
              (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a", "b", "r2=c"}));
+}
+
+void TestMemoFile::recallOfThePicturesOwnLines()
+{
+    // recallPicture() looks for the name in capitals and takes the Exif
+    // lines of the name as listed; it counts the picture's own lines apart.
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, "XIMG_1.JPGpicture|x|\r\n"
+                            "img_1.jpg|Exif|F=4/1|T=|FL=|LENS=|ISO=|FLASH=|\r\n"
+                            "COPY_img_1.jpg|Exif|F=2/1|T=|FL=|LENS=|ISO=|FLASH=|\r\n"));
+    RecallResult result = details::recallPicture(memo, "img_1.jpg");
+    QCOMPARE(result.matchedLines, 2);
+    QCOMPARE(result.ownLines, 1);
+    QCOMPARE(result.entries.value(0), "img_1.jpg");
+    QCOMPARE(result.entries.value(8), "XIMG_1.JPGpicture");
+    // Only another picture's line holds the name: nothing of its own.
+    result = details::recallPicture(memo, "IMG_1.JPG");
+    QCOMPARE(result.matchedLines, 1);
+    QCOMPARE(result.ownLines, 0);
 }
 
 void TestMemoFile::saveWritesLinesAndRemovesBackup()
@@ -688,6 +766,210 @@ void TestMemoFile::saveWithOldBackup()
         QCOMPARE(readFile(backup + ".1"), "earlier|\r\n");
 }
 
+void TestMemoFile::editsGoOntoTheContentAsSaved_data()
+{
+    QTest::addColumn<QByteArray>("read");        // the content when the list was read
+    QTest::addColumn<int>("index");              // the line edited
+    QTest::addColumn<QByteArray>("replacement"); // empty: removed
+    QTest::addColumn<QByteArray>("meanwhile");   // the content another writer left
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray three = "a|\r\nb|\r\nc|\r\n";
+    QTest::newRow("removed, a line appended meanwhile stays")
+        << three << 1 << QByteArray() << three + "d|\r\n"
+        << QByteArray("a|\r\nc|\r\nd|\r\n");
+    QTest::newRow("replaced, a line appended meanwhile stays")
+        << three << 1 << QByteArray("B|") << three + "d|\r\n"
+        << QByteArray("a|\r\nB|\r\nc|\r\nd|\r\n");
+    QTest::newRow("a line before it removed meanwhile")
+        << three << 2 << QByteArray() << QByteArray("b|\r\nc|\r\n") << QByteArray("b|\r\n");
+    QTest::newRow("the line itself gone meanwhile: nothing written")
+        << three << 1 << QByteArray("B|") << QByteArray("a|\nc|\n") << QByteArray("a|\nc|\n");
+    QTest::newRow("the second of two like lines")
+        << QByteArray("x|\r\ny|\r\nx|\r\n") << 2 << QByteArray()
+        << QByteArray("x|\r\ny|\r\nx|\r\nz|") << QByteArray("x|\r\ny|\r\nz|");
+    QTest::newRow("the second of two like lines, the first gone meanwhile")
+        << QByteArray("x|\r\ny|\r\nx|\r\n") << 2 << QByteArray("X|") << QByteArray("y|\r\nx|\r\n")
+        << QByteArray("y|\r\nX|\r\n");
+    QTest::newRow("the memo file gone meanwhile: none made")
+        << three << 0 << QByteArray() << QByteArray("<none>") << QByteArray("<missing>");
+}
+
+void TestMemoFile::editsGoOntoTheContentAsSaved()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(int, index);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det");
+    QVERIFY(writeFile(memo, read));
+    details::MemoList list = details::readMemoFile(memo);
+    if (replacement.isEmpty())
+        list.removeAt(index);
+    else
+        list.replace(index, replacement);
+    if (meanwhile == "<none>")
+        QVERIFY(QFile::remove(memo));
+    else
+        QVERIFY(writeFile(memo, meanwhile));
+
+    QString error;
+    details::MemoList written;
+    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error, &written),
+             qPrintable(error));
+    QCOMPARE(readFile(memo), after);
+    if (after != "<missing>")
+        QCOMPARE(written.bytes(), after);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestMemoFile::secondWriterLosesNoLine_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("the program in a second process") << "program";
+    // The way a script takes the lock, with flock(1).
+    QTest::newRow("a script with flock") << "script";
+}
+
+void TestMemoFile::secondWriterLosesNoLine()
+{
+    // While a second writer appends line after line, this process removes
+    // and changes lines of its own, each a rewrite of the whole file from a
+    // list read before: every appended line must survive.
+    QFETCH(QString, writer);
+    if (writer == "script" && QStandardPaths::findExecutable("flock").isEmpty())
+        QSKIP("no flock(1) here");
+    QTemporaryDir dir;
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    // Enough lines that a rewrite takes a while.
+    const QList<QByteArray> own = memoLines("own", 1000);
+    QVERIFY(writeFile(memo, testing::memoBytes(own)));
+    constexpr int Appended = 300;
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (writer == "program") {
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "append-loop", dir.path(), QString::number(Appended)});
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readLine().trimmed(), "ready");
+    } else {
+        child.setWorkingDirectory(dir.path());
+        child.start("sh",
+                    {"-c", QStringLiteral("i=0; while [ $i -lt %1 ]; do "
+                                          "{ flock 9; printf 'APPEND%05d.JPGpicture|r1=x|\\r\\n' "
+                                          "$i >> Tarvo.det; } 9>>Tarvo.det.lock; "
+                                          "i=$((i+1)); done")
+                               .arg(Appended)});
+        QVERIFY(child.waitForStarted(30000));
+    }
+
+    int rewrites = 0, removed = 0;
+    QSet<QByteArray> renamed;
+    // waitForFinished(0) notices the child's end; state() alone would not
+    // without an event loop.
+    while (!child.waitForFinished(0)) {
+        details::MemoList list = details::readMemoFile(memo);
+        // Our own lines only: the first one left, changed or removed in turn.
+        const qsizetype at = list.lines().indexOf(own.value(removed + int(renamed.size())));
+        if (at < 0)
+            break;
+        if (rewrites % 2 == 0) {
+            list.removeAt(at);
+            ++removed;
+        } else {
+            const QByteArray changed = "CHANGED" + list.at(at);
+            list.replace(at, changed);
+            renamed.insert(changed);
+        }
+        QString error;
+        QVERIFY2(details::saveMemoFile(memo, backup, list, &error), qPrintable(error));
+        ++rewrites;
+    }
+    if (child.state() != QProcess::NotRunning)
+        QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray()); // no append failed
+
+    const QList<QByteArray> lines = details::loadMemoList(memo);
+    int lost = 0, twice = 0;
+    for (int i = 0; i < Appended; ++i) {
+        const qsizetype n = lines.count(appendedLine(i));
+        lost += n == 0;
+        twice += n > 1;
+    }
+    qInfo("%d rewrites while %d lines were appended: %d lost, %d doubled", rewrites, Appended, lost,
+          twice);
+    QVERIFY(rewrites > 2); // the rewrites ran while the lines came
+    QCOMPARE(lost, 0);
+    QCOMPARE(twice, 0);
+    // Our own edits all stand too.
+    QCOMPARE(lines.size(), own.size() - removed + Appended);
+    for (const QByteArray &line : renamed)
+        QCOMPARE(lines.count(line), 1);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestMemoFile::lockThatCannotBeHadRefuses_data()
+{
+    QTest::addColumn<QString>("lock"); // what stands at the lock file's name
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("held by another program") << "held"
+                                             << "another program is writing it";
+    QTest::newRow("a link") << "link"
+                            << "symbolic link";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "not a regular file";
+    QTest::newRow("a folder") << "folder"
+                              << "folder";
+}
+
+void TestMemoFile::lockThatCannotBeHadRefuses()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, reason);
+    QTemporaryDir dir, elsewhere;
+    const QString memo = dir.filePath("Tarvo.det"), backup = dir.filePath("Tarvo.dek");
+    const QString lockPath = details::memoLockPath(memo);
+    QCOMPARE(lockPath, dir.filePath("Tarvo.det.lock"));
+    const QByteArray content = "PIC00001.JPGpicture|a|\r\nPIC00002.JPGpicture|b|\r\n";
+    QVERIFY(writeFile(memo, content));
+    const QString real = elsewhere.filePath("real");
+    QVERIFY(writeFile(real, "x"));
+    std::unique_ptr<testing::MemoLockHolder> holder;
+    if (lock == "held") {
+        holder = std::make_unique<testing::MemoLockHolder>(memo);
+        QVERIFY(holder->held());
+    } else if (lock == "link") {
+        QVERIFY(QFile::link(real, lockPath));
+    } else if (lock == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0644), 0);
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir("Tarvo.det.lock"));
+    }
+    testing::ShortMemoLockPatience patience;
+
+    details::MemoList list = details::readMemoFile(memo);
+    list.removeAt(0);
+    QString error;
+    QVERIFY(!details::saveMemoFile(memo, backup, list, &error));
+    QVERIFY2(error.contains(reason) && error.contains("Tarvo.det.lock"), qPrintable(error));
+    error.clear();
+    QVERIFY(!details::appendMemoLine(memo, "PIC00003.JPGpicture|c|", &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(readFile(memo), content);
+    QCOMPARE(readFile(real), "x");
+    QCOMPARE(leftovers(dir.path()), QStringList());
+
+    // Once the other program lets go, the same list saves.
+    if (holder) {
+        holder.reset();
+        QVERIFY2(details::saveMemoFile(memo, backup, list, &error), qPrintable(error));
+        QCOMPARE(readFile(memo), "PIC00002.JPGpicture|b|\r\n");
+    }
+}
+
 void TestMemoFile::recover_data()
 {
     QTest::addColumn<QByteArray>("memo");   // "<none>" for no file
@@ -730,6 +1012,25 @@ void TestMemoFile::recover()
     details::recoverMemoFile(memoPath, backupPath);
     QCOMPARE(readFile(memoPath), memoAfter);
     QCOMPARE(leftovers(dir.path()), leftAfter + QStringList{"Tarvo.det.new-notours"});
+}
+
+void TestMemoFile::recoverInAFolderNamedInBytes()
+{
+    // The memo file is named without a folder, in a current folder whose
+    // own name is not UTF-8: the recovery still finds what a cut save left.
+    QTemporaryDir dir;
+    testing::RemovedBelow cleanUp{dir.path()};
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Bilder\xe4";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(testing::writeRaw(folder + "/Tarvo.dek", "a|\r\n"));
+    QVERIFY(testing::writeRaw(folder + "/Tarvo.det.new-Ab12Cd", "half"));
+    const QString oldCwd = QDir::currentPath();
+    QCOMPARE(::chdir(folder.constData()), 0);
+    details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
+    const QMap<QByteArray, QByteArray> after = testing::rawContents(".");
+    QVERIFY(QDir::setCurrent(oldCwd));
+    QCOMPARE(after,
+             (QMap<QByteArray, QByteArray>{{"Tarvo.det", "a|\r\n"}, {"Tarvo.det.lock", ""}}));
 }
 
 void TestMemoFile::saveSurvivesKills()

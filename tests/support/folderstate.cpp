@@ -5,8 +5,11 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "details/memofile.h"
 #include "support/harness.h"
 
 namespace testing {
@@ -63,6 +66,29 @@ bool backdate(const QString &path, long nanoseconds)
 {
     const timespec times[2] = {{1580000000, 0}, {1580000000, nanoseconds}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+MemoLockHolder::MemoLockHolder(const QString &memoPath)
+    : m_fd(::open(QFile::encodeName(details::memoLockPath(memoPath)).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+{
+    m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+MemoLockHolder::~MemoLockHolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ShortMemoLockPatience::ShortMemoLockPatience() : m_oldMs(details::memoLockPatience.count())
+{
+    details::memoLockPatience = std::chrono::milliseconds(200);
+}
+
+ShortMemoLockPatience::~ShortMemoLockPatience()
+{
+    details::memoLockPatience = std::chrono::milliseconds(m_oldMs);
 }
 
 } // namespace testing

@@ -35,4 +35,32 @@ bool backdate(const QString &path, long nanoseconds = 123456789);
 QByteArray memoBytes(const QList<QByteArray> &lines);
 bool writeMemoFile(const QString &path, const QList<QByteArray> &lines);
 
+// Holds the lock of the memo file at `memoPath` as another program would,
+// while it lives.
+class MemoLockHolder
+{
+  public:
+    explicit MemoLockHolder(const QString &memoPath);
+    ~MemoLockHolder();
+    MemoLockHolder(const MemoLockHolder &) = delete;
+    MemoLockHolder &operator=(const MemoLockHolder &) = delete;
+    bool held() const { return m_held; }
+
+  private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// Makes the memo file's writers give up on a held lock after 200 ms instead
+// of seconds, while it lives.
+class ShortMemoLockPatience
+{
+  public:
+    ShortMemoLockPatience();
+    ~ShortMemoLockPatience();
+
+  private:
+    long long m_oldMs;
+};
+
 } // namespace testing
