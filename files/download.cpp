@@ -178,6 +178,16 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &
                     pictures.inDcfFolders() ? Numbering::InOrder : Numbering::ByName);
 }
 
+QStringList cardPictureNames(const QStringList &names)
+{
+    QStringList pictures;
+    for (const QString &name : names) {
+        if (platform::matchesAny(name, CardPatterns))
+            pictures.append(name);
+    }
+    return pictures;
+}
+
 bool isDcfFolderName(const QString &name)
 {
     if (name.size() != 8 || name.at(0) < u'1' || name.at(0) > u'9')
@@ -203,7 +213,7 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
         return QString();
     const QString first = subfolders.constFirst();
     const QString firstPath = platform::joinPath(cardRoot, first);
-    if (!platform::listFiles(firstPath, JpegPattern).names.isEmpty() ||
+    if (!platform::listFiles(firstPath, CardPatterns).names.isEmpty() ||
         cardPictures(firstPath, {}).inDcfFolders())
         return first;
     for (const QString &name : subfolders) {
@@ -245,7 +255,7 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         }
         if (!S_ISDIR(entry.info.st_mode))
             continue;
-        const platform::Listing jpegs = platform::listFiles(dcf, JpegPattern);
+        const platform::Listing jpegs = platform::listFiles(dcf, CardPatterns);
         const platform::Listing all = jpegs.ok() ? platform::listAllNames(dcf) : jpegs;
         if (!all.ok()) {
             card.unreadFolders.append({name, all.error});

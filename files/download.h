@@ -17,7 +17,12 @@ inline const QString DownloadErrorTitle = QStringLiteral("ERROR!!");
 inline const QString WaitText = QStringLiteral("    WAIT");
 inline const QString DoneText = QStringLiteral("    DONE");
 inline const QString PicturePattern = QStringLiteral("PIC*.JPG");
-inline const QString JpegPattern = QStringLiteral("*.JPG");
+// The card's pictures that are copied: JPEG files, "*.JPG" and "*.JPEG" in
+// any letter case. Every copy is named "PIC", five digits, ".JPG".
+inline const QStringList CardPatterns = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG")};
+
+// The names of `names` that are card pictures (CardPatterns), in their order.
+QStringList cardPictureNames(const QStringList &names);
 
 struct SkippedPicture {
     QString cardName;
@@ -89,9 +94,6 @@ struct CardPictures {
     bool complete() const { return error.isEmpty() && unreadFolders.isEmpty(); }
 };
 
-// The card folder's pictures. `jpegNames` are its own JPEG files as the file
-// list lists them; when there are any, they are the pictures, as a camera
-// that writes PIC names lays its card out. Otherwise the pictures are the
 // Which of the card root's `subfolders` (sorted as the folder list sorts
 // them) is the card folder: the first, where older cameras put their
 // pictures. But a first folder with neither pictures nor DCF folders of its
@@ -99,6 +101,9 @@ struct CardPictures {
 // a folder of its own that sorts before DCIM (AVF_INFO).
 QString cardFolderName(const QString &cardRoot, const QStringList &subfolders);
 
+// The card folder's pictures. `jpegNames` are its own JPEG files as the file
+// list lists them; when there are any, they are the pictures, as a camera
+// that writes PIC names lays its card out. Otherwise the pictures are the
 // JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
 // folder after folder in name order and by name within each. Folders that
 // are links are named in linkedFolders, folders that cannot be listed in

@@ -108,7 +108,7 @@ struct Folders {
     DownloadOutcome download() const
     {
         const LastNumber last = lastPictureNumberOf(target());
-        return downloadPictures(card(), platform::listFiles(card(), JpegPattern).names, target(),
+        return downloadPictures(card(), platform::listFiles(card(), CardPatterns).names, target(),
                                 last.number);
     }
 };
@@ -243,6 +243,11 @@ void TestDownload::download_data()
     QTest::newRow("lower-case card names")
         << QStringList{"PIC00012.JPG"} << QStringList{"pic00001.jpg"}
         << QStringList{"pic00001.jpg>PIC00013.JPG"} << QStringList() << none << "";
+    QTest::newRow(".jpeg card names give .JPG copies")
+        << numbered(1, 12) << QStringList{"PIC00001.JPEG", "pic00002.jpeg", "PIC00003.JPG"}
+        << QStringList{"PIC00001.JPEG>PIC00013.JPG", "pic00002.jpeg>PIC00014.JPG",
+                       "PIC00003.JPG>PIC00015.JPG"}
+        << QStringList() << none << "";
     QTest::newRow("six digits at the second")
         << QStringList{"PIC30000.JPG"} << QStringList{"PIC69999.JPG", "PIC70000.JPG"}
         << QStringList{"PIC69999.JPG>PIC99999.JPG"} << QStringList() << int(Failure::NumberTooLong)
@@ -460,7 +465,7 @@ void TestDownload::copyFailures()
     QFETCH(QString, bad);
     Folders f;
     QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 3)));
-    const QStringList names = platform::listFiles(f.card(), JpegPattern).names;
+    const QStringList names = platform::listFiles(f.card(), CardPatterns).names;
     const QString second = QDir(f.card()).filePath("PIC00002.JPG");
     QVERIFY(QFile::remove(second));
 
@@ -642,6 +647,15 @@ void TestDownload::dcfCard_data()
         << QStringList{"100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
         << "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
            "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG pictures are downloaded.";
+    QTest::newRow(".jpeg pictures in any letter case")
+        << QStringList{"PIC00002.JPG"}
+        << QStringList{"100APPLE/IMG_0001.JPEG", "100APPLE/IMG_0002.jpg", "100APPLE/IMG_0003.jpeg",
+                       "100APPLE/IMG_0004.MOV"}
+        << QStringList{"100APPLE/IMG_0001.JPEG>PIC00003.JPG", "100APPLE/IMG_0002.jpg>PIC00004.JPG",
+                       "100APPLE/IMG_0003.jpeg>PIC00005.JPG"}
+        << QStringList() << QStringList{"100APPLE/IMG_0004.MOV"}
+        << "3 pictures were downloaded from the card's folder 100APPLE.\n\n"
+           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
     QTest::newRow("pictures in the card folder: copied as they always were")
         << QStringList{"PIC00005.JPG"}
         << QStringList{"PIC00001.JPG", "IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
@@ -762,7 +776,7 @@ void TestDownload::dcfCard()
         }
         // What the window does: the card folder's own JPEG files as the file
         // list lists them, else its DCF folders.
-        pictures = cardPictures(f.card(), platform::listFiles(f.card(), JpegPattern).names);
+        pictures = cardPictures(f.card(), platform::listFiles(f.card(), CardPatterns).names);
         outcome = downloadPictures(f.card(), pictures, f.target(),
                                    lastPictureNumberOf(f.target()).number);
         // Readable again from here, for the checks and the clean-up.
@@ -807,6 +821,8 @@ void TestDownload::cardFolderOfRoot_data()
         << QStringList{"AVF_INFO/AVIN0001.BNP", "dcim/100msdcf/dsc00001.jpg"} << "dcim";
     QTest::newRow("a first folder with pictures of its own")
         << QStringList{"ALBUM/PIC00001.JPG", "DCIM/100CANON/IMG_0001.JPG"} << "ALBUM";
+    QTest::newRow("a first folder with .jpeg pictures of its own")
+        << QStringList{"ALBUM/PIC00001.jpeg", "DCIM/100CANON/IMG_0001.JPG"} << "ALBUM";
     QTest::newRow("a first folder with DCF folders of its own")
         << QStringList{"BACKUP/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0002.JPG"} << "BACKUP";
     QTest::newRow("no DCIM beside an empty first folder")

@@ -307,7 +307,7 @@ class TestFileNames : public QObject
             QVERIFY(writeRaw(rawPath(card, name), "card " + name));
 
         const files::DownloadOutcome outcome = files::downloadPictures(
-            card, platform::listFiles(card, files::JpegPattern).names, target, 0);
+            card, platform::listFiles(card, files::CardPatterns).names, target, 0);
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},

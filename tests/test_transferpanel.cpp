@@ -86,7 +86,8 @@ void listsOnTarget(Harness &h, Roriruv1 &w)
     QCOMPARE(w.Dir1->path(), h.pictures());
     QCOMPARE(w.File1->path(), h.pictures());
     QCOMPARE(w.Drive1->drive(), h.root());
-    QCOMPARE(w.File1->entries(), platform::listFiles(h.pictures(), QStringLiteral("*.jpg")).names);
+    QCOMPARE(w.File1->entries(),
+             platform::listFiles(h.pictures(), platform::picturePatterns()).names);
     QVERIFY(panelShown(w));
     QVERIFY(!w.Frame1->isHidden());
 }
