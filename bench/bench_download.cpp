@@ -59,7 +59,7 @@ double timeOurs(const QString &card, const QString &target, bool *ok)
     timer.start();
     const files::LastNumber last = files::lastPictureNumberOf(target);
     const files::DownloadOutcome outcome = files::downloadPictures(
-        card, fs::listFiles(card, files::JpegPattern).names, target, last.number);
+        card, fs::listFiles(card, files::CardPatterns).names, target, last.number);
     const double seconds = timer.nsecsElapsed() / 1e9;
     *ok = outcome.ok() && outcome.copied() == PictureCount;
     return seconds;

@@ -5,8 +5,10 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "files/picturenames.h"
 #include "fs/fileio.h"
@@ -37,10 +39,18 @@ QStringList capped(const QStringList &names)
     return shown;
 }
 
+// A raw file staged with its picture.
+struct PendingRaw {
+    fs::StagedCopy copy;
+    QString cardName;
+    QString newName;
+};
+
 struct Pending {
     fs::StagedCopy copy;
     QString cardName;
     QString newName;
+    std::vector<PendingRaw> raws; // named after the picture, only when it was
 };
 
 // How the card's pictures get their new numbers.
@@ -50,7 +60,8 @@ enum class Numbering {
 };
 
 DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames,
-                         const QString &targetFolder, int lastPictureNumber, Numbering numbering)
+                         const QHash<QString, QStringList> &rawFiles, const QString &targetFolder,
+                         int lastPictureNumber, Numbering numbering)
 {
     DownloadOutcome outcome;
     if (lastPictureNumber < 0 || lastPictureNumber > MaxLastPictureNumber) {
@@ -78,12 +89,22 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
     constexpr qsizetype MaxBatchFiles = 64;
     constexpr qint64 MaxBatchBytes = qint64(512) << 20;
     std::deque<Pending> batch;
+    qsizetype batchFiles = 0;
     qint64 batchBytes = 0;
+    auto fail = [&](const QString &cardName, const QString &error) {
+        outcome.failure = DownloadOutcome::Failure::CopyFailed;
+        outcome.failedCardName = cardName;
+        outcome.error = error;
+    };
     auto flushBatch = [&]() {
         QList<fs::StagedCopy *> copies;
-        for (Pending &p : batch)
+        for (Pending &p : batch) {
             copies.append(&p.copy);
+            for (PendingRaw &raw : p.raws)
+                copies.append(&raw.copy);
+        }
         fs::StagedCopy::flushAll(copies);
+        batchFiles = 0;
         batchBytes = 0;
         while (!batch.empty()) {
             Pending p = std::move(batch.front());
@@ -92,31 +113,61 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
             switch (p.copy.commit(join(targetFolder, p.newName), &error)) {
             case fs::CopyResult::Copied:
                 outcome.copiedNames.append(p.newName);
-                continue;
-            case fs::CopyResult::TargetExists:
-                // Someone else took the name meanwhile.
-                outcome.skipped.append({p.cardName, p.newName, QString(), QString()});
-                continue;
-            case fs::CopyResult::Failed:
                 break;
+            case fs::CopyResult::TargetExists: {
+                // Someone else took the name meanwhile: the raw files stay
+                // with the picture.
+                QStringList raws;
+                for (const PendingRaw &raw : p.raws)
+                    raws.append(raw.cardName);
+                outcome.skipped.append({p.cardName, p.newName, QString(), QString(), raws});
+                continue;
             }
-            // The later ones of the batch are dropped unnamed.
-            batch.clear();
-            outcome.failure = DownloadOutcome::Failure::CopyFailed;
-            outcome.failedCardName = p.cardName;
-            outcome.error = error;
-            return false;
+            case fs::CopyResult::Failed:
+                // The later ones of the batch are dropped unnamed.
+                batch.clear();
+                fail(p.cardName, error);
+                return false;
+            }
+            for (PendingRaw &raw : p.raws) {
+                switch (raw.copy.commit(join(targetFolder, raw.newName), &error)) {
+                case fs::CopyResult::Copied:
+                    outcome.copiedRawNames.append(raw.newName);
+                    continue;
+                case fs::CopyResult::TargetExists:
+                    outcome.skipped.append({raw.cardName, raw.newName, QString(), QString(), {}});
+                    continue;
+                case fs::CopyResult::Failed:
+                    break;
+                }
+                batch.clear();
+                fail(raw.cardName, error);
+                return false;
+            }
         }
         return true;
     };
 
+    // A name is free when the folder did not hold it and no card file got it.
+    auto isFree = [&](const QString &name) {
+        const QString folded = name.toCaseFolded();
+        return !existing.contains(folded) && !given.contains(folded);
+    };
+
     int nextInOrder = 1;
     for (const QString &cardName : cardNames) {
+        const QStringList raws = rawFiles.value(cardName);
+        auto rawsFree = [&](const QString &newName) {
+            return std::all_of(raws.cbegin(), raws.cend(), [&](const QString &raw) {
+                return isFree(rawNewName(newName, raw));
+            });
+        };
         QString newName;
         if (numbering == Numbering::InOrder) {
             for (;; ++nextInOrder) {
                 newName = newPictureName(double(lastPictureNumber) + nextInOrder);
-                if (newName.isEmpty() || !existing.contains(newName.toCaseFolded()))
+                if (newName.isEmpty() ||
+                    (!existing.contains(newName.toCaseFolded()) && rawsFree(newName)))
                     break;
             }
         } else {
@@ -131,50 +182,151 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         }
         const QString folded = newName.toCaseFolded();
         if (const auto it = given.constFind(folded); it != given.constEnd()) {
-            outcome.skipped.append({cardName, newName, it.value(), QString()});
+            outcome.skipped.append({cardName, newName, it.value(), QString(), raws});
             continue;
         }
         if (existing.contains(folded)) {
-            outcome.skipped.append({cardName, newName, QString(), QString()});
+            outcome.skipped.append({cardName, newName, QString(), QString(), raws});
+            continue;
+        }
+        // Numbered by name, a pair whose raw name is taken keeps together on
+        // the card rather than come apart.
+        if (const auto taken =
+                std::find_if(raws.cbegin(), raws.cend(),
+                             [&](const QString &raw) { return !isFree(rawNewName(newName, raw)); });
+            taken != raws.cend()) {
+            const QString rawName = rawNewName(newName, *taken);
+            outcome.skipped.append(
+                {cardName, rawName, given.value(rawName.toCaseFolded()), QString(), raws});
             continue;
         }
         fs::StagedCopy copy = fs::StagedCopy::stage(join(cardFolder, cardName), targetFolder);
         if (!copy.isValid() && !copy.notAFile().isEmpty()) {
-            outcome.skipped.append({cardName, newName, QString(), copy.notAFile()});
+            outcome.skipped.append({cardName, newName, QString(), copy.notAFile(), raws});
             continue;
         }
         if (!copy.isValid()) {
-            if (flushBatch()) {
-                outcome.failure = DownloadOutcome::Failure::CopyFailed;
-                outcome.failedCardName = cardName;
-                outcome.error = copy.error();
-            }
+            if (flushBatch())
+                fail(cardName, copy.error());
             return outcome;
         }
+        Pending pending{std::move(copy), cardName, newName, {}};
+        qint64 bytes = pending.copy.size();
+        for (const QString &raw : raws) {
+            fs::StagedCopy rawCopy = fs::StagedCopy::stage(join(cardFolder, raw), targetFolder);
+            if (!rawCopy.isValid() && !rawCopy.notAFile().isEmpty()) {
+                // A link or the like named as a raw file: the picture goes
+                // on alone.
+                outcome.skipped.append(
+                    {raw, rawNewName(newName, raw), QString(), rawCopy.notAFile(), {}});
+                continue;
+            }
+            if (!rawCopy.isValid()) {
+                pending.copy.discard();
+                for (PendingRaw &staged : pending.raws)
+                    staged.copy.discard();
+                if (flushBatch())
+                    fail(raw, rawCopy.error());
+                return outcome;
+            }
+            bytes += rawCopy.size();
+            pending.raws.push_back(PendingRaw{std::move(rawCopy), raw, rawNewName(newName, raw)});
+        }
         given.insert(folded, cardName);
+        for (const PendingRaw &raw : pending.raws)
+            given.insert(raw.newName.toCaseFolded(), raw.cardName);
         ++nextInOrder;
-        batchBytes += copy.size();
-        batch.push_back(Pending{std::move(copy), cardName, newName});
-        if ((batch.size() >= MaxBatchFiles || batchBytes >= MaxBatchBytes) && !flushBatch())
+        batchFiles += qsizetype(1 + pending.raws.size());
+        batchBytes += bytes;
+        batch.push_back(std::move(pending));
+        if ((batchFiles >= MaxBatchFiles || batchBytes >= MaxBatchBytes) && !flushBatch())
             return outcome;
     }
     flushBatch();
     return outcome;
 }
 
+// The part of a name before its extension (its last dot), letter case
+// folded.
+QString foldedStem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)).toCaseFolded();
+}
+
+// Pairs `pictures` with the raw files among `files` (names of one folder, no
+// folders among them, in list order) that have a picture's name before the
+// extension; `prefix` is the folder's path relative to the card folder. Gives
+// the raw files that were paired.
+QSet<QString> pairRawFiles(const QString &prefix, const QStringList &pictures,
+                           const QStringList &files, CardPictures &card)
+{
+    QHash<QString, QStringList> rawsByStem;
+    for (const QString &name : files) {
+        if (isRawName(name))
+            rawsByStem[foldedStem(name)].append(name);
+    }
+    QSet<QString> paired;
+    if (rawsByStem.isEmpty())
+        return paired;
+    for (const QString &picture : pictures) {
+        // Two pictures of one name (IMG_1.JPG, IMG_1.jpeg): the first has them.
+        const QStringList raws = rawsByStem.take(foldedStem(picture));
+        if (raws.isEmpty())
+            continue;
+        QStringList &list = card.rawFiles[prefix + picture];
+        for (const QString &raw : raws) {
+            list.append(prefix + raw);
+            paired.insert(raw);
+        }
+    }
+    return paired;
+}
+
+// Whether `name` in `folder` is a folder (or a link to one).
+bool isFolderEntry(const QString &folder, const QString &name)
+{
+    struct stat st;
+    return fs::statPath(platform::joinPath(folder, name), &st) && S_ISDIR(st.st_mode);
+}
+
 } // namespace
+
+bool isRawName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && dot > name.lastIndexOf(QLatin1Char('/')) + 1 &&
+           RawExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive);
+}
+
+QString rawNewName(const QString &pictureNewName, const QString &rawCardName)
+{
+    const qsizetype dot = pictureNewName.lastIndexOf(QLatin1Char('.'));
+    return pictureNewName.left(dot) + QLatin1Char('.') +
+           rawCardName.mid(rawCardName.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+}
 
 DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &cardNames,
                                  const QString &targetFolder, int lastPictureNumber)
 {
-    return download(cardFolder, cardNames, targetFolder, lastPictureNumber, Numbering::ByName);
+    return download(cardFolder, cardNames, {}, targetFolder, lastPictureNumber, Numbering::ByName);
 }
 
 DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &pictures,
                                  const QString &targetFolder, int lastPictureNumber)
 {
-    return download(cardFolder, pictures.names, targetFolder, lastPictureNumber,
+    return download(cardFolder, pictures.names, pictures.rawFiles, targetFolder, lastPictureNumber,
                     pictures.inDcfFolders() ? Numbering::InOrder : Numbering::ByName);
+}
+
+QStringList cardPictureNames(const QStringList &names)
+{
+    QStringList pictures;
+    for (const QString &name : names) {
+        if (fs::matchesAny(name, CardPatterns))
+            pictures.append(name);
+    }
+    return pictures;
 }
 
 bool isDcfFolderName(const QString &name)
@@ -202,7 +354,7 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
         return QString();
     const QString first = subfolders.constFirst();
     const QString firstPath = platform::joinPath(cardRoot, first);
-    if (!fs::listFiles(firstPath, JpegPattern).names.isEmpty() ||
+    if (!fs::listFiles(firstPath, CardPatterns).names.isEmpty() ||
         cardPictures(firstPath, {}).inDcfFolders())
         return first;
     for (const QString &name : subfolders) {
@@ -216,7 +368,21 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
 {
     CardPictures card;
     if (!jpegNames.isEmpty()) {
+        // The raw files beside them come along.
+        fs::Listing entries = fs::listAllNames(cardFolder);
+        if (!entries.ok()) {
+            card.error = entries.error;
+            return card;
+        }
+        fs::sortNames(entries.names);
+        QStringList files;
+        for (const QString &name : std::as_const(entries.names)) {
+            if (!name.startsWith(QLatin1Char('.')) && isRawName(name) &&
+                !isFolderEntry(cardFolder, name))
+                files.append(name);
+        }
         card.names = jpegNames;
+        pairRawFiles(QString(), jpegNames, files, card);
         return card;
     }
     // By the bytes of the names, so that a folder or file whose name is not
@@ -244,7 +410,7 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         }
         if (!S_ISDIR(entry.info.st_mode))
             continue;
-        const fs::Listing jpegs = fs::listFiles(dcf, JpegPattern);
+        const fs::Listing jpegs = fs::listFiles(dcf, CardPatterns);
         const fs::Listing all = jpegs.ok() ? fs::listAllNames(dcf) : jpegs;
         if (!all.ok()) {
             card.unreadFolders.append({name, all.error});
@@ -253,17 +419,18 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         card.dcfFolders.append(name);
         for (const QString &jpeg : jpegs.names)
             card.names.append(name + QLatin1Char('/') + jpeg);
-        // Everything else but folders stays on the card.
+        // The raw files of its pictures come along; everything else but
+        // folders stays on the card.
         QStringList others;
         for (const QString &other : all.names) {
-            struct stat st;
-            if (!other.startsWith(QLatin1Char('.')) &&
-                !(fs::statPath(platform::joinPath(dcf, other), &st) && S_ISDIR(st.st_mode)))
+            if (!other.startsWith(QLatin1Char('.')) && !isFolderEntry(dcf, other))
                 others.append(other);
         }
         fs::sortNames(others);
+        const QSet<QString> paired =
+            pairRawFiles(name + QLatin1Char('/'), jpegs.names, others, card);
         for (const QString &other : std::as_const(others)) {
-            if (!jpegs.names.contains(other))
+            if (!jpegs.names.contains(other) && !paired.contains(other))
                 card.otherFiles.append(name + QLatin1Char('/') + other);
         }
     }
@@ -295,6 +462,40 @@ QString cardFolderRefusal(const QString &cardRoot, const QString &name)
              target.isEmpty() ? QStringLiteral("nowhere") : fs::displayName(target));
 }
 
+namespace {
+
+// A skipped card file as the messages name it: its path, and the raw files
+// that stayed with it ("100CANON/IMG_0007.JPG (with IMG_0007.CR2)").
+QString skippedName(const SkippedPicture &s)
+{
+    QString text = fs::displayName(s.cardName);
+    if (!s.rawNames.isEmpty()) {
+        QStringList raws;
+        for (const QString &raw : s.rawNames)
+            raws << fs::displayName(raw.section(QLatin1Char('/'), -1));
+        text += QStringLiteral(" (with %1)").arg(raws.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
+// How many files of each kind, by extension: "2 CR2, 1 MOV".
+QString countsByKind(const QStringList &paths)
+{
+    QMap<QString, int> kinds;
+    for (const QString &path : paths) {
+        const QString name = path.section(QLatin1Char('/'), -1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        kinds[dot > 0 ? fs::displayName(name.mid(dot + 1).toUpper())
+                      : QStringLiteral("without extension")]++;
+    }
+    QStringList counts;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    return counts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString skippedMessage(const DownloadOutcome &outcome)
 {
     QList<const SkippedPicture *> taken, notFiles;
@@ -322,9 +523,9 @@ QString skippedMessage(const DownloadOutcome &outcome)
              taken, [](const SkippedPicture &s) {
                  if (s.takenBy.isEmpty())
                      return QStringLiteral("%1: %2 is already in the folder")
-                         .arg(fs::displayName(s.cardName), s.newName);
+                         .arg(skippedName(s), s.newName);
                  return QStringLiteral("%1: %2 went to %3, which has the same number")
-                     .arg(fs::displayName(s.cardName), s.newName, fs::displayName(s.takenBy));
+                     .arg(skippedName(s), s.newName, fs::displayName(s.takenBy));
              });
     }
     if (const qsizetype count = notFiles.size()) {
@@ -334,7 +535,7 @@ QString skippedMessage(const DownloadOutcome &outcome)
                                          "not picture files:")
                               .arg(count),
              notFiles, [](const SkippedPicture &s) {
-                 return QStringLiteral("%1 is %2").arg(fs::displayName(s.cardName), s.notAFile);
+                 return QStringLiteral("%1 is %2").arg(skippedName(s), s.notAFile);
              });
     }
     return parts.join(QStringLiteral("\n\n"));
@@ -399,35 +600,38 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
         const QString where = (n == 1 ? QStringLiteral("the card's folder ")
                                       : QStringLiteral("the card's folders ")) +
                               folders;
-        parts << (outcome.copied() == 1
-                      ? QStringLiteral("1 picture was downloaded from %1.").arg(where)
-                      : QStringLiteral("%1 pictures were downloaded from %2.")
-                            .arg(outcome.copied())
-                            .arg(where));
+        const QString pictures = outcome.copied() == 1
+                                     ? QStringLiteral("1 picture")
+                                     : QStringLiteral("%1 pictures").arg(outcome.copied());
+        if (const qsizetype raws = outcome.copiedRawNames.size())
+            parts << QStringLiteral("%1 and %2 (%3) were downloaded from %4.")
+                         .arg(pictures,
+                              raws == 1 ? QStringLiteral("1 raw file")
+                                        : QStringLiteral("%1 raw files").arg(raws),
+                              countsByKind(outcome.copiedRawNames), where);
+        else
+            parts << (outcome.copied() == 1 ? QStringLiteral("%1 was downloaded from %2.")
+                                            : QStringLiteral("%1 were downloaded from %2."))
+                         .arg(pictures, where);
     }
     if (!unread.isEmpty())
         parts << unread;
 
     if (const qsizetype count = pictures.otherFiles.size()) {
-        // How many of each kind, by extension: "2 CR2, 1 MOV".
-        QMap<QString, int> kinds;
-        for (const QString &path : pictures.otherFiles) {
-            const QString name = path.section(QLatin1Char('/'), -1);
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            kinds[dot > 0 ? fs::displayName(name.mid(dot + 1).toUpper())
-                          : QStringLiteral("without extension")]++;
-        }
-        QStringList counts;
-        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-            counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
-        const QString kindsText = counts.join(QStringLiteral(", "));
-        parts << (count == 1 ? QStringLiteral("1 other file stayed on the card (%1): only JPEG "
-                                              "pictures are downloaded.")
-                                   .arg(kindsText)
-                             : QStringLiteral("%1 other files stayed on the card (%2): only JPEG "
-                                              "pictures are downloaded.")
+        const QString kindsText = countsByKind(pictures.otherFiles);
+        // A raw file is downloaded only with a JPEG picture of its name.
+        const bool rawAlone =
+            std::any_of(pictures.otherFiles.cbegin(), pictures.otherFiles.cend(), isRawName);
+        const QString what = rawAlone ? QStringLiteral("only JPEG pictures, and the raw files "
+                                                       "that have a JPEG picture of their name,")
+                                      : QStringLiteral("only JPEG pictures");
+        parts << (count == 1 ? QStringLiteral("1 other file stayed on the card (%1): %2 are "
+                                              "downloaded.")
+                                   .arg(kindsText, what)
+                             : QStringLiteral("%1 other files stayed on the card (%2): %3 are "
+                                              "downloaded.")
                                    .arg(count)
-                                   .arg(kindsText));
+                                   .arg(kindsText, what));
     }
     if (!skipped.isEmpty())
         parts << skipped;

@@ -3,6 +3,7 @@
 // Copying the card's pictures into the target folder under numbers that carry
 // on the folder's numbering.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,15 +18,35 @@ inline const QString DownloadErrorTitle = QStringLiteral("ERROR!!");
 inline const QString WaitText = QStringLiteral("    WAIT");
 inline const QString DoneText = QStringLiteral("    DONE");
 inline const QString PicturePattern = QStringLiteral("PIC*.JPG");
-inline const QString JpegPattern = QStringLiteral("*.JPG");
+// The card's pictures that are copied: JPEG files, "*.JPG" and "*.JPEG" in
+// any letter case. Every copy is named "PIC", five digits, ".JPG".
+inline const QStringList CardPatterns = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG")};
+
+// The names of `names` that are card pictures (CardPatterns), in their order.
+QStringList cardPictureNames(const QStringList &names);
+
+// Raw files that a camera writes beside a JPEG picture of the same name when
+// it shoots both (IMG_0007.JPG and IMG_0007.CR2): by their extensions, in any
+// letter case. Their bytes are never read, only copied.
+inline const QStringList RawExtensions = {
+    QStringLiteral("CR2"), QStringLiteral("CR3"), QStringLiteral("NEF"), QStringLiteral("ARW"),
+    QStringLiteral("DNG"), QStringLiteral("ORF"), QStringLiteral("RAF"), QStringLiteral("RW2"),
+    QStringLiteral("PEF"), QStringLiteral("SRW")};
+bool isRawName(const QString &name);
+
+// The name a raw file copied with the picture `pictureNewName`
+// ("PIC00013.JPG") gets: the picture's base and the raw file's extension in
+// capitals, as the picture's own ".JPG" ("PIC00013.CR2" for IMG_0007.cr2).
+QString rawNewName(const QString &pictureNewName, const QString &rawCardName);
 
 struct SkippedPicture {
     QString cardName;
-    QString newName;
-    QString takenBy;  // the card file that got the name in this download; empty
-                      // when the name was in the folder already
-    QString notAFile; // what the card entry is when it is no regular file ("a
-                      // link", "a folder", "a pipe" ...); then no name was given
+    QString newName;      // the name that was taken: the picture's, or its raw file's
+    QString takenBy;      // the card file that got the name in this download; empty
+                          // when the name was in the folder already
+    QString notAFile;     // what the card entry is when it is no regular file ("a
+                          // link", "a folder", "a pipe" ...); then no name was given
+    QStringList rawNames; // the picture's raw files, which stayed on the card with it
 };
 
 struct DownloadOutcome {
@@ -37,7 +58,8 @@ struct DownloadOutcome {
         TargetUnreadable,   // the target folder could not be listed: nothing copied
     };
 
-    QStringList copiedNames; // new names, in the order copied
+    QStringList copiedNames;    // new names of the pictures, in the order copied
+    QStringList copiedRawNames; // new names of the raw files copied with them
     QList<SkippedPicture> skipped;
     Failure failure = Failure::None;
     QString failedCardName; // the card file at which it stopped
@@ -65,11 +87,16 @@ struct CardPictures {
     // Relative to the card folder, in the order they are copied:
     // "PIC00001.JPG", or "100CANON/IMG_0001.JPG".
     QStringList names;
+    // The raw files that go with a picture of `names` (its raw files of the
+    // same name in its folder), by the picture's name; also relative to the
+    // card folder.
+    QHash<QString, QStringList> rawFiles;
     // The DCF folders the names come from, in order; empty when the pictures
     // lie in the card folder itself.
     QStringList dcfFolders;
-    // Files of those DCF folders that are no JPEG pictures (raw files,
-    // videos, sound notes); they stay on the card.
+    // Files of those DCF folders that are no JPEG pictures nor their raw
+    // files (raw files without a picture, videos, sound notes); they stay on
+    // the card.
     QStringList otherFiles;
     // DCF folders that could not be listed (no permission, a damaged
     // card's EIO): their pictures stay on the card.
@@ -89,9 +116,6 @@ struct CardPictures {
     bool complete() const { return error.isEmpty() && unreadFolders.isEmpty(); }
 };
 
-// The card folder's pictures. `jpegNames` are its own JPEG files as the file
-// list lists them; when there are any, they are the pictures, as a camera
-// that writes PIC names lays its card out. Otherwise the pictures are the
 // Which of the card root's `subfolders` (sorted as the folder list sorts
 // them) is the card folder: the first, where older cameras put their
 // pictures. But a first folder with neither pictures nor DCF folders of its
@@ -99,10 +123,15 @@ struct CardPictures {
 // a folder of its own that sorts before DCIM (AVF_INFO).
 QString cardFolderName(const QString &cardRoot, const QStringList &subfolders);
 
+// The card folder's pictures. `jpegNames` are its own JPEG files as the file
+// list lists them; when there are any, they are the pictures, as a camera
+// that writes PIC names lays its card out. Otherwise the pictures are the
 // JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
 // folder after folder in name order and by name within each. Folders that
 // are links are named in linkedFolders, folders that cannot be listed in
-// unreadFolders; neither gives pictures.
+// unreadFolders; neither gives pictures. Either way a picture takes along the
+// raw files of its folder that have its name before the extension, letter
+// case aside (rawFiles); a raw file without a picture stays.
 CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegNames);
 
 // Why the card folder `name` of the card's root folder `cardRoot` must not
@@ -128,6 +157,13 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
 // copies carry on the folder's numbering without a gap and replace nothing.
 // An entry that is no regular file, or is a link, is skipped without using a
 // number.
+//
+// A picture's raw files (pictures.rawFiles) are copied with it under its new
+// number (rawNewName()), staged and named as the pictures are, never
+// replacing a file. Numbered in order, a picture with raw files takes the next
+// number whose picture and raw names are all free; numbered by name, a
+// picture whose picture or raw name is taken stays on the card with its raw
+// files.
 DownloadOutcome downloadPictures(const QString &cardFolder, const CardPictures &pictures,
                                  const QString &targetFolder, int lastPictureNumber);
 

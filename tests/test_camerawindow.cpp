@@ -27,12 +27,14 @@ void setModified(const QString &path, const QDateTime &when)
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-// Fills the pictures folder with n landscape pictures P00.jpg, P01.jpg ...
-void makePictures(Harness &h, int n)
+// Fills the pictures folder with n landscape pictures P00.jpg, P01.jpg ...,
+// or with the `extensions` taken in turn.
+void makePictures(Harness &h, int n, const QStringList &extensions = {QStringLiteral(".jpg")})
 {
     for (int i = 0; i < n; ++i)
-        QVERIFY(writeJpeg(h.picture(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), 64,
-                          48));
+        QVERIFY(writeJpeg(h.picture(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')) +
+                                    extensions.at(i % extensions.size())),
+                          64, 48));
 }
 
 QString shownBaseName(Roriruv1 &w)
@@ -273,10 +275,12 @@ class TestCameraWindow : public QObject
     void fileListMatchesWithoutRegardToCaseAndSorts()
     {
         Harness h;
-        for (const char *n : {"b.JPG", "A.jpg", "c.Jpg", "d.jpeg", "e.png"})
+        for (const char *n : {"b.JPG", "A.jpg", "c.Jpg", "d.jpeg", "E.JPEG", "f.Jpeg", "g.png",
+                              "h.jpe", "i.jpeg.txt", "j.jpgx", "jpeg"})
             QVERIFY(writeJpeg(h.picture(QString::fromLatin1(n)), 10, 10));
         Roriruv1 &w = h.start();
-        QCOMPARE(w.File1->entries(), QStringList({"A.jpg", "b.JPG", "c.Jpg"}));
+        QCOMPARE(w.File1->entries(),
+                 QStringList({"A.jpg", "b.JPG", "c.Jpg", "d.jpeg", "E.JPEG", "f.Jpeg"}));
     }
 
     void plusMinusBounds_data()
@@ -361,6 +365,9 @@ class TestCameraWindow : public QObject
             << "PIC00012 10/29/98 2:05:09 PM";
         QTest::newRow("several dots")
             << "a.b.jpg" << QDateTime(QDate(2001, 2, 3), QTime(9, 0, 1)) << "a 2/3/01 9:00:01 AM";
+        QTest::newRow("phone name")
+            << "IMG_20240612_101500.jpeg" << QDateTime(QDate(2024, 6, 12), QTime(10, 15, 0))
+            << "IMG_20240612_101500 6/12/24 10:15:00 AM";
         QTest::newRow("midnight gives the date alone")
             << "PIC00001.JPG" << QDateTime(QDate(1999, 1, 5), QTime(0, 0, 0)) << "PIC00001 1/5/99";
     }
@@ -493,14 +500,18 @@ class TestCameraWindow : public QObject
     void slideShowShowsEveryPictureAndOneExtraPause_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("one") << 1;
-        QTest::newRow("four") << 4;
+        QTest::addColumn<QStringList>("extensions");
+        QTest::newRow("one") << 1 << QStringList{".jpg"};
+        QTest::newRow("four") << 4 << QStringList{".jpg"};
+        QTest::newRow("four of every JPEG name")
+            << 4 << QStringList{".jpg", ".jpeg", ".JPEG", ".JPG"};
     }
     void slideShowShowsEveryPictureAndOneExtraPause()
     {
         QFETCH(int, count);
+        QFETCH(QStringList, extensions);
         Harness h;
-        makePictures(h, count);
+        makePictures(h, count, extensions);
         Roriruv1 &w = h.start();
         w.Command2_Click(0); // a picture in the list is on the screen already
         QList<int> shown;

@@ -426,6 +426,10 @@ class TestDesktopInput : public QObject
         QTest::addColumn<int>("beeps");
         QTest::newRow("picture added to the folder shown")
             << QByteArray("pictures") << QByteArray("P02b.jpg") << "P02b" << 0;
+        QTest::newRow(".jpeg picture added to the folder shown")
+            << QByteArray("pictures") << QByteArray("P02b.jpeg") << "P02b" << 0;
+        QTest::newRow(".JPEG picture added to the folder shown")
+            << QByteArray("pictures") << QByteArray("P02b.JPEG") << "P02b" << 0;
         QTest::newRow("hidden picture added to the folder shown, which the list never has")
             << QByteArray("pictures") << QByteArray(".P02b.jpg") << "P01" << 1;
         QTest::newRow("folder whose name is not UTF-8")

@@ -108,10 +108,13 @@ struct Folders {
     DownloadOutcome download() const
     {
         const LastNumber last = lastPictureNumberOf(target());
-        return downloadPictures(card(), fs::listFiles(card(), JpegPattern).names, target(),
+        return downloadPictures(card(), fs::listFiles(card(), CardPatterns).names, target(),
                                 last.number);
     }
 };
+
+// When the pictures of a card made by makeCardFolder() were taken.
+constexpr time_t CardTime = 981158400; // 3 February 2001
 
 // A card folder laid out from paths below it: "100CANON/IMG_0001.JPG" is a
 // file, "102CANON=>100CANON" a link (to a folder or file, relative to the
@@ -143,6 +146,11 @@ bool makeCardFolder(const QString &card, const QStringList &paths)
                 return false;
         } else if (!testing::writeRaw(fs::toNative(full), contentFor("card", path))) {
             return false;
+        } else {
+            // Taken long ago, as a copy keeps it.
+            const struct timespec times[2] = {{CardTime, 0}, {CardTime, 0}};
+            if (::utimensat(AT_FDCWD, fs::toNative(full).constData(), times, 0) != 0)
+                return false;
         }
     }
     return true;
@@ -243,6 +251,11 @@ void TestDownload::download_data()
     QTest::newRow("lower-case card names")
         << QStringList{"PIC00012.JPG"} << QStringList{"pic00001.jpg"}
         << QStringList{"pic00001.jpg>PIC00013.JPG"} << QStringList() << none << "";
+    QTest::newRow(".jpeg card names give .JPG copies")
+        << numbered(1, 12) << QStringList{"PIC00001.JPEG", "pic00002.jpeg", "PIC00003.JPG"}
+        << QStringList{"PIC00001.JPEG>PIC00013.JPG", "pic00002.jpeg>PIC00014.JPG",
+                       "PIC00003.JPG>PIC00015.JPG"}
+        << QStringList() << none << "";
     QTest::newRow("six digits at the second")
         << QStringList{"PIC30000.JPG"} << QStringList{"PIC69999.JPG", "PIC70000.JPG"}
         << QStringList{"PIC69999.JPG>PIC99999.JPG"} << QStringList() << int(Failure::NumberTooLong)
@@ -460,7 +473,7 @@ void TestDownload::copyFailures()
     QFETCH(QString, bad);
     Folders f;
     QVERIFY(f.make({"PIC00012.JPG"}, numbered(1, 3)));
-    const QStringList names = fs::listFiles(f.card(), JpegPattern).names;
+    const QStringList names = fs::listFiles(f.card(), CardPatterns).names;
     const QString second = QDir(f.card()).filePath("PIC00002.JPG");
     QVERIFY(QFile::remove(second));
 
@@ -569,7 +582,9 @@ void TestDownload::skippedMessage()
     for (int i = 0; i < count; ++i) {
         outcome.skipped.append({QStringLiteral("C%1.JPG").arg(i),
                                 QStringLiteral("PIC%1.JPG").arg(100 + i, 5, 10, QLatin1Char('0')),
-                                i % 2 ? QStringLiteral("C0.JPG") : QString(), QString()});
+                                i % 2 ? QStringLiteral("C0.JPG") : QString(),
+                                QString(),
+                                {}});
     }
     const QString text = files::skippedMessage(outcome);
     QCOMPARE(text.isEmpty(), count == 0);
@@ -623,15 +638,62 @@ void TestDownload::dcfCard_data()
     QTest::addColumn<QStringList>("others");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("two DCF folders, a raw file and MISC beside them")
+    const QString rawAloneText = "only JPEG pictures, and the raw files that have a JPEG picture "
+                                 "of their name, are downloaded.";
+    QTest::newRow("two DCF folders, a raw file alone and MISC beside them")
         << numbered(1, 12)
-        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2", "100CANON/IMG_0002.JPG",
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0003.CR2", "100CANON/IMG_0002.JPG",
                        "101CANON/IMG_0001.JPG", "MISC/AUTPRINT.MRK",     "MISC/IMG_9999.JPG"}
         << QStringList{"100CANON/IMG_0001.JPG>PIC00013.JPG", "100CANON/IMG_0002.JPG>PIC00014.JPG",
                        "101CANON/IMG_0001.JPG>PIC00015.JPG"}
-        << QStringList() << QStringList{"100CANON/IMG_0001.CR2"}
+        << QStringList() << QStringList{"100CANON/IMG_0003.CR2"}
         << "3 pictures were downloaded from the card's folders 100CANON and 101CANON.\n\n"
-           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 CR2): " +
+               rawAloneText;
+    QTest::newRow("RAW+JPEG pairs")
+        << numbered(1, 12)
+        << QStringList{"100CANON/IMG_0007.JPG", "100CANON/IMG_0007.CR2", "100CANON/IMG_0008.JPG",
+                       "100CANON/IMG_0009.JPG", "100CANON/IMG_0009.CR2", "100CANON/IMG_0009.WAV"}
+        << QStringList{"100CANON/IMG_0007.JPG>PIC00013.JPG", "100CANON/IMG_0007.CR2>PIC00013.CR2",
+                       "100CANON/IMG_0008.JPG>PIC00014.JPG", "100CANON/IMG_0009.JPG>PIC00015.JPG",
+                       "100CANON/IMG_0009.CR2>PIC00015.CR2"}
+        << QStringList() << QStringList{"100CANON/IMG_0009.WAV"}
+        << "3 pictures and 2 raw files (2 CR2) were downloaded from the card's folder "
+           "100CANON.\n\n"
+           "1 other file stayed on the card (1 WAV): only JPEG pictures are downloaded.";
+    QTest::newRow("raw extensions in lower case, a raw file alone")
+        << QStringList()
+        << QStringList{"100NIKON/dsc_0001.jpg", "100NIKON/dsc_0001.nef", "100NIKON/DSC_0002.JPEG",
+                       "100NIKON/dsc_0002.Nef", "101OLYMP/P1000001.JPG", "101OLYMP/p1000001.orf",
+                       "101OLYMP/P1000002.ORF"}
+        << QStringList{"100NIKON/dsc_0001.jpg>PIC00001.JPG",  "100NIKON/dsc_0001.nef>PIC00001.NEF",
+                       "100NIKON/DSC_0002.JPEG>PIC00002.JPG", "100NIKON/dsc_0002.Nef>PIC00002.NEF",
+                       "101OLYMP/P1000001.JPG>PIC00003.JPG",  "101OLYMP/p1000001.orf>PIC00003.ORF"}
+        << QStringList() << QStringList{"101OLYMP/P1000002.ORF"}
+        << "3 pictures and 3 raw files (2 NEF, 1 ORF) were downloaded from the card's folders "
+           "100NIKON and 101OLYMP.\n\n"
+           "1 other file stayed on the card (1 ORF): " +
+               rawAloneText;
+    // A picture without raw files is numbered as it always was, whatever
+    // raw files the folder holds.
+    QTest::newRow("a pair whose raw name is taken takes the next free number")
+        << QStringList{"PIC00012.JPG", "PIC00013.CR2", "PIC00015.CR2"}
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2", "100CANON/IMG_0002.JPG",
+                       "100CANON/IMG_0003.JPG", "100CANON/IMG_0003.DNG"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00014.JPG", "100CANON/IMG_0001.CR2>PIC00014.CR2",
+                       "100CANON/IMG_0002.JPG>PIC00015.JPG", "100CANON/IMG_0003.JPG>PIC00016.JPG",
+                       "100CANON/IMG_0003.DNG>PIC00016.DNG"}
+        << QStringList() << QStringList() << "";
+    QTest::newRow("a raw file that is a link stays, its picture goes")
+        << QStringList()
+        << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2=>../../secret",
+                       "100CANON/IMG_0002.JPG", "100CANON/IMG_0002.CR2"}
+        << QStringList{"100CANON/IMG_0001.JPG>PIC00001.JPG", "100CANON/IMG_0002.JPG>PIC00002.JPG",
+                       "100CANON/IMG_0002.CR2>PIC00002.CR2"}
+        << QStringList{"100CANON/IMG_0001.CR2"} << QStringList()
+        << "2 pictures and 1 raw file (1 CR2) were downloaded from the card's folder 100CANON."
+           "\n\n1 card entry was not downloaded, because it is not a picture file:\n"
+           "100CANON/IMG_0001.CR2 is a link";
     QTest::newRow("folder order, then name order, letter case ignored")
         << QStringList()
         << QStringList{"101_FUJI/DSCF0002.JPG", "100_fuji/dscf0009.jpg", "100_fuji/DSCF0010.JPG",
@@ -642,11 +704,35 @@ void TestDownload::dcfCard_data()
         << QStringList{"100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
         << "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
            "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG pictures are downloaded.";
+    QTest::newRow(".jpeg pictures in any letter case")
+        << QStringList{"PIC00002.JPG"}
+        << QStringList{"100APPLE/IMG_0001.JPEG", "100APPLE/IMG_0002.jpg", "100APPLE/IMG_0003.jpeg",
+                       "100APPLE/IMG_0004.MOV"}
+        << QStringList{"100APPLE/IMG_0001.JPEG>PIC00003.JPG", "100APPLE/IMG_0002.jpg>PIC00004.JPG",
+                       "100APPLE/IMG_0003.jpeg>PIC00005.JPG"}
+        << QStringList() << QStringList{"100APPLE/IMG_0004.MOV"}
+        << "3 pictures were downloaded from the card's folder 100APPLE.\n\n"
+           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
     QTest::newRow("pictures in the card folder: copied as they always were")
         << QStringList{"PIC00005.JPG"}
         << QStringList{"PIC00001.JPG", "IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
         << QStringList{"PIC00001.JPG>PIC00006.JPG"} << QStringList{"IMG_0001.JPG"} << QStringList()
         << "-";
+    QTest::newRow("pictures in the card folder with raw files")
+        << QStringList{"PIC00005.JPG"}
+        << QStringList{"PIC00001.JPG", "PIC00001.CR2", "PIC00002.JPG", "PIC00003.cr2"}
+        << QStringList{"PIC00001.JPG>PIC00006.JPG", "PIC00001.CR2>PIC00006.CR2",
+                       "PIC00002.JPG>PIC00007.JPG"}
+        << QStringList() << QStringList() << "-";
+    // Numbered by name, a pair cannot move to another number: it stays on
+    // the card whole.
+    QTest::newRow("pictures in the card folder, a pair whose raw name is taken")
+        << QStringList{"PIC00005.JPG", "PIC00006.CR2"}
+        << QStringList{"PIC00001.JPG", "PIC00001.CR2", "PIC00002.JPG", "PIC00002.CR2"}
+        << QStringList{"PIC00002.JPG>PIC00007.JPG", "PIC00002.CR2>PIC00007.CR2"}
+        << QStringList{"PIC00001.JPG+PIC00001.CR2"} << QStringList()
+        << "-1 picture was not downloaded, because its new name was taken:\n"
+           "PIC00001.JPG (with PIC00001.CR2): PIC00006.CR2 is already in the folder";
     QTest::newRow("only DCF folders are read")
         << QStringList()
         << QStringList{"10CANON/A.JPG",  "1000CANON/B.JPG",    "099CANON/C.JPG", "100CAN-N/D.JPG",
@@ -697,13 +783,16 @@ void TestDownload::dcfCard_data()
     const QString garbled = fs::fromNative("100CA\xd0ON");
     QTest::newRow("a DCF folder whose name is not UTF-8")
         << QStringList{"PIC00001.JPG"}
-        << QStringList{garbled + "/IMG_0001.JPG", garbled + "/IMG_0001.CR2"}
-        << QStringList{garbled + "/IMG_0001.JPG>PIC00002.JPG"} << QStringList()
-        << QStringList{garbled + "/IMG_0001.CR2"}
-        << "1 picture was downloaded from the card's folder 100CA\\xD0ON.\n\n"
-           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
+        << QStringList{garbled + "/IMG_0001.JPG", garbled + "/IMG_0001.CR2",
+                       garbled + "/MVI_0002.MOV"}
+        << QStringList{garbled + "/IMG_0001.JPG>PIC00002.JPG",
+                       garbled + "/IMG_0001.CR2>PIC00002.CR2"}
+        << QStringList() << QStringList{garbled + "/MVI_0002.MOV"}
+        << "1 picture and 1 raw file (1 CR2) were downloaded from the card's folder "
+           "100CA\\xD0ON.\n\n"
+           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
     // Hundreds of folders would make the message taller than the screen.
-    QStringList manyFolders{"100CANON/IMG_0001.CR2"};
+    QStringList manyFolders{"100CANON/MVI_0001.MOV"};
     QStringList manyCopies;
     for (int i = 0; i < 40; ++i) {
         const QString path = QStringLiteral("%1CANON/IMG_0001.JPG").arg(100 + i);
@@ -712,11 +801,11 @@ void TestDownload::dcfCard_data()
     }
     QTest::newRow("forty DCF folders")
         << QStringList() << manyFolders << manyCopies << QStringList()
-        << QStringList{"100CANON/IMG_0001.CR2"}
+        << QStringList{"100CANON/MVI_0001.MOV"}
         << "40 pictures were downloaded from the card's folders 100CANON, 101CANON, 102CANON, "
            "103CANON, 104CANON, 105CANON, 106CANON, 107CANON, 108CANON, 109CANON, 110CANON, "
            "111CANON, 112CANON, 113CANON, 114CANON and 25 more.\n\n"
-           "1 other file stayed on the card (1 CR2): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
     QTest::newRow("DCF folders with videos only")
         << QStringList{"PIC00004.JPG"}
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
@@ -762,32 +851,39 @@ void TestDownload::dcfCard()
         }
         // What the window does: the card folder's own JPEG files as the file
         // list lists them, else its DCF folders.
-        pictures = cardPictures(f.card(), fs::listFiles(f.card(), JpegPattern).names);
+        pictures = cardPictures(f.card(), fs::listFiles(f.card(), CardPatterns).names);
         outcome = downloadPictures(f.card(), pictures, f.target(),
                                    lastPictureNumberOf(f.target()).number);
         // Readable again from here, for the checks and the clean-up.
     }
-    QCOMPARE(pictures.inDcfFolders(), message != "-");
+    QCOMPARE(pictures.inDcfFolders(), !message.startsWith('-'));
     QCOMPARE(pictures.otherFiles, others);
     QCOMPARE(pictures.complete(), lockedFolders(f.card(), card).isEmpty());
 
-    QStringList newNames;
+    QStringList newNames, newRawNames;
     for (const QString &copy : copies)
-        newNames << copy.section('>', 1);
+        (isRawName(copy.section('>', 0, 0)) ? newRawNames : newNames) << copy.section('>', 1);
     QCOMPARE(outcome.copiedNames, newNames);
+    QCOMPARE(outcome.copiedRawNames, newRawNames);
     QStringList gotSkipped;
     for (const SkippedPicture &s : outcome.skipped)
-        gotSkipped << s.cardName;
+        gotSkipped << QStringList(QStringList{s.cardName} + s.rawNames).join('+');
     QCOMPARE(gotSkipped, skipped);
     QVERIFY(outcome.ok());
-    if (message != "-")
+    if (!message.startsWith('-'))
         QCOMPARE(dcfEndMessage(outcome, pictures), message);
+    else if (message != "-")
+        QCOMPARE(files::skippedMessage(outcome), message.mid(1));
 
-    // Every copy is byte for byte its card file, nothing else appeared, and
-    // the card is as it was.
+    // Every copy is byte for byte its card file with its time, nothing else
+    // appeared, and the card is as it was.
     auto expected = targetBefore;
-    for (const QString &copy : copies)
+    for (const QString &copy : copies) {
         expected.insert(copy.section('>', 1), cardBefore.value(copy.section('>', 0, 0)));
+        struct stat st;
+        QVERIFY(fs::statPath(platform::joinPath(f.target(), copy.section('>', 1)), &st));
+        QCOMPARE(qint64(st.st_mtime), qint64(CardTime));
+    }
     QCOMPARE(snapshot(f.target()), expected);
     QCOMPARE(treeSnapshot(f.card()), cardBefore);
 }
@@ -807,6 +903,8 @@ void TestDownload::cardFolderOfRoot_data()
         << QStringList{"AVF_INFO/AVIN0001.BNP", "dcim/100msdcf/dsc00001.jpg"} << "dcim";
     QTest::newRow("a first folder with pictures of its own")
         << QStringList{"ALBUM/PIC00001.JPG", "DCIM/100CANON/IMG_0001.JPG"} << "ALBUM";
+    QTest::newRow("a first folder with .jpeg pictures of its own")
+        << QStringList{"ALBUM/PIC00001.jpeg", "DCIM/100CANON/IMG_0001.JPG"} << "ALBUM";
     QTest::newRow("a first folder with DCF folders of its own")
         << QStringList{"BACKUP/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0002.JPG"} << "BACKUP";
     QTest::newRow("no DCIM beside an empty first folder")

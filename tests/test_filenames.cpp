@@ -304,8 +304,8 @@ class TestFileNames : public QObject
         for (const QByteArray &name : names)
             QVERIFY(writeRaw(rawPath(card, name), "card " + name));
 
-        const files::DownloadOutcome outcome =
-            files::downloadPictures(card, fs::listFiles(card, files::JpegPattern).names, target, 0);
+        const files::DownloadOutcome outcome = files::downloadPictures(
+            card, fs::listFiles(card, files::CardPatterns).names, target, 0);
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(rawContents(target), (Contents{{"PIC00001.JPG", "card " + names[0]},

@@ -43,25 +43,42 @@ class TestListing : public QObject
 
     void wildcardsMatchWithoutRegardToCase_data()
     {
-        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("*.jpg") << "*.jpg"
+        QTest::newRow("*.jpg") << QStringList{"*.jpg"}
                                << QStringList{"a.b.JPG", "PIC00001.JPG", "x.jpg.jpg", "ä.jpg",
                                               "Ä2.jpg"};
-        QTest::newRow("PIC*.JPG") << "PIC*.JPG" << QStringList{"PIC00001.JPG"};
-        QTest::newRow("?.jpg") << "?.jpg" << QStringList{"ä.jpg"};
-        QTest::newRow("*") << "*" << QStringList{"a.b.JPG", "jpg",   "PIC00001.JPG", "x.jpg.jpg",
-                                                 "x.jpgx",  "ä.jpg", "Ä2.jpg"};
+        QTest::newRow("PIC*.JPG") << QStringList{"PIC*.JPG"} << QStringList{"PIC00001.JPG"};
+        QTest::newRow("?.jpg") << QStringList{"?.jpg"} << QStringList{"ä.jpg"};
+        QTest::newRow("*") << QStringList{"*"}
+                           << QStringList{"a.b.JPG", "b.JPEG", "c.jpeg.txt",   "d.jpe",
+                                          "e.Jpeg",  "jpg",    "PIC00001.JPG", "x.jpg.jpg",
+                                          "x.jpgx",  "ä.jpg",  "Ä2.jpg"};
+        QTest::newRow("the pictures")
+            << fs::picturePatterns() << QStringList{"a.b.JPG",   "b.JPEG", "e.Jpeg", "PIC00001.JPG",
+                                                    "x.jpg.jpg", "ä.jpg",  "Ä2.jpg"};
+        QTest::newRow("none") << QStringList() << QStringList();
     }
     void wildcardsMatchWithoutRegardToCase()
     {
-        QFETCH(QString, pattern);
+        QFETCH(QStringList, patterns);
         QFETCH(QStringList, names);
         QTemporaryDir tmp;
-        for (const char *name :
-             {"a.b.JPG", "ä.jpg", "Ä2.jpg", "PIC00001.JPG", "x.jpg.jpg", "x.jpgx", "jpg"})
+        const char *const all[] = {"a.b.JPG",    "ä.jpg",  "Ä2.jpg", "PIC00001.JPG",
+                                   "x.jpg.jpg",  "x.jpgx", "jpg",    "b.JPEG",
+                                   "c.jpeg.txt", "d.jpe",  "e.Jpeg"};
+        for (const char *name : all)
             QVERIFY(testing::writeBytes(tmp.filePath(QString::fromUtf8(name)), "x"));
-        QCOMPARE(fs::listFiles(tmp.path(), pattern).names, names);
+        QCOMPARE(fs::listFiles(tmp.path(), patterns).names, names);
+        // A name alone, or with its folder, is a picture exactly when the
+        // file list lists it.
+        if (patterns == fs::picturePatterns()) {
+            for (const char *name : all) {
+                const QString n = QString::fromUtf8(name);
+                QCOMPARE(fs::isPictureName(n), names.contains(n));
+                QCOMPARE(fs::isPictureName(tmp.filePath(n)), names.contains(n));
+            }
+        }
     }
 
     void folderThatCannotBeListedGivesTheReason_data()

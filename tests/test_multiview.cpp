@@ -21,7 +21,8 @@ namespace {
 const QColor Bright(255, 0, 0);
 const QColor Dark(192, 0, 0);
 
-// Entry i of the folder: P00.jpg, P01.jpg ...; landscape when i is even,
+// Entry i of the folder: P00.jpg, P01.jpeg, P02.JPEG, P03.jpg ... (a phone
+// writes ".jpeg" as often as a camera ".JPG"); landscape when i is even,
 // portrait when i is odd, square every fifth.
 enum class Kind { Landscape, Portrait, Square };
 Kind kindOf(int i)
@@ -32,7 +33,8 @@ Kind kindOf(int i)
 }
 QString nameOf(int i)
 {
-    return QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    static const char *const extensions[] = {".jpg", ".jpeg", ".JPEG"};
+    return QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')) + QLatin1String(extensions[i % 3]);
 }
 
 void makePictures(Harness &h, int n)

@@ -86,7 +86,7 @@ void listsOnTarget(Harness &h, Roriruv1 &w)
     QCOMPARE(w.Dir1->path(), h.pictures());
     QCOMPARE(w.File1->path(), h.pictures());
     QCOMPARE(w.Drive1->drive(), h.root());
-    QCOMPARE(w.File1->entries(), fs::listFiles(h.pictures(), QStringLiteral("*.jpg")).names);
+    QCOMPARE(w.File1->entries(), fs::listFiles(h.pictures(), fs::picturePatterns()).names);
     QVERIFY(panelShown(w));
     QVERIFY(!w.Frame1->isHidden());
 }

@@ -14,11 +14,12 @@ namespace {
 
 const QColor Green(0, 200, 0), Blue(0, 0, 200), Yellow(200, 200, 0);
 
-// A.jpg green, B.jpg blue, C.jpg yellow, all landscape.
+// A.jpg green, B.jpeg blue, C.JPEG yellow, all landscape: the names a
+// camera and a phone write.
 bool writePictures(const QString &folder)
 {
     const std::pair<const char *, QColor> pictures[] = {
-        {"A.jpg", Green}, {"B.jpg", Blue}, {"C.jpg", Yellow}};
+        {"A.jpg", Green}, {"B.jpeg", Blue}, {"C.JPEG", Yellow}};
     for (const auto &[name, colour] : pictures) {
         QImage picture(800, 600, QImage::Format_RGB32);
         picture.fill(colour);
@@ -67,7 +68,8 @@ class XTestDesktop : public QObject
         QTemporaryDir dir, elsewhere;
         QVERIFY(writePictures(dir.path()));
         xtest::Program program;
-        QVERIFY2(program.start(elsewhere.path(), {dir.filePath("B.jpg")}), qPrintable(program.why));
+        QVERIFY2(program.start(elsewhere.path(), {dir.filePath("B.jpeg")}),
+                 qPrintable(program.why));
         origin = program.origin;
         id = program.id;
         QVERIFY2(frameShows(Blue), "the picture named is not shown");
