@@ -140,7 +140,7 @@ void FolderList::fill(const QStringList &subfolders)
     setCurrentRow(int(chain.size()) - 1);
 }
 
-FileList::FileList(QWidget *parent) : QListWidget(parent)
+FileList::FileList(QWidget *parent) : QListWidget(parent), m_patterns(platform::picturePatterns())
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -153,9 +153,9 @@ void FileList::setPath(const QString &folder)
     refresh();
 }
 
-void FileList::setPattern(const QString &pattern)
+void FileList::setPatterns(const QStringList &patterns)
 {
-    m_pattern = pattern;
+    m_patterns = patterns;
     refresh();
 }
 
@@ -166,7 +166,7 @@ void FileList::refresh()
     m_entries.clear();
     m_error.clear();
     if (!m_path.isEmpty()) {
-        platform::Listing listing = platform::listFiles(m_path, m_pattern);
+        platform::Listing listing = platform::listFiles(m_path, m_patterns);
         m_entries = std::move(listing.names);
         m_error = listing.error;
         if (!m_error.isEmpty())

@@ -80,8 +80,10 @@ class FileList : public QListWidget
     explicit FileList(QWidget *parent);
     QString path() const { return m_path; }
     void setPath(const QString &folder);
-    QString pattern() const { return m_pattern; }
-    void setPattern(const QString &pattern);
+    // The wildcards whose names are listed: every kind of picture at start
+    // (platform::picturePatterns()).
+    QStringList patterns() const { return m_patterns; }
+    void setPatterns(const QStringList &patterns);
     // Reads the folder again. A folder that cannot be listed lists nothing;
     // error() says why, and the reason is logged.
     void refresh();
@@ -99,7 +101,7 @@ class FileList : public QListWidget
 
   private:
     QString m_path;
-    QString m_pattern = QStringLiteral("*.jpg");
+    QStringList m_patterns;
     QStringList m_entries;
     QString m_error;
 };

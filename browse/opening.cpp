@@ -13,6 +13,7 @@
 #include "app/roriruv1.h"
 #include "browse/lists.h"
 #include "platform/filenames.h"
+#include "platform/listing.h"
 
 namespace app {
 
@@ -37,8 +38,8 @@ bool isFolder(const QString &path)
 }
 
 // The folder or picture a drag carries: its first item, when that is a local
-// folder or a file the file list could list (a JPEG by its name, as the
-// list's "*.jpg" has it). Empty for anything else.
+// folder or a file the file list could list (a picture by its name, as the
+// list's patterns have it). Empty for anything else.
 QString draggedPlace(const QMimeData *data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
@@ -46,8 +47,7 @@ QString draggedPlace(const QMimeData *data)
     const QString path = localPath(data->urls().constFirst());
     if (path.isEmpty())
         return {};
-    if (isFolder(path) || (platform::isRegularFile(path) &&
-                           path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)))
+    if (isFolder(path) || (platform::isRegularFile(path) && platform::isPictureName(path)))
         return path;
     return {};
 }

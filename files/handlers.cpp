@@ -94,10 +94,12 @@ void Roriruv1::DownloadFromCard()
     S.SavedFilePath = File1->path();
     S.SavedDirPath = Dir1->path();
 
-    File1->setPattern(files::PicturePattern);
+    File1->setPatterns({files::PicturePattern});
     const QString targetUnread = File1->error();
     const files::LastNumber last = files::lastPictureNumber(File1->entries());
-    File1->setPattern(files::JpegPattern);
+    // The file list lists every picture again; the download takes the card's
+    // JPEG pictures from it.
+    File1->setPatterns(platform::picturePatterns());
     if (!targetUnread.isEmpty()) {
         // Its last picture is unknown: the copies could not carry on its
         // numbering.
@@ -181,7 +183,12 @@ void Roriruv1::DownloadFromCard()
 
     // A card folder without pictures of its own may hold today's DCF folders
     // (DCIM/100CANON): then their pictures are copied, numbered in order.
-    const files::CardPictures pictures = files::cardPictures(Dir1->path(), File1->entries());
+    // The card folder's own pictures are its JPEG files; the file list also
+    // lists its other kinds.
+    QStringList cardJpegs = File1->entries();
+    cardJpegs.removeIf(
+        [](const QString &name) { return !platform::matchesAny(name, {files::JpegPattern}); });
+    const files::CardPictures pictures = files::cardPictures(Dir1->path(), cardJpegs);
     if (!pictures.error.isEmpty()) {
         fail(unreadable(cardFolderText, pictures.error));
         return;

@@ -97,7 +97,23 @@ template <typename Name> Listing listing(const QString &folder, bool sorted, Nam
 
 } // namespace
 
-Listing listFiles(const QString &folder, const QString &pattern)
+QStringList picturePatterns()
+{
+    return QStringList{QStringLiteral("*.jpg")} + HeifPatterns;
+}
+
+bool matchesAny(const QString &name, const QStringList &patterns)
+{
+    return std::any_of(patterns.cbegin(), patterns.cend(),
+                       [&](const QString &p) { return matchesWildcard(name, p); });
+}
+
+bool isPictureName(const QString &name)
+{
+    return matchesAny(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1), picturePatterns());
+}
+
+Listing listFiles(const QString &folder, const QStringList &patterns)
 {
     // One pass over the folder. Only regular files are listed, and a link only
     // when its target is one: FIFOs, sockets, devices, links to them and broken
@@ -109,7 +125,7 @@ Listing listFiles(const QString &folder, const QString &pattern)
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return QString();
         QString name = fromNative(e->d_name);
-        if (!matchesWildcard(name, pattern))
+        if (!matchesAny(name, patterns))
             return QString();
         struct stat st;
         if (type != DT_REG && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))

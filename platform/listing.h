@@ -27,11 +27,32 @@ struct Listing {
     bool containsIgnoringCase(const QString &name) const;
 };
 
+// HEIF pictures (the HEIC files of phones) by their names: "*.heic" and
+// "*.heif", in any letter case.
+inline const QStringList HeifPatterns = {QStringLiteral("*.heic"), QStringLiteral("*.heif")};
+
+// The patterns of every kind of picture the lists take: the file list, and
+// so the multi view, the slide show, the command line and drops. The one
+// place where a kind of picture joins the lists.
+QStringList picturePatterns();
+
+// Whether `name` (a file name or a path) is listed as a picture: it matches
+// one of picturePatterns().
+bool isPictureName(const QString &name);
+
+// Whether `name` matches one of the wildcards `patterns` ("*.jpg",
+// "PIC*.JPG") without regard to letter case.
+bool matchesAny(const QString &name, const QStringList &patterns);
+
 // Names of the regular files of `folder` (symbolic links to regular files
-// included; links to anything else left out) that match the wildcard
-// `pattern` ("*.jpg", "PIC*.JPG") without regard to letter case, sorted by
-// name ignoring case.
-Listing listFiles(const QString &folder, const QString &pattern);
+// included; links to anything else left out) that match one of the
+// wildcards `patterns` ("*.jpg", "PIC*.JPG") without regard to letter case,
+// sorted by name ignoring case.
+Listing listFiles(const QString &folder, const QStringList &patterns);
+inline Listing listFiles(const QString &folder, const QString &pattern)
+{
+    return listFiles(folder, QStringList{pattern});
+}
 
 // Names of the subfolders of `folder` (links to folders included), sorted by
 // name ignoring case.
