@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include <cstdio>
+
 #include "app/commandline.h"
 #include "app/platformchoice.h"
 #include "app/roriruv1.h"
 #include "details/memofile.h"
 #include "platform/desktopplatform.h"
+#include "platform/filenames.h"
 #include "platform/fileops.h"
+#include "platform/listing.h"
 #include "platform/picture.h"
 
 int main(int argc, char *argv[])
@@ -34,7 +38,15 @@ int main(int argc, char *argv[])
     app::Roriruv1 window(desktop);
     window.move(0, 0);
     window.show();
-    if (!picture.isEmpty())
-        window.showPictureFile(picture);
+    if (!picture.isEmpty() && !window.showPictureFile(picture)) {
+        // A picture whose name the file list does not take (a JPEG named
+        // x.dat) would leave an empty screen with no word of why.
+        const QString why =
+            QStringLiteral("tarvo: cannot show \u2018%1\u2019: only %2 files are shown\n")
+                .arg(platform::displayName(picture),
+                     platform::picturePatterns().join(QStringLiteral(", ")));
+        std::fputs(why.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     return application.exec();
 }

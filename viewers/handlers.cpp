@@ -181,8 +181,8 @@ void Roriruv1::Command8_Click()
         S.CurrentPicture = batch.take(i - start);
         S.ThumbOrientation = platform::orientationOf(S.CurrentPicture);
         const int k = i - start;
-        // A file that is not a picture (any more) leaves its cell empty.
-        if (!S.CurrentPicture.isNull())
+        // A file that cannot be shown (any more) says why in its cell.
+        if (!S.CurrentPicture.isNull() || !S.CurrentPicture.problem.isEmpty())
             (S.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])->setPicture(S.CurrentPicture);
         m.Label1[k]->setCaption(firstCharacters(platform::displayName(File1->entry(i)), 8));
         S.CurrentPicture = {};
