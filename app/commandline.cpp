@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "fs/filenames.h"
+#include "pictures/loader.h"
 #include "platform/platform.h"
 
 #ifndef TARVO_VERSION
@@ -108,8 +109,17 @@ int handleCommandLine(int argc, char **argv, QString *picture)
     CommandLineResult r = parseCommandLine(args, QStringLiteral(TARVO_VERSION));
     if (r.run && !r.place.isEmpty()) {
         const EnteredPlace entered = enterPlace(r.place);
-        if (entered.ok) {
+        // A picture named must be one by its bytes, whatever its name says.
+        const QString notAPicture = entered.ok && !entered.picture.isEmpty()
+                                        ? pictures::notAPictureReason(entered.picture)
+                                        : QString();
+        if (entered.ok && notAPicture.isEmpty()) {
             *picture = entered.picture;
+        } else if (entered.ok) {
+            r.run = false;
+            r.exitCode = 1;
+            r.err = QStringLiteral("tarvo: cannot open \u2018%1\u2019: %2\n")
+                        .arg(fs::displayName(r.place), notAPicture);
         } else {
             r.run = false;
             r.exitCode = 1;

@@ -32,7 +32,8 @@ EnteredPlace enterPlace(const QString &place);
 
 // Parses argv and enters the place named, before any window or display is
 // touched. Returns -1 to go on (with the picture to show, if any), else the
-// exit code after printing.
+// exit code after printing. A picture named that is none by its first bytes
+// (pictures::notAPictureReason()) ends the program with 1 and the reason.
 int handleCommandLine(int argc, char **argv, QString *picture);
 
 } // namespace app

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include <cstdio>
+
 #include "app/commandline.h"
 #include "app/platformchoice.h"
 #include "app/roriruv1.h"
 #include "details/memofile.h"
+#include "fs/filenames.h"
 #include "fs/fileops.h"
+#include "fs/listing.h"
 #include "pictures/loader.h"
 #include "platform/desktopplatform.h"
 
@@ -34,7 +38,14 @@ int main(int argc, char *argv[])
     app::Roriruv1 window(desktop);
     window.move(0, 0);
     window.show();
-    if (!picture.isEmpty())
-        window.showPictureFile(picture);
+    if (!picture.isEmpty() && !window.showPictureFile(picture)) {
+        // A picture whose name the file list does not take (a JPEG named
+        // x.dat) would leave an empty screen with no word of why.
+        const QString why =
+            QStringLiteral("tarvo: cannot show \u2018%1\u2019: only %2 files are shown\n")
+                .arg(fs::displayName(picture), fs::picturePatterns().join(QStringLiteral(", ")));
+        std::fputs(why.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     return application.exec();
 }

@@ -154,8 +154,9 @@ void Roriruv1::Command2_Click(int Index)
     setAccessLamp(AccessLampReading);
     ClearDisplay();
     state.CurrentPicturePath = fullPathOf(state.CurrentIndex);
-    // A picture that cannot be loaded leaves both frames empty; the title
-    // line still names the file, so later buttons act on what is shown.
+    // A picture that cannot be loaded leaves both frames without a picture,
+    // the portrait frame saying why; the title line still names the file,
+    // so later buttons act on what is shown.
     state.CurrentPicture =
         Pictures.load(state.CurrentPicturePath, pictures::LargestView, devicePixelRatioF());
     state.Orientation = pictures::orientationOf(state.CurrentPicture);

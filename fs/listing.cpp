@@ -99,7 +99,7 @@ template <typename Name> Listing listing(const QString &folder, bool sorted, Nam
 
 QStringList picturePatterns()
 {
-    return JpegPatterns;
+    return JpegPatterns + HeifPatterns;
 }
 
 bool matchesAny(const QString &name, const QStringList &patterns)

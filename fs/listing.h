@@ -29,6 +29,9 @@ struct Listing {
 
 // JPEG pictures by their names: "*.jpg" and "*.jpeg", in any letter case.
 inline const QStringList JpegPatterns = {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")};
+// HEIF pictures (the HEIC files of phones) by their names: "*.heic" and
+// "*.heif", in any letter case.
+inline const QStringList HeifPatterns = {QStringLiteral("*.heic"), QStringLiteral("*.heif")};
 
 // The patterns of every kind of picture the lists take: the file list, and
 // so the multi view, the slide show, the command line and drops. The one

@@ -345,6 +345,92 @@ QString megabytes(qint64 bytes)
     return QString::number(ceilDiv(bytes, 1 << 20));
 }
 
+// The words on the screen where a picture cannot be shown.
+QString formatName(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Jpeg:
+        return QStringLiteral("JPEG");
+    case PictureFormat::Gif:
+        return QStringLiteral("GIF");
+    case PictureFormat::None:
+        break;
+    }
+    return QStringLiteral("The");
+}
+
+QString damaged(PictureFormat format)
+{
+    return QStringLiteral("%1 picture is damaged").arg(formatName(format));
+}
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("Too large to show: %1 \u00D7 %2").arg(size.width()).arg(size.height());
+}
+
+QString unreadable(const fs::OpenedFile &opened)
+{
+    return opened.notAFile.isEmpty() ? QStringLiteral("Unreadable: ") + opened.error
+                                     : QStringLiteral("Not a file: ") + opened.notAFile;
+}
+
+const QString NotAPicture = QStringLiteral("Not a picture");
+const QString EmptyFile = QStringLiteral("Empty file");
+
+// Whether the first bytes of a file begin a HEIF file: an ISO media file
+// type box that names a HEIF brand, as its major brand or a compatible one.
+bool looksLikeHeif(const QByteArray &head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    const qint64 boxSize = (qint64(uchar(head[0])) << 24) | (uchar(head[1]) << 16) |
+                           (uchar(head[2]) << 8) | uchar(head[3]);
+    if (boxSize < 16)
+        return false;
+    static const QList<QByteArray> brands = {"heic", "heix", "heim", "heis", "hevc",
+                                             "hevx", "hevm", "hevs", "mif1", "msf1"};
+    const qsizetype end = std::min<qsizetype>(head.size(), boxSize);
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+        if (brands.contains(head.mid(at, 4)))
+            return true;
+    }
+    return false;
+}
+
+// What a file's first bytes say it is.
+enum class Sniffed { Empty, Jpeg, Gif, Heif, Other };
+
+Sniffed sniff(const QByteArray &head)
+{
+    if (head.isEmpty())
+        return Sniffed::Empty;
+    if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3)))
+        return Sniffed::Jpeg;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return Sniffed::Gif;
+    if (looksLikeHeif(head))
+        return Sniffed::Heif;
+    return Sniffed::Other;
+}
+
+// Up to the first `size` bytes of an open file.
+QByteArray headOf(int fd, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 } // namespace
 
 Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
@@ -412,6 +498,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     fs::OpenedFile opened = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
     if (!opened.ok()) {
         plan.refusal = opened.error;
+        plan.problem = unreadable(opened);
         return plan;
     }
     const struct stat &st = opened.info;
@@ -419,6 +506,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     source->fd = std::move(opened.fd);
     if (st.st_size == 0) {
         plan.refusal = QStringLiteral("empty file");
+        plan.problem = EmptyFile;
         return plan;
     }
     source->rewind();
@@ -435,6 +523,9 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     else {
         plan.refusal = format.isEmpty() ? QStringLiteral("not a picture: ") + reader.errorString()
                                         : QStringLiteral("a %1 picture, not a JPEG or GIF")
+                                              .arg(QString::fromLatin1(format.toUpper()));
+        plan.problem = format.isEmpty() ? NotAPicture
+                                        : QStringLiteral("A %1 picture, not a JPEG")
                                               .arg(QString::fromLatin1(format.toUpper()));
         return plan;
     }
@@ -467,6 +558,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
                            ? QStringLiteral("claims a size of %1 pixels").arg(sizeText(plan.stored))
                            : QStringLiteral("%1 header cut short or damaged")
                                  .arg(QString::fromLatin1(format.toUpper()));
+        plan.problem = plan.stored.isValid() ? tooLarge(plan.stored) : damaged(plan.format);
         return plan;
     }
     const QImageIOHandler::Transformations turn = reader.transformation();
@@ -485,18 +577,21 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         const qint64 bytes = gifDecodeBytes(file, plan.stored);
         if (bytes < 0) {
             plan.refusal = QStringLiteral("GIF header cut short or damaged");
+            plan.problem = damaged(plan.format);
             return plan;
         }
         const qint64 cost = bytes + (plan.scale > 1 ? qint64(kept.width()) * kept.height() * 4 : 0);
-        if (cost > DecodeBudget || !fitsDecodeLimit(plan.stored))
+        if (cost > DecodeBudget || !fitsDecodeLimit(plan.stored)) {
             plan.refusal = overBudget.arg(sizeText(plan.stored), megabytes(cost));
-        else
+            plan.problem = tooLarge(plan.stored);
+        } else
             plan.cost = cost;
         return plan;
     }
 
     if (!segments.readable) {
         plan.refusal = QStringLiteral("JPEG header cut short or damaged");
+        plan.problem = damaged(plan.format);
         return plan;
     }
     const qint64 coefficients = jpegCoefficientBytes(segments, plan.stored);
@@ -521,6 +616,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         plan.scale *= 2;
     if (!fits(plan.scale)) {
         plan.refusal = overBudget.arg(sizeText(plan.stored), megabytes(costAt(plan.scale)));
+        plan.problem = tooLarge(plan.stored);
         return plan;
     }
     plan.fullAfter = plan.scale > 1 && fits(1);
@@ -579,7 +675,9 @@ Picture decodePicture(const DecodePlan &plan)
         qCWarning(lcLoader).noquote()
             << "cannot show" << QFile::decodeName(plan.path) << "-"
             << (plan.refusal.isEmpty() ? QStringLiteral("not planned") : plan.refusal);
-        return {};
+        Picture refused;
+        refused.problem = plan.problem.isEmpty() ? NotAPicture : plan.problem;
+        return refused;
     }
     DecodePlan::Source &source = *plan.source;
     const bool jpeg = plan.format == PictureFormat::Jpeg;
@@ -594,7 +692,9 @@ Picture decodePicture(const DecodePlan &plan)
     if (image.isNull()) {
         qCWarning(lcLoader).noquote()
             << "cannot show" << QFile::decodeName(plan.path) << "- decoder:" << error;
-        return {};
+        Picture failed;
+        failed.problem = damaged(plan.format);
+        return failed;
     }
     if (!jpeg && plan.scale > 1) {
         image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
@@ -621,6 +721,24 @@ QByteArray exifBytes(const DecodePlan &plan)
     if (!plan.source || plan.exifSize <= 0)
         return {};
     return HeaderFile(plan.source->fd.get()).read(plan.exifOffset, int(plan.exifSize));
+}
+
+QString notAPictureReason(const QString &path)
+{
+    const fs::OpenedFile opened = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
+    if (!opened.ok())
+        return unreadable(opened);
+    switch (sniff(headOf(opened.fd.get(), 64))) {
+    case Sniffed::Empty:
+        return EmptyFile;
+    case Sniffed::Other:
+        return NotAPicture;
+    case Sniffed::Jpeg:
+    case Sniffed::Gif:
+    case Sniffed::Heif:
+        break;
+    }
+    return {};
 }
 
 Picture loadPicture(const QString &path, QSize largestView, qreal devicePixelRatio)

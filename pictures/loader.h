@@ -32,6 +32,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcLoader)
 
 struct Picture {
     QImage image;
+    // Why there is no picture, in a few words for the place where it would
+    // be shown ("Empty file", "JPEG picture is damaged"); empty when there
+    // is one, or when none was asked for.
+    QString problem;
     // Size of the upright, full-size picture in hundredths of a millimetre
     // (its pixels at 96 dpi), whatever size `image` was decoded at.
     qint32 widthHmm = 0;
@@ -91,6 +95,8 @@ struct DecodePlan {
     // Why the picture will not load, in words for the log; empty when it
     // will.
     QString refusal;
+    // The same in a few words for the screen (Picture::problem).
+    QString problem;
 
     bool willLoad() const { return refusal.isEmpty(); }
 
@@ -114,6 +120,12 @@ Picture decodePicture(const DecodePlan &plan);
 // The Exif segment's payload of a planned JPEG, read from the open file;
 // empty when it has none.
 QByteArray exifBytes(const DecodePlan &plan);
+
+// Why the file at `path` is no picture the loader reads, judged from its
+// first bytes alone (a JPEG, GIF or HEIF file begins as one, whatever its
+// name says), in the words of Picture::problem; empty when it begins as
+// one. A picture whose later bytes are damaged passes.
+QString notAPictureReason(const QString &path);
 
 // planPicture() and decodePicture() in one: a file that is missing,
 // unreadable, not a regular file, not a JPEG or GIF, claims absurd

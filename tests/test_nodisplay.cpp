@@ -132,6 +132,27 @@ class TestNoDisplay : public QObject
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"runtime"});
     }
+
+    // A file named that is no picture by its bytes ends the program before
+    // any display is looked for, with 1 and one line of why.
+    void notAPictureNamed()
+    {
+        QTemporaryDir tmp;
+        QFile png(tmp.filePath("x.png"));
+        QVERIFY(png.open(QIODevice::WriteOnly));
+        png.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+        png.close();
+        QProcess program;
+        program.setWorkingDirectory(tmp.path());
+        program.start(TARVO_PROGRAM, {QStringLiteral("x.png")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+                 QStringLiteral("tarvo: cannot open \u2018x.png\u2019: Not a picture\n"));
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNoDisplay)

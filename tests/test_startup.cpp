@@ -15,6 +15,7 @@
 #include "app/commandline.h"
 #include "app/platformchoice.h"
 #include "fs/filenames.h"
+#include "pictures/loader.h"
 #include "support/rawnames.h"
 
 namespace {
@@ -138,8 +139,9 @@ class TestStartup : public QObject
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics")));
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("locked")));
         QVERIFY(::mkdir(top + "/caf\xe9", 0755) == 0);
+        // The start of a JPEG: a picture by its bytes.
         for (const char *file : {"pics/P1.jpg", "P1.jpg", "caf\xe9/P\xff.jpg"})
-            QVERIFY(testing::writeRaw(top + '/' + file, "x"));
+            QVERIFY(testing::writeRaw(top + '/' + file, QByteArray("\xFF\xD8\xFF\xE0", 4)));
         QVERIFY(
             QFile::setPermissions(tmp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner));
         const bool root = ::geteuid() == 0;
@@ -166,6 +168,48 @@ class TestStartup : public QObject
         QCOMPARE(shown.isEmpty(), picture.isEmpty());
         if (!picture.isEmpty())
             QCOMPARE(realPath(fs::toNative(shown)), top + '/' + picture);
+    }
+
+    // A picture named is judged by its first bytes, not its name: what is
+    // no picture at all ends the program with 1 and the reason on one line;
+    // a picture whose later bytes are damaged is opened (it shows why).
+    void namedPictureByItsBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // empty: opened
+
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        const QByteArray heic("\0\0\0\x18"
+                              "ftypheic\0\0\0\0mif1heic",
+                              24);
+        QTest::newRow("PNG") << "x.png" << png << "Not a picture";
+        QTest::newRow("PNG named .jpg") << "x.jpg" << png << "Not a picture";
+        QTest::newRow("text named .heic") << "x.heic" << QByteArray("text\n") << "Not a picture";
+        QTest::newRow("empty") << "x.jpg" << QByteArray() << "Empty file";
+        QTest::newRow("JPEG cut short") << "x.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0", 5) << "";
+        QTest::newRow("HEIC header only") << "x.heic" << heic << "";
+        QTest::newRow("HEIC named .jpg") << "x.jpg" << heic << "";
+        QTest::newRow("GIF") << "x.jpg" << QByteArray("GIF89a\1\0\1\0") << "";
+    }
+
+    void namedPictureByItsBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp;
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(testing::writeRaw(QFile::encodeName(tmp.filePath(name)), bytes));
+        QByteArray program("tarvo");
+        QByteArray place = QFile::encodeName(tmp.filePath(name));
+        char *argv[] = {program.data(), place.data(), nullptr};
+        QString shown;
+        const int code = app::handleCommandLine(2, argv, &shown);
+        QVERIFY(QDir::setCurrent(oldCwd));
+        QCOMPARE(code, reason.isEmpty() ? -1 : 1);
+        QCOMPARE(shown.isEmpty(), !reason.isEmpty());
+        QCOMPARE(pictures::notAPictureReason(tmp.filePath(name)), reason);
     }
 
     void platform_data()

@@ -181,8 +181,8 @@ void Roriruv1::Command8_Click()
         state.CurrentPicture = batch.take(i - start);
         state.ThumbOrientation = pictures::orientationOf(state.CurrentPicture);
         const int k = i - start;
-        // A file that is not a picture (any more) leaves its cell empty.
-        if (!state.CurrentPicture.isNull())
+        // A file that cannot be shown (any more) says why in its cell.
+        if (!state.CurrentPicture.isNull() || !state.CurrentPicture.problem.isEmpty())
             (state.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])
                 ->setPicture(state.CurrentPicture);
         m.Label1[k]->setCaption(firstCharacters(fs::displayName(File1->entry(i)), 8));

@@ -253,6 +253,7 @@ void ImageBox::setPicture(const pictures::Picture &picture)
     m_picture = picture;
     m_doubled = QImage();
     m_scaled = QPixmap();
+    setAccessibleDescription(reason());
     update();
 }
 
@@ -281,10 +282,37 @@ QRect pictureArea(QSize box, const pictures::Picture &picture)
                  fitted);
 }
 
+namespace {
+const QColor ReasonPlate(24, 24, 24);
+} // namespace
+
+void ImageBox::paintReason(QPainter &p, const QString &text)
+{
+    // White on a dark plate: readable on the grey camera screen, on a
+    // window's face and on whatever the desktop shows behind.
+    const int margin = std::max(2, fontMetrics().height() / 4);
+    const QRect room = rect().adjusted(margin, margin, -margin, -margin);
+    if (room.isEmpty())
+        return;
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    const QRect used = p.fontMetrics().boundingRect(room, flags, text) & room;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ReasonPlate);
+    p.drawRoundedRect(used.adjusted(-margin, -margin, margin, margin) & rect(), margin, margin);
+    p.setPen(Qt::white);
+    p.drawText(room, flags, text);
+}
+
 void ImageBox::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull()) {
+        if (!m_picture.problem.isEmpty()) {
+            QPainter p(this);
+            paintReason(p, m_picture.problem);
+        }
         return;
+    }
     QPainter p(this);
     const qreal dpr = devicePixelRatioF();
     const QImage &image = dpr > 1 && !m_doubled.isNull() ? m_doubled : m_picture.image;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -178,9 +179,13 @@ class ImageBox : public QWidget
     ImageBox(Fit fit, QWidget *parent);
 
     // The box shares the picture (QImage is implicitly shared); an empty
-    // picture clears it.
+    // picture clears it. A picture that could not be shown shows its
+    // problem instead, in the box's font on a dark plate, centred; the
+    // text is also the box's accessible description.
     void setPicture(const pictures::Picture &picture);
     const pictures::Picture &picture() const { return m_picture; }
+    // The problem shown in place of the picture; empty while it shows one.
+    QString reason() const { return m_picture.isNull() ? m_picture.problem : QString(); }
     // Shows a piece of the artwork, sharp at every device pixel ratio.
     void setArtwork(const Artwork &artwork);
     bool isEmpty() const { return m_picture.isNull(); }
@@ -196,6 +201,7 @@ class ImageBox : public QWidget
     void mouseMoveEvent(QMouseEvent *event) override;
 
   private:
+    void paintReason(QPainter &p, const QString &text);
     Fit m_fit;
     pictures::Picture m_picture;
     QImage m_doubled; // the artwork's double-size copy, if any

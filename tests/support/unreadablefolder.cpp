@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -63,6 +64,17 @@ UnreadableFolder::UnreadableFolder(const QString &path) : m_path(path)
         m_capabilitiesTaken = setEffective(data, lowered);
     }
 
+    if (!S_ISDIR(st.st_mode)) {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            m_why = QStringLiteral("permissions do not stop this process from reading a file");
+        } else if (errno != EACCES) {
+            m_why = QStringLiteral("reading a file without permission fails with %1, not EACCES")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return;
+    }
     DIR *dir = ::opendir(native.constData());
     if (dir) {
         ::closedir(dir);

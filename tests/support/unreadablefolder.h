@@ -3,8 +3,9 @@
 // A folder that cannot be listed, also by a test that runs as root: its
 // permissions are taken away, and the thread that makes the object loses
 // the capabilities that let root pass over permissions (capabilities belong
-// to a thread, so the program's worker threads keep theirs). Listing the
-// folder then fails with EACCES as it does for any user.
+// to a thread, so the program's worker threads keep theirs; threads it
+// starts later have none). Listing the folder then fails with EACCES as it
+// does for any user. A file given in its place cannot be opened.
 
 #include <QString>
 
