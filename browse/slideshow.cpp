@@ -21,11 +21,11 @@ void Roriruv1::Command7_Click()
     S.SlideShowStop = false;
     for (;;) {
         pressPlus();
-        // The pause is a time; each pass waits for events a few milliseconds
-        // at most instead of spinning.
-        const double start = P.clockSeconds();
-        while (P.clockSeconds() < start + SlideShowPauseSeconds) {
-            P.serviceEvents(20);
+        // The pause is a time; each pass sleeps in the event dispatcher until
+        // the pause is over or an event comes, instead of spinning.
+        const double end = P.clockSeconds() + SlideShowPauseSeconds;
+        for (double now = P.clockSeconds(); now < end; now = P.clockSeconds()) {
+            P.serviceEvents(platform::millisecondsUntil(end, now));
             if (programEnded())
                 return;
         }

@@ -140,6 +140,38 @@ class TestDetailsWindow : public QObject
         QVERIFY(upper.contains(Black));
     }
 
+    // On a clock that sleeps as the desktop's does: each phase shows its
+    // colours from its start, and the loop wakes about once per lamp change
+    // (plus once per event that comes in), not every few milliseconds.
+    void blinkLoopSleepsBetweenLampChanges()
+    {
+        Harness h;
+        QVERIFY(writeBytes(h.picture(QStringLiteral("A.JPG")), cameraJpeg(false)));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("B.JPG")), cameraJpeg(true)));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        h.P.sleeps = true;
+        double start = 0;
+        int waitsAtStart = 0;
+        QList<QColor> seen;
+        // Dark 0-0.1, lit 0.1-0.3, dark 0.3-0.4 ...; the samples are events
+        // that wake the loop in the middle of a phase.
+        h.P.after(0.0, [&] {
+            start = h.P.now + h.P.tick;
+            waitsAtStart = h.P.waitingServices;
+            for (double t : {0.05, 0.2, 0.35, 1.55})
+                h.P.at(start + t, [&] { seen.append(w.Shape4->fillColour()); });
+            h.P.at(start + 2.95, [&] { w.Command2_Click(0); });
+        });
+        w.Command4_Click();
+        QVERIFY(!w.S.Timer1Enabled);
+        QVERIFY2(qAbs(h.P.now - (start + 3.0)) < 0.03,
+                 qPrintable(QString::number(h.P.now - start)));
+        QCOMPARE(seen, (QList<QColor>{Black, Yellow, Black, Black}));
+        const double perSecond = (h.P.waitingServices - waitsAtStart) / (h.P.now - start);
+        QVERIFY2(perSecond <= 15, qPrintable(QString::number(perSecond)));
+    }
+
     void plusOnTheLastEntryKeepsBlinking()
     {
         Harness h;
