@@ -209,30 +209,30 @@ void Roriruv1::ShowNoDetails()
 
 void Roriruv1::Timer1_Timer()
 {
-    // Each pass services events, waiting a few milliseconds at most, so the
-    // program stays usable and the loop does not spin a core.
-    constexpr int waitMs = 10;
     desktop.serviceEvents();
     if (m_ended)
         return;
     state.Timer1Enabled = true;
+    // Each phase sets its colours at once, after a servicing that does not
+    // wait; then each pass sleeps in the event dispatcher until the phase
+    // ends or an event comes, so the program stays usable and wakes about
+    // once per lamp change.
+    auto phase = [this](double seconds, const QColor &upper, const QColor &lower) {
+        const double end = desktop.clockSeconds() + seconds;
+        bool first = true;
+        for (double now = desktop.clockSeconds(); now < end; now = desktop.clockSeconds()) {
+            desktop.serviceEvents(first ? 0 : platform::millisecondsUntil(end, now));
+            first = false;
+            if (m_ended)
+                return false;
+            Shape4->setFillColour(upper);
+            Shape5->setFillColour(lower);
+        }
+        return true;
+    };
     for (;;) {
-        double start = desktop.clockSeconds();
-        while (desktop.clockSeconds() < start + 0.1) {
-            desktop.serviceEvents(waitMs);
-            if (m_ended)
-                return;
-            Shape4->setFillColour(StatusLampDark);
-            Shape5->setFillColour(StatusLampDark);
-        }
-        start = desktop.clockSeconds();
-        while (desktop.clockSeconds() < start + 0.2) {
-            desktop.serviceEvents(waitMs);
-            if (m_ended)
-                return;
-            Shape4->setFillColour(UpperLampLit);
-            Shape5->setFillColour(LowerLampLit);
-        }
+        if (!phase(0.1, StatusLampDark, StatusLampDark) || !phase(0.2, UpperLampLit, LowerLampLit))
+            return;
         if (state.PictureShown)
             break;
     }

@@ -21,11 +21,11 @@ void Roriruv1::Command7_Click()
     state.SlideShowStop = false;
     for (;;) {
         pressPlus();
-        // The pause is a time; each pass waits for events a few milliseconds
-        // at most instead of spinning.
-        const double start = desktop.clockSeconds();
-        while (desktop.clockSeconds() < start + SlideShowPauseSeconds) {
-            desktop.serviceEvents(20);
+        // The pause is a time; each pass sleeps in the event dispatcher until
+        // the pause is over or an event comes, instead of spinning.
+        const double end = desktop.clockSeconds() + SlideShowPauseSeconds;
+        for (double now = desktop.clockSeconds(); now < end; now = desktop.clockSeconds()) {
+            desktop.serviceEvents(platform::millisecondsUntil(end, now));
             if (programEnded())
                 return;
         }

@@ -100,9 +100,11 @@ void DesktopPlatform::serviceEvents(int maxWaitMs)
         return;
     }
     // Sleep in the event dispatcher until an event arrives or the wake-up
-    // timer fires, whichever comes first.
+    // timer fires, whichever comes first. A precise timer: a coarse one may
+    // fire early, and the loop would wake again for the last milliseconds.
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     wake.start(maxWaitMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -26,6 +26,16 @@ struct Drive {
 
 enum class TrashResult { Moved, Declined, Failed };
 
+// Whole milliseconds from `now` until `end` (clock seconds), rounded up so
+// that a wait of that length reaches `end`; at least 1.
+inline int millisecondsUntil(double end, double now)
+{
+    const double ms = (end - now) * 1000.0;
+    if (!(ms < 3'600'000.0)) // an hour at most (and not a NaN)
+        return 3'600'000;
+    return ms <= 1.0 ? 1 : int(ms) + (double(int(ms)) < ms ? 1 : 0);
+}
+
 class Platform
 {
   public:
@@ -40,7 +50,9 @@ class Platform
     // Monotonic seconds; only differences are used.
     virtual double clockSeconds() = 0;
     // Services pending events once. With maxWaitMs > 0 it may wait up to that
-    // long for an event to arrive, so that a waiting loop does not spin.
+    // long for an event to arrive, so that a waiting loop does not spin: a
+    // loop waiting for a time passes the milliseconds left
+    // (millisecondsUntil()) and wakes when an event comes or the time is up.
     virtual void serviceEvents(int maxWaitMs = 0) = 0;
 
     // --- drives

@@ -140,6 +140,39 @@ class TestDetailsWindow : public QObject
         QVERIFY(upper.contains(Black));
     }
 
+    // On a clock that sleeps as the desktop's does: each phase shows its
+    // colours from its start, and the loop wakes about once per lamp change
+    // (plus once per event that comes in), not every few milliseconds.
+    void blinkLoopSleepsBetweenLampChanges()
+    {
+        Harness h;
+        QVERIFY(writeBytes(h.picture(QStringLiteral("A.JPG")), cameraJpeg(false)));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("B.JPG")), cameraJpeg(true)));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        h.desktop.sleeps = true;
+        double start = 0;
+        int waitsAtStart = 0;
+        QList<QColor> seen;
+        // Dark 0-0.1, lit 0.1-0.3, dark 0.3-0.4 ...; the samples are events
+        // that wake the loop in the middle of a phase.
+        h.desktop.after(0.0, [&] {
+            start = h.desktop.now + h.desktop.tick;
+            waitsAtStart = h.desktop.waitingServices;
+            for (double t : {0.05, 0.2, 0.35, 1.55})
+                h.desktop.at(start + t, [&] { seen.append(w.Shape4->fillColour()); });
+            h.desktop.at(start + 2.95, [&] { w.Command2_Click(0); });
+        });
+        w.Command4_Click();
+        QVERIFY(!w.state.Timer1Enabled);
+        QVERIFY2(qAbs(h.desktop.now - (start + 3.0)) < 0.03,
+                 qPrintable(QString::number(h.desktop.now - start)));
+        QCOMPARE(seen, (QList<QColor>{Black, Yellow, Black, Black}));
+        const double perSecond =
+            (h.desktop.waitingServices - waitsAtStart) / (h.desktop.now - start);
+        QVERIFY2(perSecond <= 15, qPrintable(QString::number(perSecond)));
+    }
+
     void plusOnTheLastEntryKeepsBlinking()
     {
         Harness h;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,9 +33,18 @@ platform::Answer FakePlatform::messageBox(QWidget *, const QString &text, const 
     return answers.isEmpty() ? platform::Answer::No : answers.takeFirst();
 }
 
-void FakePlatform::serviceEvents(int)
+void FakePlatform::serviceEvents(int maxWaitMs)
 {
     ++services;
+    if (maxWaitMs > 0)
+        ++waitingServices;
+    const bool sleep = sleeps && maxWaitMs > 0;
+    if (sleep) {
+        double wake = now + maxWaitMs / 1000.0;
+        for (const auto &[time, action] : m_scheduled)
+            wake = std::min(wake, std::max(time, now));
+        now = wake;
+    }
     // Run what is due, in order of time; an action may schedule more.
     for (;;) {
         auto due = m_scheduled.end();
@@ -48,7 +58,8 @@ void FakePlatform::serviceEvents(int)
         action();
     }
     QCoreApplication::processEvents();
-    now += tick;
+    if (!sleep)
+        now += tick;
 }
 
 platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, QString *error)

@@ -32,10 +32,15 @@ class FakePlatform : public platform::Platform
     std::function<void(const Message &)> onMessage;
 
     // --- clock: each servicing of events moves it by `tick` seconds, and
-    // actions scheduled for a time run once the clock has reached it.
+    // actions scheduled for a time run once the clock has reached it. With
+    // `sleeps` a servicing that may wait sleeps as the desktop's does: the
+    // clock jumps to the end of the wait, or to the next scheduled action
+    // (an event coming in) when that is earlier, and does not tick.
     double now = 1000.0;
     double tick = 0.01;
+    bool sleeps = false;
     int services = 0;
+    int waitingServices = 0; // those that were allowed to wait
     void at(double time, std::function<void()> action);
     void after(double delay, std::function<void()> action) { at(now + delay, std::move(action)); }
 
