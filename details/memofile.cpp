@@ -781,7 +781,11 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
     const QString folder = folderOf(memoPath);
     const QString tempStart = nameOf(memoPath) + TempInfix;
     QStringList leftovers;
-    for (const QString &name : fs::listAllNames(folder)) {
+    const fs::Listing names = fs::listAllNames(folder);
+    if (!names.ok())
+        qCWarning(fs::lcListing).noquote()
+            << "cannot look for a cut-short save of the memo file:" << names.error;
+    for (const QString &name : names.names) {
         if (name.size() == tempStart.size() + 6 && name.startsWith(tempStart))
             leftovers.append(name);
     }

@@ -498,6 +498,8 @@ class TestTransferPanel : public QObject
         const Contents dcim = folderContents(QDir(c.folder).filePath(QStringLiteral("100CANON")));
         Contents expected = folderContents(h.pictures());
         expected.insert(QStringLiteral("PIC00003.JPG"), cardBytes(onCard[0]));
+        // The raw file of a picture comes along under the picture's number.
+        expected.insert(QStringLiteral("PIC00003.CR2"), cardBytes(onCard[1]));
         expected.insert(QStringLiteral("PIC00004.JPG"), cardBytes(onCard[2]));
         Roriruv1 &w = h.start();
 
@@ -505,9 +507,9 @@ class TestTransferPanel : public QObject
 
         QCOMPARE(folderContents(h.pictures()), expected);
         QCOMPARE(h.desktop.messageTexts(),
-                 QStringList{"2 pictures were downloaded from the card's folders 100CANON and "
-                             "101CANON.\n\n2 other files stayed on the card (1 CR2, 1 MOV): only "
-                             "JPEG pictures are downloaded."});
+                 QStringList{"2 pictures and 1 raw file (1 CR2) were downloaded from the card's "
+                             "folders 100CANON and 101CANON.\n\n1 other file stayed on the card "
+                             "(1 MOV): only JPEG pictures are downloaded."});
         QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Information);
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);

@@ -156,7 +156,10 @@ class TestTwinNames : public QObject
             // The twin that followed is shown now.
             QCOMPARE(w.state.CurrentPicture.image.width(), widthOf(twin + 1));
         }
-        QCOMPARE(rawContents(h.pictures()), after);
+        // The memo file's writers leave their lock file beside it.
+        Contents now = rawContents(h.pictures());
+        now.remove(details::memoLockPath(Memo).toUtf8());
+        QCOMPARE(now, after);
     }
 
     void newlineInANameIsShownAndMemorizedApart()

@@ -173,11 +173,13 @@ class TestUnshownPictures : public QObject
         QVERIFY(writeJpeg(h.picture("B.jpg"), 64, 48));
         Roriruv1 &w = h.start();
         w.state.CurrentIndex = -1;
+        const QString ownDescription = w.Image1->accessibleDescription();
         w.Command2_Click(0);
         QCOMPARE(w.Image1->reason(), QStringLiteral("Not a picture"));
         w.Command2_Click(0);
         QCOMPARE(w.Image1->reason(), QString());
-        QCOMPARE(w.Image1->accessibleDescription(), QString());
+        // Without a reason the box says again what it is.
+        QCOMPARE(w.Image1->accessibleDescription(), ownDescription);
         QCOMPARE(w.Image2->reason(), QString());
         QVERIFY(!w.Image2->picture().isNull());
         w.Command2_Click(1);

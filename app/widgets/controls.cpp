@@ -253,7 +253,12 @@ void ImageBox::setPicture(const pictures::Picture &picture)
     m_picture = picture;
     m_doubled = QImage();
     m_scaled = QPixmap();
-    setAccessibleDescription(reason());
+    // A picture that cannot be shown is described by why; otherwise the box
+    // keeps what it is.
+    if (accessibleDescription() != m_shownReason)
+        m_ownDescription = accessibleDescription();
+    m_shownReason = reason();
+    setAccessibleDescription(m_shownReason.isEmpty() ? m_ownDescription : m_shownReason);
     update();
 }
 

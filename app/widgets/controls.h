@@ -204,8 +204,10 @@ class ImageBox : public QWidget
     void paintReason(QPainter &p, const QString &text);
     Fit m_fit;
     pictures::Picture m_picture;
-    QImage m_doubled; // the artwork's double-size copy, if any
-    QPixmap m_scaled; // the picture smoothed to the box's size, made on demand
+    QString m_ownDescription; // what the box is, said while no reason is
+    QString m_shownReason;    // the reason given as its description
+    QImage m_doubled;         // the artwork's double-size copy, if any
+    QPixmap m_scaled;         // the picture smoothed to the box's size, made on demand
 };
 
 // Shows the names of a narrow list whole where they fit: a thin margin, and

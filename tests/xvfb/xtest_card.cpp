@@ -121,6 +121,7 @@ class XTestCard : public QObject
             {"DCIM/100CANON/IMG_0007.JPG",
              testing::plainJpeg(QSize(320, 240), QColor(40, 160, 60))},
             {"DCIM/100CANON/IMG_0007.CR2", "raw"},
+            {"DCIM/100CANON/IMG_0008.CR2", "raw without its picture"},
             {"DCIM/101CANON/IMG_0001.JPG",
              testing::plainJpeg(QSize(320, 240), QColor(200, 40, 40))},
             {"MISC/AUTPRINT.MRK", "print order"},
@@ -134,6 +135,8 @@ class XTestCard : public QObject
             {"PIC00001.JPG", testing::plainJpeg(QSize(320, 240), QColor(90, 140, 200))}};
         QVERIFY(writeBytes(dir.filePath(QStringLiteral("PIC00001.JPG")), expected.first()));
         expected.insert(QStringLiteral("PIC00002.JPG"), card.value("DCIM/100CANON/IMG_0007.JPG"));
+        // The raw file of a picture comes along under the picture's number.
+        expected.insert(QStringLiteral("PIC00002.CR2"), card.value("DCIM/100CANON/IMG_0007.CR2"));
         expected.insert(QStringLiteral("PIC00003.JPG"), card.value("DCIM/101CANON/IMG_0001.JPG"));
 
         xtest::Program program;

@@ -141,7 +141,10 @@ class XTestMemoFolder : public QObject
         QVERIFY2(program.showFirstPicture(QColor(0, 200, 0)), "the plus button did not answer");
 
         QCOMPARE(entriesOf(outside.path()), outsideBefore);
-        QCOMPARE(entriesOf(folder.path()), folderBefore);
+        // The memo file's lock file beside it is the only thing new.
+        auto folderAfter = entriesOf(folder.path());
+        folderAfter.remove(QStringLiteral("Tarvo.det.lock"));
+        QCOMPARE(folderAfter, folderBefore);
         QVERIFY(program.endByPowerLabel());
     }
 
