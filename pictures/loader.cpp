@@ -527,6 +527,11 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         plan.problem = format.isEmpty() ? NotAPicture
                                         : QStringLiteral("A %1 picture, not a JPEG")
                                               .arg(QString::fromLatin1(format.toUpper()));
+        // A phone's HEIC picture is listed, but not yet shown.
+        if (format.isEmpty() && sniff(headOf(source->fd.get(), 64)) == Sniffed::Heif) {
+            plan.refusal = QStringLiteral("a HEIF picture, which this version cannot show");
+            plan.problem = QStringLiteral("HEIC picture: cannot be shown yet");
+        }
         return plan;
     }
 
