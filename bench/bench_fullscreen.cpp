@@ -30,16 +30,6 @@ using namespace bench;
 
 namespace {
 
-void pause(double seconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
-
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -78,7 +68,7 @@ int main(int argc, char *argv[])
     const QSize screen = w.screen()->geometry().size();
     std::printf("24 MP pictures, screen %d x %d at %.2g, %d rounds\n", screen.width(),
                 screen.height(), w.screen()->devicePixelRatio(), rounds);
-    pause(1.0);
+    pauseServicing(1.0);
 
     std::vector<double> open, next, full;
     double stepping = 0, zoomed = 0, peak = 0;
@@ -88,7 +78,7 @@ int main(int argc, char *argv[])
         w.File1->refresh();
         w.state.CurrentIndex = qint16(r % 2 - 1);
         w.Command2_Click(0);
-        pause(0.8);
+        pauseServicing(0.8);
         QElapsedTimer t;
         t.start();
         QTest::keyClick(&w, Qt::Key_F11);
@@ -98,17 +88,17 @@ int main(int argc, char *argv[])
 
         // Stepping on after a pause.
         for (int i = 0; i < pictures - 3; ++i) {
-            pause(0.8);
+            pauseServicing(0.8);
             t.restart();
             QTest::keyClick(v, Qt::Key_Right);
             v->repaint();
             next.push_back(msSince(t));
         }
-        pause(0.8);
+        pauseServicing(0.8);
         stepping = std::max(stepping, statusMB("VmRSS:"));
 
         // 100% of the picture shown.
-        pause(0.8);
+        pauseServicing(0.8);
         t.restart();
         QTest::keyClick(v, Qt::Key_1);
         v->repaint();

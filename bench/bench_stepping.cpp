@@ -35,17 +35,6 @@ using namespace bench;
 
 namespace {
 
-// Waits `seconds` while the program handles its events.
-void pause(double seconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
-
 double step(app::Roriruv1 &w, int index)
 {
     QElapsedTimer t;
@@ -70,33 +59,33 @@ int main(int argc, char *argv[])
         writeOldPicture(h.picture(pictureName(i + 1)), cameraPicture(6000, 4000, quint32(i + 1)));
     }
     app::Roriruv1 &w = h.start();
-    pause(1.0);
+    pauseServicing(1.0);
 
     auto measure = [&](const char *what) {
         std::vector<double> next, previous, fast;
         for (int r = 0; r < rounds; ++r) {
             w.File1->refresh(); // forgets what was kept
             w.state.CurrentIndex = -1;
-            pause(0.8);
+            pauseServicing(0.8);
             for (int i = 0; i < pictures - 1; ++i) {
                 next.push_back(step(w, 0));
-                pause(0.8);
+                pauseServicing(0.8);
             }
             for (int i = 0; i < pictures - 2; ++i) {
                 previous.push_back(step(w, 1));
-                pause(0.8);
+                pauseServicing(0.8);
             }
 
             w.File1->refresh();
             w.state.CurrentIndex = -1;
             step(w, 0);
-            pause(0.8);
+            pauseServicing(0.8);
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < 10; ++i)
                 step(w, 0);
             fast.push_back(t.nsecsElapsed() / 1e6);
-            pause(0.8);
+            pauseServicing(0.8);
         }
         std::printf("24 MP, %s, %d rounds\n", what, rounds);
         std::printf("next after 0.8 s pause:     median %7.1f ms  (min %.1f, max %.1f, n=%zu)\n",

@@ -4,9 +4,11 @@
 // memory of this process as Linux reports it.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <ctime>
@@ -57,6 +59,18 @@ inline Timing medianTiming(int runs, const std::function<void()> &work)
 inline double medianMs(int runs, const std::function<void()> &work)
 {
     return medianTiming(runs, work).wallMs;
+}
+
+// Waits `seconds` while the program handles its events, as a user's pause
+// between two presses would.
+inline void pauseServicing(double seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
 }
 
 // A figure of /proc/self/status given in kB (VmRSS:, VmHWM:, ...), in
