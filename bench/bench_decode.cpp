@@ -91,6 +91,26 @@ int main(int argc, char **argv)
     if (!djpeg.isEmpty())
         overhead = bench::medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
 
+    // The decode straight into the screen's format against Qt's reader and
+    // the conversion after it, each from a fresh plan.
+    auto decodeWith = [](const QString &path, QSize view, pictures::JpegDecoder decoder) {
+        pictures::decodePicture(pictures::planPicture(path, view, 1.0), decoder);
+    };
+    std::printf("\nmedian of %d runs, milliseconds: direct decode (Qt's reader before)\n", runs);
+    std::printf("%-7s %20s %20s\n", "", "reduced (1/8, 1/4)", "full");
+    for (const Case &c : cases) {
+        double ms[2][2];
+        for (int d = 0; d < 2; ++d) {
+            const auto decoder =
+                d == 0 ? pictures::JpegDecoder::Direct : pictures::JpegDecoder::QtReader;
+            ms[d][0] =
+                bench::medianMs(runs, [&] { decodeWith(c.path, pictures::LargestView, decoder); });
+            ms[d][1] = bench::medianMs(runs, [&] { decodeWith(c.path, QSize(), decoder); });
+        }
+        std::printf("%-7s %8.1f (%8.1f) %8.1f (%8.1f)\n", c.name, ms[0][0], ms[1][0], ms[0][1],
+                    ms[1][1]);
+    }
+
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
     std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode", "djpeg 1/8 (net)",
                 "djpeg fast (net)");
