@@ -696,6 +696,10 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
     QString error;
     DirectJpeg direct;
     if (jpeg && decoder == JpegDecoder::Direct) {
+        // Qt's reader lets go of the header it read (and the colour profile
+        // it joined) before the decode reads its own.
+        source.reader.setDevice(nullptr);
+        source.used = true;
         // The profile is left out when Qt's reader would have been kept from it.
         const bool withProfile = plan.unconverted.isEmpty();
         constexpr qint64 limit = qint64(DecodeLimitMB) << 20;
