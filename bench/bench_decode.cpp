@@ -96,19 +96,20 @@ int main(int argc, char **argv)
     auto decodeWith = [](const QString &path, QSize view, pictures::JpegDecoder decoder) {
         pictures::decodePicture(pictures::planPicture(path, view, 1.0), decoder);
     };
-    std::printf("\nmedian of %d runs, milliseconds: direct decode (Qt's reader before)\n", runs);
-    std::printf("%-7s %20s %20s\n", "", "reduced (1/8, 1/4)", "full");
+    std::printf("\nmedian of %d runs, ms wall / ms CPU: direct decode, Qt's reader before\n", runs);
+    std::printf("%-7s %-28s %-28s\n", "", "reduced (1/8, 1/4)", "full");
     for (const Case &c : cases) {
-        double ms[2][2];
+        bench::Timing t[2][2];
         for (int d = 0; d < 2; ++d) {
             const auto decoder =
                 d == 0 ? pictures::JpegDecoder::Direct : pictures::JpegDecoder::QtReader;
-            ms[d][0] =
-                bench::medianMs(runs, [&] { decodeWith(c.path, pictures::LargestView, decoder); });
-            ms[d][1] = bench::medianMs(runs, [&] { decodeWith(c.path, QSize(), decoder); });
+            t[d][0] = bench::medianTiming(
+                runs, [&] { decodeWith(c.path, pictures::LargestView, decoder); });
+            t[d][1] = bench::medianTiming(runs, [&] { decodeWith(c.path, QSize(), decoder); });
         }
-        std::printf("%-7s %8.1f (%8.1f) %8.1f (%8.1f)\n", c.name, ms[0][0], ms[1][0], ms[0][1],
-                    ms[1][1]);
+        std::printf("%-7s %5.1f/%5.1f (%5.1f/%5.1f)  %5.1f/%5.1f (%5.1f/%5.1f)\n", c.name,
+                    t[0][0].wallMs, t[0][0].cpuMs, t[1][0].wallMs, t[1][0].cpuMs, t[0][1].wallMs,
+                    t[0][1].cpuMs, t[1][1].wallMs, t[1][1].cpuMs);
     }
 
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
