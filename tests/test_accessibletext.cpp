@@ -135,6 +135,86 @@ class TestAccessibleText : public QObject
         QCOMPARE(attrEnd, int(shown.size()));
     }
 
+    // Each character's place on the screen holds its ink, and the point in
+    // its middle names it again: for the title line's one centred line, the
+    // viewfinder's five lines from the top and a wrapped caption.
+    void charactersLieWhereTheLabelDrawsThem_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("title line")
+            << int(Qt::AlignCenter) << false << QStringLiteral("PIC00001 10/04/2015 20:12:33");
+        QTest::newRow("viewfinder")
+            << int(Qt::AlignHCenter | Qt::AlignTop) << false
+            << QStringLiteral("Aperture=F5.6\r\nShutter= 1/125\r\nZoom= 56mm-1.5x\r\n HQ - "
+                              "Kb  25\r\nFlash = NO");
+        QTest::newRow("wrapped") << int(Qt::AlignLeft | Qt::AlignVCenter) << true
+                                 << QStringLiteral("A name long enough to wrap twice over here");
+    }
+
+    void charactersLieWhereTheLabelDrawsThem()
+    {
+        QFETCH(int, alignment);
+        QFETCH(bool, wrap);
+        QFETCH(QString, caption);
+        QWidget window;
+        window.setGeometry(40, 30, 300, 200);
+        auto *label = new app::CaptionLabel(&window);
+        label->setGeometry(20, 10, 150, 90);
+        label->setFont(app::msSansSerif());
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setWordWrap(wrap);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        pal.setColor(QPalette::Window, Qt::white);
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+        label->setCaption(caption);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QAccessibleTextInterface *text = textOf(label);
+        QVERIFY(text);
+        const QString shown = text->text(0, text->characterCount());
+        const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+        QRegion inked;
+        QRect previous;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].isSpace())
+                continue;
+            const QRect r = text->characterRect(i);
+            QVERIFY2(!r.isEmpty() && labelOnScreen.contains(r.center()),
+                     qPrintable(QStringLiteral("%1 at %2").arg(shown[i]).arg(i)));
+            QCOMPARE(text->offsetAtPoint(r.center()), i);
+            // Along a line to the right, lines downwards.
+            if (!previous.isNull() && r.top() == previous.top())
+                QVERIFY(r.left() >= previous.right() - 1);
+            else if (!previous.isNull())
+                QVERIFY(r.top() >= previous.bottom());
+            previous = r;
+            inked += r.translated(-labelOnScreen.topLeft()).adjusted(-1, -1, 1, 1);
+        }
+        // Every dark pixel of the label lies in some character's place.
+        const QImage drawn = label->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qGray(drawn.pixel(x, y)) >= 128)
+                    continue;
+                ++dark;
+                QVERIFY2(inked.contains(QPoint(x, y)),
+                         qPrintable(
+                             QStringLiteral("ink at %1,%2 outside the characters").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(dark > 20);
+        QCOMPARE(text->offsetAtPoint(labelOnScreen.bottomRight() + QPoint(5, 5)), -1);
+        QCOMPARE(text->offsetAtPoint(labelOnScreen.topLeft()), -1);
+        QCOMPARE(text->characterRect(-1), QRect());
+        QCOMPARE(text->characterRect(text->characterCount()), QRect());
+    }
+
     // Each new caption is one update from the old text to the new; the same
     // caption again is none. A label with markup characters is plain text.
     void newCaptionIsAnnounced()

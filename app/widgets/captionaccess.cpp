@@ -43,6 +43,71 @@ int CaptionAccessible::characterCount() const
     return int(shown().size());
 }
 
+QPointF CaptionAccessible::layOut(QTextLayout &layout) const
+{
+    const auto *label = static_cast<const CaptionLabel *>(widget());
+    // Line breaks as the layout knows them, one character for one, so that
+    // offsets stay those of the text.
+    QString text = shown();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(label->font());
+    QTextOption option(label->alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // The labels have no frame, hence no indent: the text fills the
+    // contents less the margin.
+    const int m = label->margin();
+    const QRect area = label->contentsRect().adjusted(m, m, -m, -m);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    qreal top = area.top();
+    if (label->alignment() & Qt::AlignVCenter)
+        top += (area.height() - height) / 2;
+    else if (label->alignment() & Qt::AlignBottom)
+        top += area.height() - height;
+    return QPointF(area.left(), top);
+}
+
+QRect CaptionAccessible::characterRect(int offset) const
+{
+    if (offset < 0 || offset >= characterCount())
+        return QRect();
+    QTextLayout layout;
+    const QPointF origin = layOut(layout);
+    const QTextLine line = layout.lineForTextPosition(offset);
+    if (!line.isValid())
+        return QRect();
+    const qreal x1 = line.cursorToX(offset);
+    const qreal x2 = line.cursorToX(offset + 1);
+    const QRectF local(origin.x() + qMin(x1, x2), origin.y() + line.y(), qAbs(x2 - x1),
+                       line.height());
+    const QRect r = local.toAlignedRect();
+    return QRect(widget()->mapToGlobal(r.topLeft()), r.size());
+}
+
+int CaptionAccessible::offsetAtPoint(const QPoint &point) const
+{
+    QTextLayout layout;
+    const QPointF at = QPointF(widget()->mapFromGlobal(point)) - layOut(layout);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at.y() < line.y() || at.y() >= line.y() + line.height())
+            continue;
+        if (at.x() < line.x() + line.cursorToX(line.textStart()) ||
+            at.x() >= line.x() + line.cursorToX(line.textStart() + line.textLength()))
+            return -1; // beside the line's text
+        return line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+    }
+    return -1;
+}
+
 void CaptionAccessible::selection(int, int *startOffset, int *endOffset) const
 {
     *startOffset = 0;

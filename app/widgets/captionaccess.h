@@ -8,6 +8,7 @@
 
 #include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
+#include <QTextLayout>
 
 namespace app {
 
@@ -35,14 +36,18 @@ class CaptionAccessible : public QAccessibleWidget, public QAccessibleTextInterf
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
 
-    // No places of characters: the labels draw their text through QLabel.
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
+    // Where a character is on the screen, and which one is at a point of
+    // the screen (-1: none), as the label lays its text out.
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
   private:
     QString shown() const;
+    // Lays the shown text out in `layout`; gives where the layout's origin
+    // lies in the label.
+    QPointF layOut(QTextLayout &layout) const;
 };
 
 // Gives every CaptionLabel a CaptionAccessible from then on. Called by the
