@@ -11,6 +11,7 @@ each KEY:NAME it gives the X window WINDOW the focus, presses KEY (xdotool),
 waits until the text of the object NAME changes and prints the texts again
 ({"step": KEY, ...}). Last comes {"events": [...]}, the object:text-changed
 events that arrived: the source's name, "insert" or "delete", the text.
+Each read also checks the characters' places on the screen.
 Anything that goes wrong is printed as {"error": ...} with status 2.
 """
 
@@ -123,7 +124,27 @@ def main():
         if "Text" not in pyatspi.listInterfaces(obj):
             fail(f"{name} has no text interface: {pyatspi.listInterfaces(obj)}")
 
+    def check_places(name, obj):
+        """Each character has a place, the first lies inside its object's
+        box (a caption too long for its label is cut at its end), and the
+        middle of each place inside the box names its character."""
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        text = obj.queryText()
+        for i in range(text.characterCount):
+            if text.getText(i, i + 1).isspace():
+                continue
+            x, y, w, h = text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)
+            cx, cy = x + w // 2, y + h // 2
+            inside = (box.x <= cx < box.x + box.width and box.y <= cy < box.y + box.height)
+            if w <= 0 or h <= 0 or (i == 0 and not inside):
+                fail(f"character {i} of {name} lies at {(x, y, w, h)}, box "
+                     f"{(box.x, box.y, box.width, box.height)}")
+            if inside and text.getOffsetAtPoint(cx, cy, pyatspi.DESKTOP_COORDS) != i:
+                fail(f"the middle of character {i} of {name} does not name it")
+
     def read(step):
+        for name, obj in objects.items():
+            check_places(name, obj)
         texts = {name: text_of(obj) for name, obj in objects.items()}
         say(step=step, **texts)
         return texts
