@@ -137,20 +137,31 @@ class TestAccessibleText : public QObject
 
     // Each character's place on the screen holds its ink, and the point in
     // its middle names it again: for the title line's one centred line, the
-    // viewfinder's five lines from the top and a wrapped caption.
+    // viewfinder's five lines from the top, a wrapped caption and framed ones.
     void charactersLieWhereTheLabelDrawsThem_data()
     {
         QTest::addColumn<int>("alignment");
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("title line")
-            << int(Qt::AlignCenter) << false << QStringLiteral("PIC00001 10/04/2015 20:12:33");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("title line") << int(Qt::AlignCenter) << false
+                                    << QStringLiteral("PIC00001 10/04/2015 20:12:33") << false;
         QTest::newRow("viewfinder")
             << int(Qt::AlignHCenter | Qt::AlignTop) << false
             << QStringLiteral("Aperture=F5.6\r\nShutter= 1/125\r\nZoom= 56mm-1.5x\r\n HQ - "
-                              "Kb  25\r\nFlash = NO");
+                              "Kb  25\r\nFlash = NO")
+            << false;
         QTest::newRow("wrapped") << int(Qt::AlignLeft | Qt::AlignVCenter) << true
-                                 << QStringLiteral("A name long enough to wrap twice over here");
+                                 << QStringLiteral("A name long enough to wrap twice over here")
+                                 << false;
+        // The zoom window's framed captions: the text keeps an indent from
+        // the frame.
+        QTest::newRow("framed, top left")
+            << int(Qt::AlignLeft | Qt::AlignTop) << true
+            << QStringLiteral("Aperture=F5.6\r\nShutter= 1/125") << true;
+        // A set indent keeps the text from the edges it is aligned to.
+        QTest::newRow("indented, bottom right")
+            << int(Qt::AlignRight | Qt::AlignBottom) << false << QStringLiteral("PIC00001") << true;
     }
 
     void charactersLieWhereTheLabelDrawsThem()
@@ -158,6 +169,7 @@ class TestAccessibleText : public QObject
         QFETCH(int, alignment);
         QFETCH(bool, wrap);
         QFETCH(QString, caption);
+        QFETCH(bool, framed);
         QWidget window;
         window.setGeometry(40, 30, 300, 200);
         auto *label = new app::CaptionLabel(&window);
@@ -165,6 +177,12 @@ class TestAccessibleText : public QObject
         label->setFont(app::msSansSerif());
         label->setAlignment(Qt::Alignment(alignment));
         label->setWordWrap(wrap);
+        if (framed) {
+            label->setFrameShape(QFrame::Box);
+            label->setLineWidth(1);
+        }
+        if (QByteArray(QTest::currentDataTag()).startsWith("indented"))
+            label->setIndent(12);
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         pal.setColor(QPalette::Window, Qt::white);
@@ -195,11 +213,12 @@ class TestAccessibleText : public QObject
             previous = r;
             inked += r.translated(-labelOnScreen.topLeft()).adjusted(-1, -1, 1, 1);
         }
-        // Every dark pixel of the label lies in some character's place.
+        // Every dark pixel inside the label lies in some character's place.
         const QImage drawn = label->grab().toImage();
         int dark = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
+        const QRect inside = label->contentsRect(); // not the frame
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
                 if (qGray(drawn.pixel(x, y)) >= 128)
                     continue;
                 ++dark;

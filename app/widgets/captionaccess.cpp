@@ -3,6 +3,8 @@
 
 #include "app/widgets/controls.h"
 
+#include <QStyle>
+
 namespace app {
 
 CaptionAccessible::CaptionAccessible(CaptionLabel *label)
@@ -55,10 +57,25 @@ QPointF CaptionAccessible::layOut(QTextLayout &layout) const
     QTextOption option(label->alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
     layout.setTextOption(option);
-    // The labels have no frame, hence no indent: the text fills the
-    // contents less the margin.
+    // The contents less the margin, and less the indent on the sides the
+    // text is aligned to: half an "x" in a framed label unless set.
     const int m = label->margin();
-    const QRect area = label->contentsRect().adjusted(m, m, -m, -m);
+    QRect area = label->contentsRect().adjusted(m, m, -m, -m);
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - m;
+    if (indent > 0) {
+        const Qt::Alignment a =
+            QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        if (a & Qt::AlignLeft)
+            area.setLeft(area.left() + indent);
+        if (a & Qt::AlignRight)
+            area.setRight(area.right() - indent);
+        if (a & Qt::AlignTop)
+            area.setTop(area.top() + indent);
+        if (a & Qt::AlignBottom)
+            area.setBottom(area.bottom() - indent);
+    }
     qreal height = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
