@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev libgl-dev libx
           pkg-config libexif-dev libimage-exiftool-perl
           libglib2.0-bin gvfs dbus-daemon trash-cli
           dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-          clang-format ccache clang libclang-rt-14-dev)
+          clang-format ccache mold clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
