@@ -4,7 +4,6 @@
 
 #include "app/roriruv1.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -142,8 +141,7 @@ bool Roriruv1::currentIsShown() const
     if (!pictureIsShown() || state.ShownPicturePath.isEmpty() ||
         File1->entry(state.CurrentIndex).isEmpty())
         return false;
-    return QDir::cleanPath(fullPathOf(state.CurrentIndex)) ==
-           QDir::cleanPath(state.ShownPicturePath);
+    return fs::cleanPath(fullPathOf(state.CurrentIndex)) == fs::cleanPath(state.ShownPicturePath);
 }
 
 // --- hover feedback

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <future>
 
-#include <fcntl.h>
-
 #include "fs/fileio.h"
 #include "fs/filenames.h"
 

@@ -10,7 +10,6 @@
 #include <limits>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include "fs/fileio.h"
@@ -39,12 +38,13 @@ const QString HardLinkReason =
     QStringLiteral("it is a hard link: the same file has another name, maybe outside this "
                    "folder, so it is not a file of this folder alone");
 
-// Why the entry described by `st` (from lstat) is not used as a memo file.
-QString notRegularReason(const struct stat &st)
+// Why the entry (looked at without following links) is not used as a memo
+// file.
+QString notRegularReason(const fs::EntryInfo &entry)
 {
-    if (S_ISLNK(st.st_mode))
+    if (entry.isLink())
         return LinkReason;
-    if (S_ISDIR(st.st_mode))
+    if (entry.isFolder())
         return QStringLiteral("it is a folder, not a regular file");
     return QStringLiteral("it is not a regular file");
 }
@@ -236,11 +236,9 @@ bool sameContent(const QString &a, const QString &b)
     const fs::OpenedFile fb = openRegularForReading(b);
     if (!fa.ok() || !fb.ok())
         return false;
-    const struct stat &sa = fa.info;
-    const struct stat &sb = fb.info;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+    if (fa.info.sameFileAs(fb.info))
         return true;
-    if (sa.st_size != sb.st_size)
+    if (fa.info.size != fb.info.size)
         return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
@@ -310,7 +308,8 @@ struct TempFile {
     bool ok() const { return !path.isEmpty(); }
 };
 
-TempFile writeTempBeside(const QString &target, const QByteArray &content, const struct stat *like)
+TempFile writeTempBeside(const QString &target, const QByteArray &content,
+                         const fs::EntryInfo *like)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     fs::OpenedFile file;
@@ -329,7 +328,7 @@ TempFile writeTempBeside(const QString &target, const QByteArray &content, const
     if (!file.ok())
         return {QString(), file.errorCode != 0 ? file.error : fs::describeErrno(EEXIST)};
     if (like) // keep the memo file's permissions
-        fs::setPermissions(file.fd.get(), like->st_mode & 07777);
+        fs::setPermissions(file.fd.get(), like->permissions());
 
     const fs::FileResult written = keepIfWritten(file, path, fs::writeAll(file.fd.get(), content));
     if (!written.ok)
@@ -407,12 +406,12 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
 {
     // A memo name that is never written makes no lock file either. The open
     // below judges again what it opened.
-    const fs::EntryStatus there = fs::lookAt(memoPath);
+    const fs::EntryInfo there = fs::lookAt(memoPath);
     if (there.exists() && !there.isRegular()) {
-        setError(error, notRegularReason(there.info));
+        setError(error, notRegularReason(there));
         return false;
     }
-    if (there.isRegular() && there.info.st_nlink > 1) {
+    if (there.isRegular() && there.linkCount > 1) {
         setError(error, HardLinkReason);
         return false;
     }
@@ -436,10 +435,10 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         setError(error, whyNotOpened(file));
         return false;
     }
-    const qint64 size = file.info.st_size;
+    const qint64 size = file.info.size;
     // Another name of the same file can lie anywhere on the file system:
     // appending would write into that file as well.
-    if (file.info.st_nlink > 1) {
+    if (file.info.linkCount > 1) {
         setError(error, HardLinkReason);
         return false;
     }
@@ -701,8 +700,8 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
 {
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written. (Looked at again under the lock.)
-    if (const fs::EntryStatus there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {
-        setError(error, notRegularReason(there.info));
+    if (const fs::EntryInfo there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {
+        setError(error, notRegularReason(there));
         return false;
     }
     const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
@@ -731,16 +730,16 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
 
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written.
-    const fs::EntryStatus old = fs::lookAt(memoPath);
+    const fs::EntryInfo old = fs::lookAt(memoPath);
     const bool memoExists = old.exists();
     if (memoExists && !old.isRegular()) {
-        setError(error, notRegularReason(old.info));
+        setError(error, notRegularReason(old));
         return false;
     }
     if (!keepEarlierBackup(memoPath, backupPath, error))
         return false;
 
-    const TempFile temp = writeTempBeside(memoPath, content, memoExists ? &old.info : nullptr);
+    const TempFile temp = writeTempBeside(memoPath, content, memoExists ? &old : nullptr);
     if (!temp.ok()) {
         setError(error, temp.error);
         return false;
@@ -804,7 +803,7 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
         fs::removeEntry(folder + QLatin1Char('/') + name);
     if (!backupThere || !fs::lookAt(backupPath).isRegular())
         return;
-    const fs::EntryStatus memo = fs::lookAt(memoPath);
+    const fs::EntryInfo memo = fs::lookAt(memoPath);
     if (memo.exists()) {
         // Some memo entry exists, even a dangling link: it stays as it is.
         if (memo.isRegular() && sameContent(memoPath, backupPath))

@@ -2,8 +2,6 @@
 // The transfer panel, the download from the card, rename and delete, as seen
 // from the camera window.
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "app/roriruv1.h"
@@ -29,7 +27,7 @@ const QString CancelMemoText = QStringLiteral("Cancel memorized exposure details
 // Whether `path` lies on the drive whose root is `root`.
 bool onDrive(const QString &path, const QString &root)
 {
-    const QString r = QDir::cleanPath(root);
+    const QString r = fs::cleanPath(root);
     if (r == QLatin1String("/"))
         return path.startsWith(r);
     return path == r || path.startsWith(r + QLatin1Char('/'));
@@ -148,7 +146,7 @@ void Roriruv1::DownloadFromCard()
     // Lists already on the card drive raise no drive change: to its root here.
     if (onDrive(Dir1->path(), card) && !Dir1->setPath(card))
         tell(DeviceUnavailableText, platform::MsgIcon::Error);
-    if (!onDrive(Dir1->path(), card) || Dir1->path() != QDir::cleanPath(card) ||
+    if (!onDrive(Dir1->path(), card) || Dir1->path() != fs::cleanPath(card) ||
         !platform::driveReadable(card)) {
         // A card that is there but cannot be listed: say why.
         const fs::Listing root = fs::listSubfolders(card);
@@ -171,7 +169,7 @@ void Roriruv1::DownloadFromCard()
         fail(refusal);
         return;
     }
-    if (!Dir1->setPath(platform::joinPath(Dir1->path(), cardFolderName))) {
+    if (!Dir1->setPath(fs::joinPath(Dir1->path(), cardFolderName))) {
         fail(unreadable(cardFolderText, Dir1->error()));
         return;
     }
@@ -272,8 +270,8 @@ void Roriruv1::RenamePicture()
         files::renameMemoEntry(state.List2, oldFileName, newBase, folderNames) && !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
-        const fs::RenameOutcome back = fs::renameNoReplace(platform::joinPath(folder, newFileName),
-                                                           platform::joinPath(folder, oldFileName));
+        const fs::RenameOutcome back = fs::renameNoReplace(fs::joinPath(folder, newFileName),
+                                                           fs::joinPath(folder, oldFileName));
         if (back.ok) {
             File1->refresh();
             return;
@@ -294,12 +292,12 @@ void Roriruv1::RenamePicture()
     const qsizetype index = File1->entries().indexOf(newFileName);
     if (index >= 0)
         state.CurrentIndex = qint32(index);
-    const QString newPath = platform::joinPath(folder, newFileName);
+    const QString newPath = fs::joinPath(folder, newFileName);
     state.CurrentPicturePath = newPath;
     state.ShownPicturePath = newPath;
     // The details read last stay this picture's only if they were read from it.
-    const QString oldPath = platform::joinPath(folder, oldFileName);
-    if (QDir::cleanPath(state.InfoPicturePath) == QDir::cleanPath(oldPath))
+    const QString oldPath = fs::joinPath(folder, oldFileName);
+    if (fs::cleanPath(state.InfoPicturePath) == fs::cleanPath(oldPath))
         state.InfoPicturePath = newPath;
 }
 

@@ -2,6 +2,7 @@
 #include "fs/fileio.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,20 @@
 namespace fs {
 
 namespace {
+
+EntryInfo entryInfoOf(const struct stat &st)
+{
+    EntryInfo info;
+    info.errorCode = 0;
+    info.mode = st.st_mode;
+    info.size = st.st_size;
+    info.accessed = st.st_atim;
+    info.modified = st.st_mtim;
+    info.inode = st.st_ino;
+    info.device = st.st_dev;
+    info.linkCount = st.st_nlink;
+    return info;
+}
 
 constexpr qint64 ReadBlock = 64 * 1024;
 
@@ -82,7 +97,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
     OpenedFile file;
     const auto refuse = [&file](const struct stat &st) {
         file.fd.reset();
-        file.info = st;
+        file.info = entryInfoOf(st);
         file.errorCode = 0;
         file.notAFile = describeFileType(st.st_mode);
         file.error = QStringLiteral("it is %1, not a file").arg(file.notAFile);
@@ -121,7 +136,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return refuse(st);
-    file.info = st;
+    file.info = entryInfoOf(st);
     if ((flags & O_NONBLOCK) == 0) {
         const int now = ::fcntl(file.fd.get(), F_GETFL);
         if (now == -1 || ::fcntl(file.fd.get(), F_SETFL, now & ~O_NONBLOCK) == -1)
@@ -257,14 +272,30 @@ void adviseSequential(int fd)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-EntryStatus lookAt(const QByteArray &path)
+EntryInfo lookAt(const QByteArray &path, Links links)
 {
-    EntryStatus status;
-    if (::lstat(path.constData(), &status.info) != 0) {
-        status.errorCode = errno;
-        status.info = {};
+    struct stat st;
+    const int looked =
+        links == Links::Refuse ? ::lstat(path.constData(), &st) : ::stat(path.constData(), &st);
+    if (looked != 0) {
+        EntryInfo missing;
+        missing.errorCode = errno;
+        return missing;
     }
-    return status;
+    return entryInfoOf(st);
+}
+
+std::unique_ptr<QIODevice> deviceFromStart(int fd)
+{
+    ::lseek(fd, 0, SEEK_SET);
+    auto file = std::make_unique<QFile>();
+    file->open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    return file;
+}
+
+FileResult changeFolder(const QString &folder)
+{
+    return resultOf(::chdir(toNative(folder).constData()));
 }
 
 FileResult removeEntry(const QByteArray &path)

@@ -8,11 +8,17 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 
+#include <cerrno>
+#include <memory>
+
+// The open(2) flags openRegular() takes (O_RDONLY, O_CREAT ...).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace fs {
 
@@ -44,6 +50,37 @@ class FileDescriptor
     int m_fd = -1;
 };
 
+// What stands at a path, or what an open file is: the parts of the system's
+// answer the program uses.
+struct EntryInfo {
+    int errorCode = ENOENT; // errno of the look; ENOENT: nothing there
+    mode_t mode = 0;        // the type and the permission bits
+    qint64 size = 0;
+    struct timespec accessed {
+    };
+    struct timespec modified {
+    };
+    quint64 inode = 0;
+    quint64 device = 0;
+    quint64 linkCount = 0; // how many names the file has
+
+    bool exists() const { return errorCode == 0; }
+    bool isRegular() const { return exists() && S_ISREG(mode); }
+    bool isFolder() const { return exists() && S_ISDIR(mode); }
+    bool isLink() const { return exists() && S_ISLNK(mode); }
+    mode_t permissions() const { return mode & 07777; }
+    // Whether both are the same file (the same inode on the same device).
+    bool sameFileAs(const EntryInfo &other) const
+    {
+        return exists() && other.exists() && inode == other.inode && device == other.device;
+    }
+    // The last modification in milliseconds since the epoch.
+    qint64 modifiedMs() const
+    {
+        return qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000;
+    }
+};
+
 enum class Links {
     Refuse, // a link at the path is refused, whatever it points to
     Follow, // a link is followed; what it points to must be a regular file
@@ -53,8 +90,7 @@ struct OpenedFile {
     FileDescriptor fd;
     // The opened file's status; when refused for its type, that of what
     // stands at the path (the link itself when links are refused).
-    struct stat info {
-    };
+    EntryInfo info;
     // The errno of the call that failed; 0 when refused for its type.
     int errorCode = 0;
     // Set when refused for its type: describeFileType() of what is there.
@@ -131,20 +167,20 @@ FileResult setPermissions(int fd, mode_t mode);
 // Tells the kernel that the file is read from start to end.
 void adviseSequential(int fd);
 
-// What stands at a path, never through a link.
-struct EntryStatus {
-    int errorCode = 0; // errno of the look; ENOENT: nothing there
-    struct stat info {
-    };
-
-    bool exists() const { return errorCode == 0; }
-    bool isRegular() const { return exists() && S_ISREG(info.st_mode); }
-};
-EntryStatus lookAt(const QByteArray &path);
-inline EntryStatus lookAt(const QString &path)
+// What stands at a path: the link itself when links are refused, what it
+// points to when they are followed.
+EntryInfo lookAt(const QByteArray &path, Links links = Links::Refuse);
+inline EntryInfo lookAt(const QString &path, Links links = Links::Refuse)
 {
-    return lookAt(toNative(path));
+    return lookAt(toNative(path), links);
 }
+
+// A device that reads the open file `fd` from its start, for Qt's readers.
+// The descriptor stays open and the caller's; the device must go first.
+std::unique_ptr<QIODevice> deviceFromStart(int fd);
+
+// Makes `folder` the process's current folder.
+FileResult changeFolder(const QString &folder);
 
 // Removes the entry itself, whatever it is (a link, not its target).
 FileResult removeEntry(const QByteArray &path);

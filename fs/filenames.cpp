@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs {
@@ -230,6 +231,8 @@ QString toUpperName(QStringView name)
     return out;
 }
 
+namespace {
+
 bool statPath(const QString &path, struct stat *st)
 {
     return !path.isEmpty() && ::stat(toNative(path).constData(), st) == 0;
@@ -238,6 +241,43 @@ bool statPath(const QString &path, struct stat *st)
 bool lstatPath(const QString &path, struct stat *st)
 {
     return !path.isEmpty() && ::lstat(toNative(path).constData(), st) == 0;
+}
+
+} // namespace
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString cleanPath(const QString &path)
+{
+    // Works on the characters alone: a byte that is not UTF-8 stays the
+    // character that stands for it.
+    return QDir::cleanPath(path);
+}
+
+bool isAbsolutePath(QStringView path)
+{
+    return path.startsWith(u'/');
+}
+
+QString absolutePath(const QString &path)
+{
+    return cleanPath(isAbsolutePath(path) ? path : joinPath(currentFolder(), path));
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool isRegularFile(const QString &path)

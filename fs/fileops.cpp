@@ -187,7 +187,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
         return staged;
     }
     const int in = source.fd.get();
-    const struct stat &st = source.info;
+    const EntryInfo &st = source.info;
     adviseSequential(in);
 
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
@@ -214,14 +214,14 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
         return staged;
     }
 
-    staged.m_size = st.st_size;
-    if (!copyData({.from = in, .to = staged.m_fd}, st.st_size)) {
+    staged.m_size = st.size;
+    if (!copyData({.from = in, .to = staged.m_fd}, st.size)) {
         setErrno(error, QStringLiteral("Cannot copy %1").arg(quoted(src)), errno);
         staged.discard();
         return staged;
     }
     // The copy keeps the time the picture was taken, or it is no copy.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = {st.accessed, st.modified};
     if (::futimens(staged.m_fd, times) != 0) {
         setErrno(error, QStringLiteral("Cannot give the copy of %1 its time").arg(quoted(src)),
                  errno);

@@ -107,8 +107,8 @@ class TestFileIo : public QObject
                 QCOMPARE(file.error, fs::describeErrno(errorCode));
             return;
         }
-        QVERIFY(S_ISREG(file.info.st_mode));
-        QCOMPARE(qint64(file.info.st_size), qint64(Content.size()));
+        QVERIFY(file.info.isRegular());
+        QCOMPARE(file.info.size, qint64(Content.size()));
         // Opened without blocking, but reads block normally afterwards.
         QCOMPARE(::fcntl(file.fd.get(), F_GETFL) & O_NONBLOCK, 0);
         QVERIFY(::fcntl(file.fd.get(), F_GETFD) & FD_CLOEXEC);
