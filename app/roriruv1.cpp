@@ -18,10 +18,6 @@
 
 namespace app {
 
-namespace {
-const QColor White(255, 255, 255);
-} // namespace
-
 Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(platform)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -149,12 +145,12 @@ bool Roriruv1::currentIsShown() const
 void Roriruv1::Label2_MouseMove()
 {
     if (!Label2->caption().isEmpty() || !Shape6->isHidden())
-        Shape3->setBorder(White, 2);
+        Shape3->setBorder(ViewfinderLit, 2);
 }
 
 void Roriruv1::Form_MouseMove()
 {
-    Shape3->setBorder(system_colour::ButtonFace, 2);
+    Shape3->setBorder(ViewfinderResting, 2);
 }
 
 // --- power label

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "details/exif.h"
 #include "details/infoblock.h"
@@ -92,7 +93,7 @@ void Roriruv1::ShowDetailsSummary()
 
 void Roriruv1::Label2_DblClick()
 {
-    if (Shape3->borderColour() != QColor(255, 255, 255))
+    if (Shape3->borderColour() != ViewfinderLit)
         return;
     if (state.Timer1Enabled) {
         RecallDetails();

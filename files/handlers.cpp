@@ -89,7 +89,7 @@ void Roriruv1::Text1_Change()
 
 void Roriruv1::DownloadFromCard()
 {
-    state.SavedFilePath = File1->path();
+    state.DownloadTarget = File1->path();
     state.SavedDirPath = Dir1->path();
 
     File1->setPatterns({files::PicturePattern});
@@ -102,7 +102,7 @@ void Roriruv1::DownloadFromCard()
         // Its last picture is unknown: the copies could not carry on its
         // numbering.
         tell(QStringLiteral("Nothing was downloaded: the folder %1 cannot be read: %2")
-                 .arg(fs::displayName(state.SavedFilePath), targetUnread),
+                 .arg(fs::displayName(state.DownloadTarget), targetUnread),
              platform::MsgIcon::Error);
         return;
     }
@@ -115,7 +115,7 @@ void Roriruv1::DownloadFromCard()
 
     // Copies that a download cut short left behind, on file systems that
     // have no unnamed files (vfat, exfat).
-    fs::removeCopyLeftovers(state.SavedFilePath);
+    fs::removeCopyLeftovers(state.DownloadTarget);
 
     // The copies service no events: show the status before they start.
     Text1->setText(files::WaitText);
@@ -187,7 +187,7 @@ void Roriruv1::DownloadFromCard()
         return;
     }
     const files::DownloadOutcome outcome = files::downloadPictures(
-        Dir1->path(), pictures, state.SavedFilePath, state.LastPictureNumber);
+        Dir1->path(), pictures, state.DownloadTarget, state.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
         QStringList why;
@@ -196,7 +196,7 @@ void Roriruv1::DownloadFromCard()
                        .arg(fs::displayName(outcome.failedCardName), outcome.error);
         else if (outcome.failure == files::DownloadOutcome::Failure::TargetUnreadable)
             why << unreadable(
-                QStringLiteral("The folder %1").arg(fs::displayName(state.SavedFilePath)),
+                QStringLiteral("The folder %1").arg(fs::displayName(state.DownloadTarget)),
                 outcome.error);
         why << files::unreadFoldersMessage(pictures) << skipped;
         why.removeAll(QString());
@@ -211,13 +211,13 @@ void Roriruv1::DownloadFromCard()
 
     Text1->setText(files::DoneText);
 
-    const QString targetDrive = platform::driveOf(desktop.drives(), state.SavedFilePath).root;
+    const QString targetDrive = platform::driveOf(desktop.drives(), state.DownloadTarget).root;
     if (!targetDrive.isEmpty())
         Drive1->setDrive(targetDrive);
     Dir1->setPath(state.SavedDirPath);
     // Back in the folder the lists already show (a folder of the card), no
     // change is raised: the file list must still show the copies.
-    if (File1->path() == state.SavedFilePath)
+    if (File1->path() == state.DownloadTarget)
         File1->refresh();
 
     const QString end = pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
