@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include <sys/file.h>
 
@@ -26,11 +27,35 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QString TempInfix = QStringLiteral(".new-");
 constexpr qint64 ReadBlock = 1 << 20;
 
-void setError(QString *error, const QString &text)
+using fs::setError;
+
+// Logs a change of the memo file that failed under tarvo.files, with the
+// memo file's name and the reason; the reason still reaches the caller. It
+// takes the caller's error for the length of the change.
+class LoggedChange
 {
-    if (error)
-        *error = text;
-}
+  public:
+    LoggedChange(const QString &what, const QString &memoPath, QString *&error)
+        : m_what(what), m_memoPath(memoPath), m_asked(std::exchange(error, &m_why))
+    {
+    }
+    LoggedChange(const LoggedChange &) = delete;
+    LoggedChange &operator=(const LoggedChange &) = delete;
+    ~LoggedChange()
+    {
+        if (m_why.isEmpty())
+            return;
+        fs::logFailure(
+            QStringLiteral("Cannot %1 %2: %3").arg(m_what, fs::quoted(m_memoPath), m_why));
+        setError(m_asked, m_why);
+    }
+
+  private:
+    QString m_why;
+    QString m_what;
+    QString m_memoPath;
+    QString *m_asked;
+};
 
 const QString LinkReason =
     QStringLiteral("it is a symbolic link, not a regular file in this folder");
@@ -127,9 +152,10 @@ template <typename OnLine> bool scanLines(int fd, OnLine &&onLine)
                 buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
-        const qint64 got = fs::readFully(fd, buffer.data() + carried, ReadBlock);
-        if (got < 0)
+        const fs::ReadCount read = fs::readFully(fd, buffer.data() + carried, ReadBlock);
+        if (!read.ok)
             return false;
+        const qint64 got = read.size;
         const char *const begin = buffer.constData();
         const char *const fresh = begin + carried;
         const qsizetype filled = carried + got;
@@ -242,10 +268,11 @@ bool sameContent(const QString &a, const QString &b)
         return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
-        const qint64 na = fs::readFully(fa.fd.get(), ba.data(), ReadBlock);
-        const qint64 nb = fs::readFully(fb.fd.get(), bb.data(), ReadBlock);
-        if (na < 0 || nb < 0 || na != nb)
+        const fs::ReadCount ra = fs::readFully(fa.fd.get(), ba.data(), ReadBlock);
+        const fs::ReadCount rb = fs::readFully(fb.fd.get(), bb.data(), ReadBlock);
+        if (!ra.ok || !rb.ok || ra.size != rb.size)
             return false;
+        const qint64 na = ra.size;
         if (na == 0)
             return true;
         if (std::memcmp(ba.constData(), bb.constData(), size_t(na)) != 0)
@@ -364,11 +391,12 @@ bool makeBackup(const QString &memoPath, const QString &backupPath, QString *err
     QByteArray block(ReadBlock, Qt::Uninitialized);
     fs::FileResult copied;
     for (;;) {
-        const qint64 n = fs::readFully(in.fd.get(), block.data(), ReadBlock);
-        if (n < 0) {
-            copied = {false, errno, fs::describeErrno(errno)};
+        const fs::ReadCount read = fs::readFully(in.fd.get(), block.data(), ReadBlock);
+        if (!read.ok) {
+            copied = {false, read.errorCode, read.error};
             break;
         }
+        const qint64 n = read.size;
         if (n == 0)
             break;
         copied = fs::writeAll(out.fd.get(), QByteArrayView(block.constData(), n));
@@ -404,6 +432,7 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
+    const LoggedChange change(QStringLiteral("add a line to"), memoPath, error);
     // A memo name that is never written makes no lock file either. The open
     // below judges again what it opened.
     const fs::EntryInfo there = fs::lookAt(memoPath);
@@ -698,6 +727,7 @@ QByteArray recallKey(const QString &fileName)
 bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
                   QString *error, MemoList *written)
 {
+    const LoggedChange change(QStringLiteral("save"), memoPath, error);
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written. (Looked at again under the lock.)
     if (const fs::EntryInfo there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {

@@ -145,21 +145,26 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
     return file;
 }
 
-qint64 readFully(int fd, char *buffer, qint64 size)
+ReadCount readFully(int fd, char *buffer, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
+    ReadCount count;
+    while (count.size < size) {
+        const ssize_t n = ::read(fd, buffer + count.size, size_t(size - count.size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            const int code = errno;
+            count.ok = false;
+            count.errorCode = code;
+            count.error = describeErrno(code);
+            errno = code;
+            return count;
         }
         if (n == 0)
             break;
-        done += n;
+        count.size += n;
     }
-    return done;
+    return count;
 }
 
 ReadResult readAll(int fd, qint64 limit)
@@ -182,11 +187,16 @@ ReadResult readAll(int fd, qint64 limit)
             break;
         const qsizetype had = data.size();
         data.resize(had + room);
-        const qint64 got = readFully(fd, data.data() + had, room);
-        if (got < 0)
-            return failedRead();
-        data.resize(had + got);
-        if (got < room)
+        const ReadCount got = readFully(fd, data.data() + had, room);
+        if (!got.ok) {
+            ReadResult failed;
+            failed.ok = false;
+            failed.errorCode = got.errorCode;
+            failed.error = got.error;
+            return failed;
+        }
+        data.resize(had + got.size);
+        if (got.size < room)
             break; // the end of the file
     }
     return result;
@@ -377,6 +387,19 @@ QString describeFileType(mode_t mode)
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
     return QStringLiteral("no regular file");
+}
+
+Q_LOGGING_CATEGORY(lcFiles, "tarvo.files", QtInfoMsg)
+
+void logFailure(const QString &text)
+{
+    qCWarning(lcFiles).noquote() << text;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
 }
 
 QString describeErrno(int code)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cerrno>
@@ -128,9 +129,16 @@ struct ReadResult {
 // error, data holds nothing.
 ReadResult readAll(int fd, qint64 limit);
 
-// Reads up to `size` bytes into `buffer`, going on after short reads; fewer
-// only at the end of the file. -1 on an error (errno tells which).
-qint64 readFully(int fd, char *buffer, qint64 size);
+// How much a read into a buffer of the caller's gave.
+struct ReadCount {
+    qint64 size = 0; // bytes read; fewer than asked only at the end of the file
+    bool ok = true;
+    int errorCode = 0; // errno when not ok
+    QString error;     // describeErrno(errorCode)
+};
+
+// Reads up to `size` bytes into `buffer`, going on after short reads.
+ReadCount readFully(int fd, char *buffer, qint64 size);
 
 // The outcome of a call that gives nothing back but success.
 struct FileResult {
@@ -244,5 +252,13 @@ QString describeFileType(mode_t mode);
 
 // The system's text for an errno value ("No such file or directory").
 QString describeErrno(int code);
+
+// Where file operations that failed are logged, with the names and the
+// reason: "Cannot copy “A.JPG”: No space left on device".
+Q_DECLARE_LOGGING_CATEGORY(lcFiles)
+void logFailure(const QString &text);
+
+// Gives `text` to a caller that asked for the reason (`error` not null).
+void setError(QString *error, const QString &text);
 
 } // namespace fs

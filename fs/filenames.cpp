@@ -231,6 +231,11 @@ QString toUpperName(QStringView name)
     return out;
 }
 
+QString quoted(QStringView name)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(displayName(name));
+}
+
 namespace {
 
 bool statPath(const QString &path, struct stat *st)

@@ -35,6 +35,9 @@ bool hasRawBytes(QStringView name);
 // A name without any of these is shown as it is.
 QString displayName(QStringView name);
 
+// A name or path as a message shows it: displayName() in curly quotes.
+QString quoted(QStringView name);
+
 // The bytes a name has at the start of a memo line. A name that is UTF-8
 // without CR or LF gives its UTF-8 bytes. A byte that is not UTF-8, a CR and
 // a LF give "/x" and two upper-case hex digits instead: a name never holds

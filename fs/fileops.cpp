@@ -3,7 +3,6 @@
 #include "fs/fileio.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
@@ -30,20 +29,17 @@ namespace {
 // files; mkostemp() adds six letters or digits.
 constexpr char CopyTempPrefix[] = ".tarvo-copy-";
 
-QString quoted(const QString &path)
+// A copy or rename that failed: logged, and the reason told to the caller.
+// A taken name is an answer, not a failure: the callers choose another.
+void fail(QString *error, const QString &text)
 {
-    return QStringLiteral("\u201C%1\u201D").arg(path);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
+    logFailure(text);
+    setError(error, text);
 }
 
 void setErrno(QString *error, const QString &what, int code)
 {
-    setError(error, QStringLiteral("%1: %2").arg(what, qt_error_string(code)));
+    fail(error, QStringLiteral("%1: %2").arg(what, describeErrno(code)));
 }
 
 bool entryExists(const QByteArray &path)
@@ -63,12 +59,14 @@ bool copyByReading(CopyEnds ends)
     constexpr size_t BufferSize = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const qint64 n = readFully(ends.from, buffer.get(), BufferSize);
-        if (n == 0)
-            return true;
-        if (n < 0)
+        const ReadCount got = readFully(ends.from, buffer.get(), BufferSize);
+        if (!got.ok) {
+            errno = got.errorCode; // the caller tells why
             return false;
-        if (!writeAll(ends.to, QByteArrayView(buffer.get(), n)).ok)
+        }
+        if (got.size == 0)
+            return true;
+        if (!writeAll(ends.to, QByteArrayView(buffer.get(), got.size)).ok)
             return false;
     }
 }
@@ -153,7 +151,7 @@ void StagedCopy::discard()
 bool StagedCopy::flush(QString *error)
 {
     if (!isValid()) {
-        setError(error, QStringLiteral("Nothing to write"));
+        fail(error, QStringLiteral("Nothing to write"));
         return false;
     }
     if (!m_flushed) {
@@ -172,8 +170,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
     const QByteArray srcPath = toNative(src);
     auto refuse = [&](const QString &kind) {
         staged.m_notAFile = kind;
-        setError(error,
-                 QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
+        fail(error, QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
     };
     // Only a regular file that is no link is read: a link can point anywhere
     // (a key, a password file), and opening a pipe or a device can wait
@@ -269,7 +266,7 @@ void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
 CopyResult StagedCopy::commit(const QString &dst, QString *error)
 {
     if (!isValid()) {
-        setError(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
+        fail(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
         return CopyResult::Failed;
     }
     const QByteArray dstPath = toNative(dst);
@@ -361,7 +358,7 @@ CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
         setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
         return CopyResult::TargetExists;
     }
-    StagedCopy staged = StagedCopy::stage(src, QFileInfo(dst).path());
+    StagedCopy staged = StagedCopy::stage(src, parentPath(dst));
     if (!staged.isValid()) {
         setError(error, staged.error());
         return CopyResult::Failed;

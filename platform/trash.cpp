@@ -24,22 +24,6 @@ namespace {
 constexpr char InfoSuffix[] = ".trashinfo";
 constexpr qsizetype LongestTrashedName = NAME_MAX - qsizetype(sizeof InfoSuffix - 1);
 
-QString quoted(const QByteArray &path)
-{
-    return QStringLiteral("\u201C%1\u201D").arg(fs::displayName(fs::fromNative(path)));
-}
-
-QString reasonOf(int code)
-{
-    return fs::describeErrno(code);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 QByteArray parentOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -104,7 +88,8 @@ bool makeFolders(const QByteArray &path, QString *error)
     if (::stat(path.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return true;
-        setError(error, QStringLiteral("%1 is no folder").arg(quoted(path)));
+        fs::setError(error,
+                     QStringLiteral("%1 is no folder").arg(fs::quoted(fs::fromNative(path))));
         return false;
     }
     if (errno == ENOTDIR || errno == ENOENT) {
@@ -115,8 +100,8 @@ bool makeFolders(const QByteArray &path, QString *error)
         return true;
     if (errno == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    setError(error, QStringLiteral("the trash folder %1 cannot be made: %2")
-                        .arg(quoted(path), reasonOf(errno)));
+    fs::setError(error, QStringLiteral("the trash folder %1 cannot be made: %2")
+                            .arg(fs::quoted(fs::fromNative(path)), fs::describeErrno(errno)));
     return false;
 }
 
@@ -161,7 +146,7 @@ TrashFolder trashFolderFor(const QByteArray &absolute)
     const QByteArray folder = parentOf(absolute);
     struct stat st;
     if (::stat(folder.constData(), &st) != 0)
-        return none(reasonOf(errno));
+        return none(fs::describeErrno(errno));
     const dev_t device = st.st_dev;
     dev_t homeDevice = 0;
     if (deviceOfNearest(homeTrash, &homeDevice) && homeDevice == device) {
@@ -191,7 +176,7 @@ TrashFolder trashFolderFor(const QByteArray &absolute)
         return {own, relative, {}};
     return none(QStringLiteral("its drive %1 has no trash that can be used (%2), and a file is "
                                "not copied to the trash of another drive")
-                    .arg(quoted(top), reasonOf(code)));
+                    .arg(fs::quoted(fs::fromNative(top)), fs::describeErrno(code)));
 }
 
 // `name` cut to at most `bytes` bytes without splitting a UTF-8 character.
@@ -238,7 +223,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
 {
     struct stat st;
     if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
-        setError(error, reasonOf(nativePath.isEmpty() ? ENOENT : errno));
+        fs::setError(error, fs::describeErrno(nativePath.isEmpty() ? ENOENT : errno));
         return false;
     }
     // The file is trashed as it lies on the disk: reached through a linked
@@ -247,13 +232,13 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
     QByteArray folder, name;
     int unresolved = 0;
     if (!resolveFolder(nativePath, &folder, &name, &unresolved)) {
-        setError(error, reasonOf(unresolved));
+        fs::setError(error, fs::describeErrno(unresolved));
         return false;
     }
     const QByteArray absolute = folder == "/" ? '/' + name : folder + '/' + name;
     const TrashFolder trash = trashFolderFor(absolute);
     if (!trash.found()) {
-        setError(error, trash.error);
+        fs::setError(error, trash.error);
         return false;
     }
     const QByteArray files = trash.dir + "/files/";
@@ -277,15 +262,17 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
             // Taken, by a record or by anything else of that name.
             if (record.errorCode == EEXIST || record.errorCode == 0)
                 continue;
-            setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
-                                .arg(quoted(info), record.error));
+            fs::setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
+                                    .arg(fs::quoted(fs::fromNative(info)), record.error));
             return false;
         }
         const fs::FileResult written = writeRecord(record.fd, content, info);
         if (!written.ok) {
             fs::removeEntry(infoFile);
-            setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
-                                .arg(quoted(info), reasonOf(written.errorCode)));
+            fs::setError(
+                error,
+                QStringLiteral("the trash's record of it cannot be written in %1: %2")
+                    .arg(fs::quoted(fs::fromNative(info)), fs::describeErrno(written.errorCode)));
             return false;
         }
         const int code = fs::renameEntryNoReplace(absolute, files + candidate).errorCode;
@@ -294,20 +281,26 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
         fs::removeEntry(infoFile);
         if (code == EEXIST)
             continue;
-        setError(error,
-                 code == EXDEV
-                     ? QStringLiteral("the trash %1 is on another drive").arg(quoted(trash.dir))
-                     : QStringLiteral("it cannot be moved into %1: %2")
-                           .arg(quoted(files.chopped(1)), reasonOf(code)));
+        fs::setError(error, code == EXDEV ? QStringLiteral("the trash %1 is on another drive")
+                                                .arg(fs::quoted(fs::fromNative(trash.dir)))
+                                          : QStringLiteral("it cannot be moved into %1: %2")
+                                                .arg(fs::quoted(fs::fromNative(files.chopped(1))),
+                                                     fs::describeErrno(code)));
         return false;
     }
-    setError(error, QStringLiteral("the trash %1 has no free name for it").arg(quoted(trash.dir)));
+    fs::setError(error, QStringLiteral("the trash %1 has no free name for it")
+                            .arg(fs::quoted(fs::fromNative(trash.dir))));
     return false;
 }
 
 bool moveFileToTrash(const QString &path, QString *error)
 {
-    return moveFileToTrash(fs::toNative(path), error);
+    QString why;
+    if (moveFileToTrash(fs::toNative(path), &why))
+        return true;
+    fs::logFailure(QStringLiteral("Cannot move %1 to the trash: %2").arg(fs::quoted(path), why));
+    fs::setError(error, why);
+    return false;
 }
 
 } // namespace platform

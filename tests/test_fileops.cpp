@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fs/fileio.h"
 #include "fs/fileops.h"
 #include "fs/listing.h"
 #include "support/child.h"
@@ -88,6 +89,7 @@ class TestFileOps : public QObject
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void renameOfMissingFile();
+    void failuresAreLoggedWithNameAndReason();
 
     void listsFilesByPattern();
     void listsSubfolders();
@@ -345,6 +347,39 @@ void TestFileOps::renameOfMissingFile()
     QVERIFY(!exists);
     QVERIFY(!error.isEmpty());
     QVERIFY(testing::entryNames(tmp.path()).isEmpty());
+}
+
+// A copy or rename that fails is logged under tarvo.files with the name as
+// shown and the system's reason; a taken name is an answer, not logged.
+void TestFileOps::failuresAreLoggedWithNameAndReason()
+{
+    static QList<QPair<QString, QString>> logged;
+    logged.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &m) {
+            logged.append({QString::fromLatin1(context.category), m});
+        });
+    auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+
+    QTemporaryDir tmp;
+    const QString missing = tmp.filePath("gone\n1.jpg");
+    QString error;
+    QCOMPARE(fs::copyNoReplace(missing, tmp.filePath("copy.jpg"), &error), CopyResult::Failed);
+    QVERIFY(!fs::renameNoReplace(missing, tmp.filePath("new.jpg")).ok);
+    QVERIFY(testing::writeBytes(tmp.filePath("a.jpg"), "a"));
+    QVERIFY(testing::writeBytes(tmp.filePath("b.jpg"), "b"));
+    QVERIFY(fs::renameNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg")).targetExists);
+    QCOMPARE(fs::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg"), &error),
+             CopyResult::TargetExists);
+    restore.dismiss();
+    qInstallMessageHandler(before);
+
+    QCOMPARE(logged.size(), 2);
+    for (const auto &[category, text] : std::as_const(logged)) {
+        QCOMPARE(category, QStringLiteral("tarvo.files"));
+        QVERIFY2(text.contains(QStringLiteral("/gone\\n1.jpg\u201D")), qPrintable(text));
+        QVERIFY2(text.endsWith(fs::describeErrno(ENOENT)), qPrintable(text));
+    }
 }
 
 void TestFileOps::listsFilesByPattern()
