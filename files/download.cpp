@@ -104,8 +104,8 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         while (!batch.empty()) {
             Pending p = std::move(batch.front());
             batch.pop_front();
-            QString error;
-            switch (p.copy.commit(fs::joinPath(targetFolder, p.newName), &error)) {
+            fs::CopyOutcome committed = p.copy.commit(fs::joinPath(targetFolder, p.newName));
+            switch (committed.result) {
             case fs::CopyResult::Copied:
                 outcome.copiedNames.append(p.newName);
                 break;
@@ -121,11 +121,12 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
             case fs::CopyResult::Failed:
                 // The later ones of the batch are dropped unnamed.
                 batch.clear();
-                fail(p.cardName, error);
+                fail(p.cardName, committed.error);
                 return false;
             }
             for (PendingRaw &raw : p.raws) {
-                switch (raw.copy.commit(fs::joinPath(targetFolder, raw.newName), &error)) {
+                committed = raw.copy.commit(fs::joinPath(targetFolder, raw.newName));
+                switch (committed.result) {
                 case fs::CopyResult::Copied:
                     outcome.copiedRawNames.append(raw.newName);
                     continue;
@@ -136,7 +137,7 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
                     break;
                 }
                 batch.clear();
-                fail(raw.cardName, error);
+                fail(raw.cardName, committed.error);
                 return false;
             }
         }

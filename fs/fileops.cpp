@@ -148,19 +148,25 @@ void StagedCopy::discard()
     m_flushError = 0;
 }
 
-bool StagedCopy::flush(QString *error)
+FileResult StagedCopy::flush()
 {
+    FileResult flushed;
     if (!isValid()) {
-        fail(error, QStringLiteral("Nothing to write"));
-        return false;
+        flushed.ok = false;
+        flushed.errorCode = EBADF;
+        flushed.error = QStringLiteral("Nothing to write");
+        return flushed;
     }
     if (!m_flushed) {
         m_flushed = true;
         m_flushError = ::fsync(m_fd) == 0 ? 0 : errno;
     }
-    if (m_flushError != 0)
-        setErrno(error, QStringLiteral("Cannot write the copy"), m_flushError);
-    return m_flushError == 0;
+    if (m_flushError != 0) {
+        flushed.ok = false;
+        flushed.errorCode = m_flushError;
+        flushed.error = describeErrno(m_flushError);
+    }
+    return flushed;
 }
 
 StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
@@ -247,7 +253,7 @@ void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
     if (::syncfs(fd) != 0) {
         for (StagedCopy *c : copies) {
             if (c->isValid())
-                c->flush(nullptr);
+                c->flush();
         }
         return;
     }
@@ -263,17 +269,19 @@ void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
     }
 }
 
-CopyResult StagedCopy::commit(const QString &dst, QString *error)
+CopyOutcome StagedCopy::commit(const QString &dst)
 {
+    CopyOutcome outcome;
+    QString *const error = &outcome.error;
     if (!isValid()) {
         fail(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
-        return CopyResult::Failed;
+        return outcome;
     }
     const QByteArray dstPath = toNative(dst);
     CopyResult result = CopyResult::Failed;
     // Only data that is on the disk gets a name: a crash never leaves a
     // picture name on a half-written file.
-    if (!flush(nullptr)) {
+    if (!flush().ok) {
         setErrno(error, QStringLiteral("Cannot write %1").arg(quoted(dst)), m_flushError);
     } else if (m_tempPath.isEmpty()) {
         char procPath[64];
@@ -297,8 +305,9 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
     }
     if (result == CopyResult::TargetExists)
         setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
+    outcome.result = result;
     discard();
-    return result;
+    return outcome;
 }
 
 int removeCopyLeftovers(const QString &folder)
@@ -350,20 +359,22 @@ int removeCopyLeftovers(const QString &folder)
     return removed;
 }
 
-CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
+CopyOutcome copyNoReplace(const QString &src, const QString &dst)
 {
+    CopyOutcome outcome;
     // Not worth copying when the name is taken already; commit() decides for
     // good.
     if (entryExists(toNative(dst))) {
-        setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
-        return CopyResult::TargetExists;
+        outcome.result = CopyResult::TargetExists;
+        outcome.error = QStringLiteral("%1 already exists").arg(quoted(dst));
+        return outcome;
     }
     StagedCopy staged = StagedCopy::stage(src, parentPath(dst));
     if (!staged.isValid()) {
-        setError(error, staged.error());
-        return CopyResult::Failed;
+        outcome.error = staged.error();
+        return outcome;
     }
-    return staged.commit(dst, error);
+    return staged.commit(dst);
 }
 
 RenameOutcome renameNoReplace(const QString &from, const QString &to)

@@ -323,9 +323,8 @@ class TestFileNames : public QObject
         QVERIFY(block.entries.join('|').contains("TWN" + QByteArray::number(twin)));
 
         // Copying.
-        QString error;
         const QString copy = fs::joinPath(f.tmp.path(), QStringLiteral("copy.bin"));
-        QCOMPARE(fs::copyNoReplace(path, copy, &error), fs::CopyResult::Copied);
+        QCOMPARE(fs::copyNoReplace(path, copy).result, fs::CopyResult::Copied);
         QCOMPARE(readBytes(copy), bytes);
         QVERIFY(QFile::remove(copy));
         QCOMPARE(rawContents(f.tmp.path()), f.before);
