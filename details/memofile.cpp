@@ -11,8 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include <sys/file.h>
-
 #include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "fs/fileops.h"
@@ -232,17 +230,15 @@ MemoLock takeMemoLock(const QString &memoPath, LockWait wait)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        const fs::FileResult locked = fs::tryLockExclusive(file.fd.get());
+        if (locked.ok) {
             lock.fd = std::move(file.fd);
             lock.held = true;
             return lock;
         }
-        const int code = errno;
-        if (code == EINTR)
-            continue;
-        if (code != EWOULDBLOCK) {
+        if (locked.errorCode != EWOULDBLOCK) {
             lock.error = QStringLiteral("its lock file %1 cannot be locked: %2")
-                             .arg(shownName, fs::describeErrno(code));
+                             .arg(shownName, locked.error);
             return lock;
         }
         if (wait == LockWait::Once || waited.elapsed() >= memoLockPatience.count()) {
@@ -487,13 +483,14 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         written = fs::syncFile(file.fd.get());
     if (!written.ok) {
         // Take back a partly written line so that the file stays whole.
-        if (!fs::truncateFile(file.fd.get(), size).ok)
-            qWarning("memo file: cannot take back a partial line");
+        if (const fs::FileResult cut = fs::truncateFile(file.fd.get(), size); !cut.ok)
+            fs::logFailure(QStringLiteral("Cannot take back a partial line of %1: %2")
+                               .arg(fs::quoted(memoPath), cut.error));
         setError(error, written.error);
         return false;
     }
-    if (!file.fd.close()) {
-        setError(error, fs::describeErrno(errno));
+    if (const fs::FileResult closed = file.fd.close(); !closed.ok) {
+        setError(error, closed.error);
         return false;
     }
     return true;

@@ -6,7 +6,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -440,14 +439,8 @@ QString cardFolderRefusal(const QString &cardRoot, const QString &name)
     if (!entry.isLink())
         return QString();
     // A link that stays on the card is a folder of the card.
-    auto resolved = [](const QString &p) {
-        char *real = ::realpath(fs::toNative(p).constData(), nullptr);
-        const QString out = real ? fs::fromNative(real) : QString();
-        std::free(real);
-        return out;
-    };
-    const QString root = resolved(cardRoot);
-    const QString target = resolved(path);
+    const QString root = fs::resolvedPath(cardRoot);
+    const QString target = fs::resolvedPath(path);
     if (!root.isEmpty() && !target.isEmpty() &&
         (target == root ||
          target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))))

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs {
@@ -82,14 +83,14 @@ void FileDescriptor::reset(int fd)
     m_fd = fd;
 }
 
-bool FileDescriptor::close()
+FileResult FileDescriptor::close()
 {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0) {
         errno = EBADF;
-        return false;
+        return resultOf(-1);
     }
-    return ::close(fd) == 0;
+    return resultOf(::close(fd));
 }
 
 OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t createMode)
@@ -253,7 +254,7 @@ FileResult syncAndClose(FileDescriptor &fd)
         fd.reset();
         return synced;
     }
-    return resultOf(fd.close() ? 0 : -1);
+    return fd.close();
 }
 
 FileResult syncFolder(const QByteArray &folder)
@@ -275,6 +276,15 @@ FileResult truncateFile(int fd, qint64 size)
 FileResult setPermissions(int fd, mode_t mode)
 {
     return resultOf(::fchmod(fd, mode));
+}
+
+FileResult tryLockExclusive(int fd)
+{
+    for (;;) {
+        const int answer = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (answer == 0 || errno != EINTR)
+            return resultOf(answer);
+    }
 }
 
 void adviseSequential(int fd)

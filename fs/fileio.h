@@ -26,6 +26,13 @@ namespace fs {
 // From fs/filenames.h: the bytes of a path as the program holds it.
 QByteArray toNative(QStringView path);
 
+// The outcome of a call that gives nothing back but success.
+struct FileResult {
+    bool ok = true;
+    int errorCode = 0; // errno when not ok
+    QString error;     // describeErrno(errorCode)
+};
+
 // Owns one descriptor and closes it when it goes.
 class FileDescriptor
 {
@@ -43,9 +50,8 @@ class FileDescriptor
     // Gives the descriptor up without closing it.
     int release();
     void reset(int fd = -1);
-    // Closes now and reports the close's own failure (a late write error);
-    // errno tells which.
-    bool close();
+    // Closes now and reports the close's own failure (a late write error).
+    FileResult close();
 
   private:
     int m_fd = -1;
@@ -140,12 +146,6 @@ struct ReadCount {
 // Reads up to `size` bytes into `buffer`, going on after short reads.
 ReadCount readFully(int fd, char *buffer, qint64 size);
 
-// The outcome of a call that gives nothing back but success.
-struct FileResult {
-    bool ok = true;
-    int errorCode = 0; // errno when not ok
-    QString error;     // describeErrno(errorCode)
-};
 using WriteResult = FileResult;
 
 // Writes all of `bytes`, going on after short writes and interruptions.
@@ -172,6 +172,9 @@ inline FileResult syncFolder(const QString &folder)
 FileResult truncateFile(int fd, qint64 size);
 // Sets the permission bits of an open file.
 FileResult setPermissions(int fd, mode_t mode);
+// Takes the exclusive lock of the open file (flock(2)) without waiting.
+// EWOULDBLOCK when another holds it; an interruption is tried again.
+FileResult tryLockExclusive(int fd);
 // Tells the kernel that the file is read from start to end.
 void adviseSequential(int fd);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,14 @@ QString parentPath(const QString &path)
     if (slash < 0)
         return QStringLiteral(".");
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString resolvedPath(const QString &path)
+{
+    char *real = ::realpath(toNative(path).constData(), nullptr);
+    const QString out = real ? fromNative(real) : QString();
+    std::free(real);
+    return out;
 }
 
 bool isRegularFile(const QString &path)

@@ -67,6 +67,10 @@ QString fileNameOf(const QString &path);
 // The folder a path lies in: "/a/b" gives "/a", "/a" gives "/", "b" gives ".".
 QString parentPath(const QString &path);
 
+// The path from the root with every link followed, as realpath(3) gives
+// it; empty when some part of it is missing or cannot be read.
+QString resolvedPath(const QString &path);
+
 // Whether the path names a regular file (following links).
 bool isRegularFile(const QString &path);
 // Whether an entry of any kind, also a dangling link, stands at the path.
