@@ -219,7 +219,49 @@ fs::FileResult writeRecord(fs::FileDescriptor &fd, const QByteArray &content,
 
 } // namespace
 
-bool moveFileToTrash(const QByteArray &nativePath, QString *error)
+TrashedFile describeTrashedFile(const QByteArray &original, const QByteArray &inTrash,
+                                const QByteArray &record, const QByteArray &recorded)
+{
+    TrashedFile t;
+    t.originalPath = original;
+    t.trashedPath = inTrash;
+    t.recordPath = record;
+    t.recordedPath = recorded;
+    const fs::EntryInfo there = fs::lookAt(inTrash);
+    if (there.exists()) {
+        t.device = there.device;
+        t.inode = there.inode;
+        t.size = there.size;
+        t.changedNs = qint64(there.changed.tv_sec) * 1'000'000'000 + there.changed.tv_nsec;
+    }
+    return t;
+}
+
+namespace {
+
+bool sameFile(const fs::EntryInfo &entry, const TrashedFile &t)
+{
+    return entry.device == t.device && entry.inode == t.inode && entry.size == t.size &&
+           qint64(entry.changed.tv_sec) * 1'000'000'000 + entry.changed.tv_nsec == t.changedNs;
+}
+
+// The Path= of a record, as written; empty when it has none.
+QByteArray recordedPath(const QByteArray &record)
+{
+    bool inSection = false;
+    for (const QByteArray &raw : record.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (line.startsWith('['))
+            inSection = line == "[Trash Info]";
+        else if (inSection && line.startsWith("Path="))
+            return line.mid(5);
+    }
+    return {};
+}
+
+} // namespace
+
+bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *trashed)
 {
     struct stat st;
     if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
@@ -276,8 +318,12 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
             return false;
         }
         const int code = fs::renameEntryNoReplace(absolute, files + candidate).errorCode;
-        if (code == 0)
+        if (code == 0) {
+            if (trashed)
+                *trashed = describeTrashedFile(absolute, files + candidate, infoFile,
+                                               trash.infoPath.toPercentEncoding("/"));
             return true;
+        }
         fs::removeEntry(infoFile);
         if (code == EEXIST)
             continue;
@@ -293,14 +339,72 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
     return false;
 }
 
-bool moveFileToTrash(const QString &path, QString *error)
+bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed)
 {
     QString why;
-    if (moveFileToTrash(fs::toNative(path), &why))
+    if (moveFileToTrash(fs::toNative(path), &why, trashed))
         return true;
     fs::logFailure(QStringLiteral("Cannot move %1 to the trash: %2").arg(fs::quoted(path), why));
     fs::setError(error, why);
     return false;
+}
+
+RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
+{
+    const QString emptied =
+        QStringLiteral("it is no longer in the trash (the trash was emptied, or another program "
+                       "took it out)");
+    auto gone = [&](const QString &why) {
+        fs::setError(error, why);
+        return RestoreResult::Gone;
+    };
+    if (!trashed.isValid())
+        return gone(emptied);
+
+    // The record first: without it the desktop's trash no longer lists the
+    // file (restored or removed by another program, the trash emptied).
+    if (!trashed.recordPath.isEmpty()) {
+        fs::OpenedFile record = fs::openRegular(trashed.recordPath, O_RDONLY);
+        if (!record.ok()) {
+            if (record.errorCode == ENOENT)
+                return gone(emptied);
+            return gone(
+                QStringLiteral("its record in the trash cannot be read: %1").arg(record.error));
+        }
+        const fs::ReadResult read = fs::readAll(record.fd.get(), 64 * 1024);
+        if (!read.ok)
+            return gone(
+                QStringLiteral("its record in the trash cannot be read: %1").arg(read.error));
+        if (recordedPath(read.data) != trashed.recordedPath)
+            return gone(QStringLiteral("the trash holds another file of that name now"));
+    }
+
+    const fs::EntryInfo there = fs::lookAt(trashed.trashedPath);
+    if (!there.exists())
+        return gone(there.errorCode == ENOENT ? emptied : fs::describeErrno(there.errorCode));
+    if (!sameFile(there, trashed))
+        return gone(QStringLiteral("the trash holds another file of that name now"));
+
+    const fs::FileResult moved =
+        fs::renameEntryNoReplace(trashed.trashedPath, trashed.originalPath);
+    if (!moved.ok) {
+        if (moved.errorCode == EEXIST) {
+            fs::setError(error, QStringLiteral("a file of that name is in its folder now"));
+            return RestoreResult::NameTaken;
+        }
+        fs::setError(error,
+                     QStringLiteral("it cannot be moved out of the trash to %1: %2")
+                         .arg(fs::quoted(fs::fromNative(trashed.originalPath)), moved.error));
+        return RestoreResult::Failed;
+    }
+    // Back in its place: its record would now list a file that is not there.
+    if (!trashed.recordPath.isEmpty()) {
+        const fs::FileResult removed = fs::removeEntry(trashed.recordPath);
+        if (!removed.ok && removed.errorCode != ENOENT)
+            fs::logFailure(QStringLiteral("The trash's record %1 stays: %2")
+                               .arg(fs::quoted(fs::fromNative(trashed.recordPath)), removed.error));
+    }
+    return RestoreResult::Restored;
 }
 
 } // namespace platform
