@@ -27,6 +27,7 @@ EntryInfo entryInfoOf(const struct stat &st)
     info.size = st.st_size;
     info.accessed = st.st_atim;
     info.modified = st.st_mtim;
+    info.changed = st.st_ctim;
     info.inode = st.st_ino;
     info.device = st.st_dev;
     info.linkCount = st.st_nlink;

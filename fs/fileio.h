@@ -67,6 +67,8 @@ struct EntryInfo {
     };
     struct timespec modified {
     };
+    struct timespec changed { // of the status: a rename, a new link count
+    };
     quint64 inode = 0;
     quint64 device = 0;
     quint64 linkCount = 0; // how many names the file has
