@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/cache.h"
 
-#include <QFile>
 #include <QMutexLocker>
 #include <QThread>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
