@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using details::RecallResult;
@@ -153,6 +155,9 @@ int childAppendLoop(const QString &folder, int count)
             report(outcome(false, error));
             return 1;
         }
+        // A breath between lines, as between two presses of memorize: the
+        // lock is free now and then, so the rewrites run while lines come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -245,13 +246,14 @@ class TestPictureCache : public QObject
     // the file, also when the file is too new to be kept.
     void aDecodeAheadIsTakenOver_data()
     {
-        QTest::addColumn<int>("age");      // of the file's last write, in seconds
+        QTest::addColumn<int>("age");      // of the file's last write, in milliseconds
         QTest::addColumn<bool>("touched"); // after the decode ahead
         QTest::addColumn<int>("decodes");  // after the first load
         QTest::addColumn<int>("decodesAfterSecond");
-        QTest::newRow("old file") << 1000 << false << 1 << 1;
-        QTest::newRow("written a second ago: taken over once, not kept") << 1 << false << 1 << 2;
-        QTest::newRow("touched after the decode ahead") << 1000 << true << 2 << 2;
+        QTest::newRow("old file") << 1'000'000 << false << 1 << 1;
+        QTest::newRow("written half a second ago: taken over once, not kept")
+            << 500 << false << 1 << 2;
+        QTest::newRow("touched after the decode ahead") << 1'000'000 << true << 2 << 2;
     }
     void aDecodeAheadIsTakenOver()
     {
@@ -262,7 +264,13 @@ class TestPictureCache : public QObject
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("PIC00001.JPG"));
         QVERIFY(writeBytes(path, jpegBytes(QColor(220, 30, 30), 4096)));
-        const timespec written = {time(nullptr) - age, 0};
+        // Not a whole second: such a time may stand for any moment of its
+        // second, so one a second back is too fresh to take over when the
+        // clock has just passed a second, and settled soon after.
+        timespec now{};
+        QVERIFY(::clock_gettime(CLOCK_REALTIME, &now) == 0);
+        const long long ns = now.tv_sec * 1'000'000'000LL + now.tv_nsec - age * 1'000'000LL;
+        const timespec written = {static_cast<time_t>(ns / 1'000'000'000), ns % 1'000'000'000 | 1};
         const timespec times[2] = {written, written};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 
