@@ -133,6 +133,7 @@ void Roriruv1::buildControls()
     File1 = placed(new browse::FileList(this), "File1");
     WholeNameDelegate::install(File1);
     Dir1 = placed(new browse::FolderList(this), "Dir1");
+    Dir1->setItemDelegate(new IndentedNameDelegate(Dir1));
     Drive1 = placed(new browse::DriveList(this), "Drive1");
     Shape7 = shape(ShapeBox::Kind::RoundedRectangle, "Shape7");
     Shape7->setFillColour(Qt::black);

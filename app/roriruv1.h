@@ -138,6 +138,9 @@ class Roriruv1 : public QWidget
     bool openFolder(const QString &folder);
     bool showPictureFile(const QString &path);
     void setAccessLamp(const QColor &colour); // sets and repaints at once
+    // The title line's whole text (file name, stamp, place in the list) as
+    // its tooltip and accessible description while a picture is shown.
+    void showTitleLineWhole();
     // browse/preload.cpp: decoded pictures kept for the camera screen and the
     // multi view, and the ones decoded ahead of the next step.
     pictures::PictureCache Pictures;

@@ -66,6 +66,7 @@ void Roriruv1::Label3_Change()
 {
     if (pictureIsShown())
         Command3->setText(RenameCaption);
+    showTitleLineWhole();
 }
 
 void Roriruv1::Command3_Click()
@@ -301,6 +302,7 @@ void Roriruv1::RenamePicture()
     const QString oldPath = platform::joinPath(folder, oldFileName);
     if (QDir::cleanPath(state.InfoPicturePath) == QDir::cleanPath(oldPath))
         state.InfoPicturePath = newPath;
+    showTitleLineWhole();
 }
 
 // --- delete

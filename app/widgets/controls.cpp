@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "browse/shortnames.h"
+
 namespace app {
 
 QPalette classicPalette()
@@ -144,6 +146,22 @@ void CaptionLabel::setCaption(const QString &caption)
     }
     setText(shown);
     emit captionChanged();
+}
+
+void CaptionLabel::setWholeText(const QString &text)
+{
+    if (!m_ownKept) {
+        m_ownToolTip = toolTip();
+        m_ownDescription = accessibleDescription();
+        m_ownKept = true;
+    }
+    if (text.isEmpty()) {
+        setToolTip(m_ownToolTip);
+        setAccessibleDescription(m_ownDescription);
+        return;
+    }
+    setToolTip(m_ownToolTip.isEmpty() ? text : text + QLatin1Char('\n') + m_ownToolTip);
+    setAccessibleDescription(text);
 }
 
 void CaptionLabel::mousePressEvent(QMouseEvent *event)
@@ -431,22 +449,24 @@ int visibleWidth(const QRect &row, const QWidget *list)
     return view ? std::min(row.right() + 1, view->viewport()->width()) - row.left() : row.width();
 }
 
-// A name too wide for the list keeps its extension and as much of its start
-// (where the picture number is) as fits; the ellipsis takes the middle.
-QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
+// The entries above and below `index`, for telling it apart from them.
+std::pair<QString, QString> neighboursOf(const QModelIndex &index)
 {
-    const int room = width - 2 * WholeNameDelegate::Margin;
-    if (metrics.horizontalAdvance(name) <= room)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        const QString extension = name.mid(dot);
-        const int left = room - metrics.horizontalAdvance(extension);
-        const QString start = metrics.elidedText(name.left(dot), Qt::ElideRight, left);
-        if (left > 0 && start.size() > 1)
-            return start + extension;
-    }
-    return metrics.elidedText(name, Qt::ElideMiddle, room);
+    const auto text = [](const QModelIndex &i) {
+        return i.isValid() ? i.data().toString() : QString();
+    };
+    return {text(index.siblingAtRow(index.row() - 1)), text(index.siblingAtRow(index.row() + 1))};
+}
+
+// A name too wide for the list keeps what tells it apart from its
+// neighbours: its start (the picture number) and its extension, or its end
+// where the neighbours share its start (browse::shortName).
+QString elidedName(const QModelIndex &index, const QFontMetrics &metrics, int width)
+{
+    const auto [above, below] = neighboursOf(index);
+    return browse::shortName(
+        index.data().toString(), above, below, width - 2 * WholeNameDelegate::Margin,
+        [&metrics](const QString &s) { return qreal(metrics.horizontalAdvance(s)); });
 }
 
 } // namespace
@@ -465,8 +485,7 @@ void WholeNameDelegate::install(QListView *list)
 QString WholeNameDelegate::shownText(const QListView *list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);
-    return elidedName(index.data().toString(), list->fontMetrics(),
-                      visibleWidth(list->visualRect(index), list));
+    return elidedName(index, list->fontMetrics(), visibleWidth(list->visualRect(index), list));
 }
 
 void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -474,7 +493,6 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString name = opt.text;
     opt.text.clear(); // the style draws the selection and focus; the name is ours
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
@@ -492,8 +510,59 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect text(opt.rect.left() + Margin, opt.rect.top(), width - 2 * Margin,
                      opt.rect.height());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      elidedName(name, QFontMetrics(opt.font), width));
+                      elidedName(index, QFontMetrics(opt.font), width));
     painter->restore();
+}
+
+} // namespace app
+
+namespace app {
+
+void IndentedNameDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                           const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QWidget *widget = option->widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    // Where the style draws the text, less its margins either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 2 * margin;
+    const QFontMetrics metrics(option->font);
+    const QString text = option->text;
+    if (metrics.horizontalAdvance(text) <= room)
+        return;
+    const auto unindented = [](const QString &s) {
+        qsizetype i = 0;
+        while (i < s.size() && s.at(i) == QLatin1Char(' '))
+            ++i;
+        return std::pair(s.left(i), s.mid(i));
+    };
+    const auto [indent, name] = unindented(text);
+    const auto [above, below] = neighboursOf(index);
+    option->text =
+        indent + browse::shortName(
+                     name, unindented(above).second, unindented(below).second,
+                     room - metrics.horizontalAdvance(indent),
+                     [&metrics](const QString &s) { return qreal(metrics.horizontalAdvance(s)); });
+    // Shortened already: the style must not cut it again.
+    option->textElideMode = Qt::ElideNone;
+}
+
+QString IndentedNameDelegate::shownText(const QListView *list, int row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.widget = list;
+    option.font = list->font();
+    const QModelIndex index = list->model()->index(row, 0);
+    option.rect = list->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    auto *delegate = dynamic_cast<IndentedNameDelegate *>(list->itemDelegateForIndex(index));
+    if (!delegate)
+        return index.data().toString();
+    delegate->initStyleOption(&option, index);
+    return option.text;
 }
 
 } // namespace app
