@@ -165,6 +165,11 @@ class Roriruv1 : public QWidget
     void Text1_Change();
     void DownloadFromCard();
     void RenamePicture();
+    // The keyboard focus goes back from the name box (or the transfer
+    // button) to where it was before the name box took it, once a rename is
+    // done or given up.
+    void leaveNameBox();
+    QPointer<QWidget> FocusBeforeNameBox;
     void Command5_Click();
 
     // --- viewers/: zoom and multi view

@@ -110,17 +110,35 @@ void CommandButton::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
-void CommandButton::paintEvent(QPaintEvent *event)
+namespace {
+
+// The focus of a control: a dotted rectangle `inset` pixels inside it, in
+// `colour`.
+void paintFocus(QWidget *w, const QColor &colour, int inset)
 {
-    QPushButton::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter p(this);
-    QPen pen(system_colour::ButtonText, 1, Qt::CustomDashLine);
+    QPainter p(w);
+    QPen pen(colour, 1, Qt::CustomDashLine);
     pen.setDashPattern({1, 1});
     pen.setCosmetic(true);
     p.setPen(pen);
-    p.drawRect(rect().adjusted(3, 3, -4, -4));
+    p.drawRect(w->rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+}
+
+// Space or Enter, pressed on a control that acts on them as on a click.
+bool isPress(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+           !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
+} // namespace
+
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (hasFocus())
+        paintFocus(this, system_colour::ButtonText, 3);
 }
 
 CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(parent)
@@ -162,6 +180,36 @@ void CaptionLabel::setWholeText(const QString &text)
     }
     setToolTip(m_ownToolTip.isEmpty() ? text : text + QLatin1Char('\n') + m_ownToolTip);
     setAccessibleDescription(text);
+}
+
+void CaptionLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPress(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit mouseDown(Qt::LeftButton);
+}
+
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus())
+        paintFocus(this, palette().color(QPalette::WindowText), 1);
+}
+
+void CaptionLabel::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void CaptionLabel::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 void CaptionLabel::mousePressEvent(QMouseEvent *event)
@@ -329,6 +377,13 @@ void ImageBox::paintReason(QPainter &p, const QString &text)
 
 void ImageBox::paintEvent(QPaintEvent *)
 {
+    paintContents();
+    if (hasFocus())
+        paintFocus(this, system_colour::WindowText, 0);
+}
+
+void ImageBox::paintContents()
+{
     if (m_picture.isNull()) {
         if (!m_picture.problem.isEmpty()) {
             QPainter p(this);
@@ -349,6 +404,27 @@ void ImageBox::paintEvent(QPaintEvent *)
         m_scaled.setDevicePixelRatio(dpr);
     }
     p.drawPixmap(QPointF(area.topLeft()) / dpr, m_scaled);
+}
+
+void ImageBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPress(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit clicked();
+}
+
+void ImageBox::focusInEvent(QFocusEvent *)
+{
+    update();
+}
+
+void ImageBox::focusOutEvent(QFocusEvent *)
+{
+    update();
 }
 
 void ImageBox::mousePressEvent(QMouseEvent *event)

@@ -102,6 +102,12 @@ class CaptionLabel : public QLabel
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A label that takes the focus (the power label) acts on Space and
+    // Enter as on a left button going down, and shows its focus.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     QString m_caption;
@@ -206,8 +212,14 @@ class ImageBox : public QWidget
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // A box that takes the focus (the help and WIDE icons) is clicked by
+    // Space and Enter, and shows its focus.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
   private:
+    void paintContents();
     void paintReason(QPainter &p, const QString &text);
     Fit m_fit;
     pictures::Picture m_picture;
