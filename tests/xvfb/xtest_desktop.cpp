@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program started on a picture and on a folder named on its command
 // line, then driven by real keys (XTEST through xdotool) and the mouse wheel;
-// Escape closes the zoom and help windows.
+// Escape closes the zoom and help windows; the keys act on the camera after
+// a rename and reach it from the zoom window; the file list's tooltip.
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +120,90 @@ class XTestDesktop : public QObject
         QVERIFY2(
             xtest::waitUntil([&] { return !xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
             "Escape did not close the help");
+
+        program.kill();
+    }
+
+    // Look-alike names: the file list's tooltip gives the whole name. After a
+    // rename the arrow keys step the pictures again, and W pressed in the
+    // zoom window that Z opened makes it WIDE.
+    void tooltipRenameAndTheZoomWindowsKeys()
+    {
+        QTemporaryDir dir;
+        const std::pair<const char *, QColor> pictures[] = {{"IMG_20150410_102030.jpeg", Green},
+                                                            {"IMG_20150410_102031.jpeg", Blue},
+                                                            {"IMG_20150410_102032.jpeg", Yellow}};
+        for (const auto &[name, colour] : pictures) {
+            QImage picture(800, 600, QImage::Format_RGB32);
+            picture.fill(colour);
+            QVERIFY(picture.save(dir.filePath(QString::fromLatin1(name)), "JPEG", 95));
+        }
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
+        const qint64 pid = program.process.processId();
+        key("Right");
+        QVERIFY2(frameShows(Green), "the first picture is not shown");
+
+        // The browser; the pointer rests on the first name of the file list
+        // (5955, 2085 twips, 79 pixels wide): its tooltip is wider than the
+        // list, as wide as the whole name.
+        key("m");
+        const int listWidth = 79;
+        const QPoint firstName = origin + QPoint(397 + 40, 139 + 7);
+        xtest::run({"mousemove", "--sync", QString::number(firstName.x() + 3),
+                    QString::number(firstName.y())});
+        xtest::run({"mousemove", "--sync", QString::number(firstName.x()),
+                    QString::number(firstName.y())});
+        const auto tooltip = [&] {
+            for (const QString &w : xtest::visibleWindowsOf(pid)) {
+                if (w != id)
+                    return xtest::geometryOf(w);
+            }
+            return QRect();
+        };
+        QVERIFY2(xtest::waitUntil([&] { return !tooltip().isEmpty(); }, 10000),
+                 "no tooltip on the file list");
+        const QRect tip = tooltip();
+        QVERIFY2(tip.width() > listWidth + 40,
+                 qPrintable(QStringLiteral("the tooltip is %1 pixels wide").arg(tip.width())));
+        xtest::run({"mousemove", "--sync", QString::number(origin.x() + 10),
+                    QString::number(origin.y() + 10)});
+        QVERIFY(xtest::waitUntil([&] { return tooltip().isEmpty(); }, 10000));
+
+        // Rename by the title line (1260, 4170, 2205 x 205 twips): A and
+        // Enter in the name box.
+        xtest::doubleClick(origin + QPoint(157, 285));
+        QVERIFY(xtest::waitUntil([&] { return true; }, 300));
+        key("shift+a");
+        key("Return");
+        QVERIFY2(xtest::waitUntil([&] {
+                     return !QDir(dir.path()).entryList({QStringLiteral("A_______.*")}).isEmpty();
+                 }),
+                 "the picture was not renamed");
+        key("Right");
+        QVERIFY2(frameShows(Blue), "Right after the rename did not step");
+
+        // Z opens the zoom window, which gets the focus; W there makes it WIDE.
+        key("z");
+        QString zoom;
+        QVERIFY2(xtest::waitUntil([&] {
+                     for (const QString &w : xtest::visibleWindowsOf(pid))
+                         if (w != id && xtest::geometryOf(w).size() == QSize(422, 311))
+                             zoom = w;
+                     return !zoom.isEmpty();
+                 }),
+                 "Z did not open the zoom window");
+        xtest::run({"windowfocus", "--sync", zoom});
+        xtest::run({"key", "w"});
+        QVERIFY2(xtest::waitUntil([&] {
+                     for (const QString &w : xtest::visibleWindowsOf(pid))
+                         if (xtest::geometryOf(w).size() == QSize(547, 410))
+                             return true;
+                     return false;
+                 }),
+                 "W in the zoom window did not make it WIDE");
 
         program.kill();
     }
