@@ -35,7 +35,8 @@ Roriruv1 &startWithLookAlikes(Harness &h)
     Roriruv1 &w = h.start();
     w.Command1_Click(); // the browser
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        qWarning("the camera window was not exposed");
     return w;
 }
 
@@ -100,7 +101,7 @@ class TestLongNames : public QObject
             QVERIFY2(shown.last() != whole, qPrintable(shown.last()));
             // The indent stays, the day shows.
             QVERIFY2(shown.last().startsWith(whole.left(whole.indexOf(name))) &&
-                         shown.last().contains(name.right(5)),
+                         shown.last().endsWith(name.right(3)),
                      qPrintable(shown.last()));
             QCOMPARE(tooltipAt(w.Dir1, row), name);
             QCOMPARE(accessibleNameOf(w.Dir1, row), name);
