@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,9 +131,10 @@ class XTestDesktop : public QObject
     void tooltipRenameAndTheZoomWindowsKeys()
     {
         QTemporaryDir dir;
-        const std::pair<const char *, QColor> pictures[] = {{"IMG_20150410_102030.jpeg", Green},
-                                                            {"IMG_20150410_102031.jpeg", Blue},
-                                                            {"IMG_20150410_102032.jpeg", Yellow}};
+        const std::pair<const char *, QColor> pictures[] = {
+            {"IMG_20150410_102030.jpeg", Green},
+            {"IMG_20150410_102030_panorama_of_the_bay.jpeg", Yellow},
+            {"IMG_20150410_102031.jpeg", Blue}};
         for (const auto &[name, colour] : pictures) {
             QImage picture(800, 600, QImage::Format_RGB32);
             picture.fill(colour);
@@ -147,15 +149,15 @@ class XTestDesktop : public QObject
         QVERIFY2(frameShows(Green), "the first picture is not shown");
 
         // The browser; the pointer rests on the first name of the file list
-        // (5955, 2085 twips, 79 pixels wide): its tooltip is wider than the
-        // list, as wide as the whole name.
+        // (5955, 2085 twips, 79 pixels wide), then on the second: each
+        // tooltip is as wide as its whole name, wider than the list.
         key("m");
         const int listWidth = 79;
-        const QPoint firstName = origin + QPoint(397 + 40, 139 + 7);
-        xtest::run({"mousemove", "--sync", QString::number(firstName.x() + 3),
-                    QString::number(firstName.y())});
-        xtest::run({"mousemove", "--sync", QString::number(firstName.x()),
-                    QString::number(firstName.y())});
+        const auto rest = [](QPoint at) {
+            xtest::run(
+                {"mousemove", "--sync", QString::number(at.x() + 3), QString::number(at.y())});
+            xtest::run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        };
         const auto tooltip = [&] {
             for (const QString &w : xtest::visibleWindowsOf(pid)) {
                 if (w != id)
@@ -163,11 +165,20 @@ class XTestDesktop : public QObject
             }
             return QRect();
         };
+        rest(origin + QPoint(397 + 40, 139 + 8));
         QVERIFY2(xtest::waitUntil([&] { return !tooltip().isEmpty(); }, 10000),
                  "no tooltip on the file list");
-        const QRect tip = tooltip();
-        QVERIFY2(tip.width() > listWidth + 40,
-                 qPrintable(QStringLiteral("the tooltip is %1 pixels wide").arg(tip.width())));
+        const int first = tooltip().width();
+        QVERIFY2(first > listWidth,
+                 qPrintable(QStringLiteral("the tooltip is %1 pixels wide").arg(first)));
+        rest(origin + QPoint(397 + 40, 139 + 23));
+        const QFontMetrics metrics(QGuiApplication::font());
+        const int longer = metrics.horizontalAdvance(QString::fromLatin1(pictures[1].first)) -
+                           metrics.horizontalAdvance(QString::fromLatin1(pictures[0].first));
+        QVERIFY2(xtest::waitUntil([&] { return tooltip().width() - first > longer / 2; }, 10000),
+                 qPrintable(QStringLiteral("the second tooltip is %1 pixels wide, the first %2")
+                                .arg(tooltip().width())
+                                .arg(first)));
         xtest::run({"mousemove", "--sync", QString::number(origin.x() + 10),
                     QString::number(origin.y() + 10)});
         QVERIFY(xtest::waitUntil([&] { return tooltip().isEmpty(); }, 10000));
@@ -183,7 +194,7 @@ class XTestDesktop : public QObject
                  }),
                  "the picture was not renamed");
         key("Right");
-        QVERIFY2(frameShows(Blue), "Right after the rename did not step");
+        QVERIFY2(frameShows(Yellow), "Right after the rename did not step");
 
         // Z opens the zoom window, which gets the focus; W there makes it WIDE.
         key("z");
