@@ -40,6 +40,9 @@ void lastPicture(Roriruv1 &w)
 // Escape: whatever is open on top of the camera window goes.
 void closeOnTop(Roriruv1 &w)
 {
+    // In the name box it also gives the rename up.
+    if (w.focusWidget() == w.Text1)
+        w.leaveNameBox();
     w.state.SlideShowStop = true;
     if (w.Zoomed)
         w.Zoomed->Image1_MouseDown(Qt::LeftButton);
@@ -141,6 +144,23 @@ const QList<KeyBinding> kBindings = {
      false,
      "In the zoomed picture or the multi view: the full-screen view",
      [](Roriruv1 &w, QWidget *) { w.openFullScreen(); }},
+    // The zoom and multi view windows have no keys of their own but these:
+    // the camera's keys that make sense there act as in the camera window.
+    {{K(Qt::Key_Right)},
+     KeyScope::Viewers,
+     true,
+     "In the zoomed picture or the multi view: next picture on the camera",
+     [](Roriruv1 &w, QWidget *) { w.Command2[0]->click(); }},
+    {{K(Qt::Key_Left)},
+     KeyScope::Viewers,
+     true,
+     "In the zoomed picture or the multi view: previous picture on the camera",
+     [](Roriruv1 &w, QWidget *) { w.Command2[1]->click(); }},
+    {{K(Qt::Key_W)},
+     KeyScope::Viewers,
+     false,
+     "In the zoomed picture or the multi view: the zoomed picture at its largest",
+     [](Roriruv1 &w, QWidget *) { w.Image4_Click(); }},
     {{K(Qt::Key_F2)},
      KeyScope::Camera,
      false,
@@ -169,7 +189,8 @@ const QList<KeyBinding> kBindings = {
     {{K(Qt::Key_Escape)},
      KeyScope::Everywhere,
      false,
-     "Close the zoomed picture, the multi view and the help; stop the slide show",
+     "Close the zoomed picture, the multi view and the help; stop the slide show; in the name "
+     "box, give the rename up",
      [](Roriruv1 &w, QWidget *) { closeOnTop(w); }},
     {{K(Ctrl | Qt::Key_M)},
      KeyScope::Everywhere,

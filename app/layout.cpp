@@ -133,6 +133,7 @@ void Roriruv1::buildControls()
     File1 = placed(new browse::FileList(this), "File1");
     WholeNameDelegate::install(File1);
     Dir1 = placed(new browse::FolderList(this), "Dir1");
+    Dir1->setItemDelegate(new IndentedNameDelegate(Dir1));
     Drive1 = placed(new browse::DriveList(this), "Drive1");
     Shape7 = shape(ShapeBox::Kind::RoundedRectangle, "Shape7");
     Shape7->setFillColour(Qt::black);
@@ -183,14 +184,19 @@ void Roriruv1::buildControls()
     Text1->raise();
 
     // Keyboard focus order; labels hold a place but take no focus.
-    const QList<QWidget *> tabOrder = {Command1,    Command2[0], Command4, Command5, Command6,
-                                       Command7,    Command8,    File1,    Dir1,     Drive1,
-                                       Command2[1], Text1,       Command3};
+    // The power label, the help icon and the WIDE icon come last, reached
+    // with Tab only (a click leaves the focus where it was).
+    const QList<QWidget *> tabOrder = {
+        Command1, Command2[0], Command4,    Command5, Command6, Command7, Command8, File1,
+        Dir1,     Drive1,      Command2[1], Text1,    Command3, Label1,   Image3,   Image4};
+    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3),
+                       static_cast<QWidget *>(Label4)})
+        w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Image3),
+                       static_cast<QWidget *>(Image4)})
+        w->setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
-    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
-                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label4)})
-        w->setFocusPolicy(Qt::NoFocus);
 }
 
 } // namespace app

@@ -95,6 +95,8 @@ void Roriruv1::connectHandlers()
                      platform::MsgIcon::Error);
             });
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
+    // The title line's place in the list ("6 / 248") follows the list.
+    connect(File1, &browse::FileList::refreshed, this, &Roriruv1::showTitleLineWhole);
 }
 
 void Roriruv1::Form_Load()

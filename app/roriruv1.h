@@ -138,6 +138,9 @@ class Roriruv1 : public QWidget
     bool openFolder(const QString &folder);
     bool showPictureFile(const QString &path);
     void setAccessLamp(const QColor &colour); // sets and repaints at once
+    // The title line's whole text (file name, stamp, place in the list) as
+    // its tooltip and accessible description while a picture is shown.
+    void showTitleLineWhole();
     // browse/preload.cpp: decoded pictures kept for the camera screen and the
     // multi view, and the ones decoded ahead of the next step.
     pictures::PictureCache Pictures;
@@ -162,6 +165,11 @@ class Roriruv1 : public QWidget
     void Text1_Change();
     void DownloadFromCard();
     void RenamePicture();
+    // The keyboard focus goes back from the name box (or the transfer
+    // button) to where it was before the name box took it, once a rename is
+    // done or given up.
+    void leaveNameBox();
+    QPointer<QWidget> FocusBeforeNameBox;
     void Command5_Click();
     // Ctrl+Z: the picture erased last in this session back from the trash,
     // with the memo line the erase cancelled; once only.

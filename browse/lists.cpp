@@ -12,6 +12,20 @@
 
 namespace browse {
 
+namespace {
+
+// An entry that a narrow list may show shortened: its whole name is its
+// tooltip and what a screen reader says.
+QListWidgetItem *wholeNameItem(const QString &shown, const QString &name)
+{
+    auto *item = new QListWidgetItem(shown);
+    item->setToolTip(name);
+    item->setData(Qt::AccessibleTextRole, name);
+    return item;
+}
+
+} // namespace
+
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::activated, this,
@@ -122,14 +136,16 @@ void FolderList::fill(const QStringList &subfolders)
     for (const QString &level : chain) {
         const QString name =
             level == QLatin1String("/") ? level : fs::displayName(fs::fileNameOf(level));
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        QListWidgetItem *item = wholeNameItem(QString(depth * 2, QLatin1Char(' ')) + name, name);
+        addItem(item);
         item->setData(Qt::UserRole, level);
         ++depth;
     }
     m_subfolders = subfolders;
     for (const QString &sub : m_subfolders) {
-        auto *item =
-            new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + fs::displayName(sub), this);
+        const QString name = fs::displayName(sub);
+        QListWidgetItem *item = wholeNameItem(QString(depth * 2, QLatin1Char(' ')) + name, name);
+        addItem(item);
         item->setData(Qt::UserRole, fs::joinPath(m_path, sub));
     }
     setCurrentRow(int(chain.size()) - 1);
@@ -170,7 +186,8 @@ void FileList::refresh()
     }
     clear();
     for (const QString &name : std::as_const(m_entries))
-        addItem(fs::displayName(name));
+        addItem(wholeNameItem(fs::displayName(name), fs::displayName(name)));
+    emit refreshed();
 }
 
 QString FileList::entry(int i) const

@@ -95,6 +95,8 @@ class FileList : public QListWidget
   signals:
     // An entry was chosen with the mouse or the arrow keys.
     void chosen();
+    // The entries were read anew.
+    void refreshed();
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -124,6 +124,20 @@ void Roriruv1::ClearDisplay()
     Label3->setCaption(QString());
     Shape6->hide();
     state.ShownPicturePath.clear();
+    showTitleLineWhole();
+}
+
+void Roriruv1::showTitleLineWhole()
+{
+    const QString caption = Label3->caption();
+    if (caption.isEmpty() || !pictureIsShown() || state.ShownPicturePath.isEmpty()) {
+        Label3->setWholeText(QString());
+        return;
+    }
+    const QString &path = state.ShownPicturePath;
+    const QString fileName = fs::displayName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    const int number = currentIsShown() ? state.CurrentIndex + 1 : 0;
+    Label3->setWholeText(browse::titleLineWhole(caption, fileName, number, File1->count()));
 }
 
 void Roriruv1::Command2_Click(int Index)
@@ -178,6 +192,7 @@ void Roriruv1::Command2_Click(int Index)
     Label3->setCaption(browse::titleLineText(fs::displayName(File1->entry(state.CurrentIndex)),
                                              stamp, QLocale::system()));
     state.ShownPicturePath = state.CurrentPicturePath;
+    showTitleLineWhole();
     state.PictureShown = true;
     LastStep = Index == 0 ? 1 : -1;
     emit pictureDisplayed();

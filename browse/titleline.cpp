@@ -54,4 +54,20 @@ QString titleLineText(const QString &fileName, const QDateTime &modified, const 
     return base + u' ' + formatStamp(modified, locale);
 }
 
+QString titleLineWhole(const QString &caption, const QString &fileName, int number, int count)
+{
+    const qsizetype dot = fileName.indexOf(u'.');
+    const QString base = (dot < 0 ? fileName : fileName.left(dot)) + u' ';
+    // The base name may be longer than the caption's (a rename edits only
+    // its first 8 characters): then the caption is given whole.
+    const QString stamp =
+        caption.startsWith(base) ? caption.mid(base.size()).trimmed() : caption.trimmed();
+    QStringList parts = {fileName};
+    if (!stamp.isEmpty())
+        parts << stamp;
+    if (number > 0)
+        parts << QStringLiteral("%1 / %2").arg(number).arg(count);
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace browse

@@ -16,4 +16,10 @@ QString formatStamp(const QDateTime &t, const QLocale &locale);
 // space and the stamp of its last change.
 QString titleLineText(const QString &fileName, const QDateTime &modified, const QLocale &locale);
 
+// The title line's text in full, for its tooltip and screen readers, when
+// the label is too narrow for it: the whole file name, the stamp that
+// `caption` (the title line of `fileName`) gives after the base name, and
+// the picture's place in its list, "6 / 248" (left out when `number` is 0).
+QString titleLineWhole(const QString &caption, const QString &fileName, int number, int count);
+
 } // namespace browse

@@ -57,6 +57,8 @@ void Roriruv1::Label3_DblClick()
     } else {
         Command3->setText(RenameCaption);
         Text1->clear();
+        if (QWidget *before = focusWidget(); before != Text1 && before != Command3)
+            FocusBeforeNameBox = before;
         Text1->setFocus();
         state.List2.clear();
     }
@@ -66,6 +68,7 @@ void Roriruv1::Label3_Change()
 {
     if (pictureIsShown())
         Command3->setText(RenameCaption);
+    showTitleLineWhole();
 }
 
 void Roriruv1::Command3_Click()
@@ -301,6 +304,22 @@ void Roriruv1::RenamePicture()
     const QString oldPath = fs::joinPath(folder, oldFileName);
     if (fs::cleanPath(state.InfoPicturePath) == fs::cleanPath(oldPath))
         state.InfoPicturePath = newPath;
+    showTitleLineWhole();
+    leaveNameBox();
+}
+
+void Roriruv1::leaveNameBox()
+{
+    QWidget *now = focusWidget();
+    if (now != Text1 && now != Command3)
+        return;
+    QWidget *back = FocusBeforeNameBox;
+    FocusBeforeNameBox = nullptr;
+    // A control that went away or was hidden since: the menu button, where
+    // the focus starts.
+    if (!back || !back->isVisibleTo(this) || !back->isEnabled() || back == Text1)
+        back = Command1;
+    back->setFocus();
 }
 
 // --- delete

@@ -20,6 +20,7 @@
 #include "support/harness.h"
 #include "support/rawnames.h"
 #include "tools/cameragen/cameragen.h"
+#include "viewers/fullscreen.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -313,19 +314,186 @@ class TestDesktopInput : public QObject
         QCOMPARE(shownBaseName(w), QStringLiteral("P01")); // Enter is no plus
     }
 
+    // The zoom window in each of its layouts and the multi view pass the
+    // camera's keys on to the camera window, keep their own (Ctrl+P), and
+    // go with Escape.
+    void keysInTheViewerWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("zoomed picture") << "zoom";
+        QTest::newRow("remarks") << "remarks";
+        QTest::newRow("wide") << "wide";
+        QTest::newRow("multi view") << "multi";
+    }
+
     void keysInTheViewerWindows()
+    {
+        QFETCH(QString, window);
+        Harness h;
+        Roriruv1 &w = startOnSecondOfFour(h);
+        if (window == QLatin1String("remarks"))
+            w.Command4_Click(); // a summary: the zoom shows the remarks
+        QWidget *viewer = nullptr;
+        if (window == QLatin1String("multi")) {
+            w.Command8_Click();
+            viewer = w.MultiView;
+        } else {
+            w.Command6_Click();
+            if (window == QLatin1String("wide"))
+                w.Image4_Click();
+            viewer = w.Zoomed;
+        }
+        QVERIFY(viewer && viewer->isVisible());
+        if (window == QLatin1String("remarks"))
+            QVERIFY(w.Zoomed->Label1[0]->isVisible());
+
+        if (window != QLatin1String("multi")) { // which closes once printed
+            h.desktop.answers = {platform::Answer::Yes};
+            press(viewer, Qt::Key_P, Qt::ControlModifier); // its own key
+            QCOMPARE(h.desktop.printed.size(), 1);
+        }
+
+        press(viewer, Qt::Key_Right);
+        QCOMPARE(shownBaseName(w), QStringLiteral("P02"));
+        press(viewer, Qt::Key_Left);
+        press(viewer, Qt::Key_Left);
+        QCOMPARE(shownBaseName(w), QStringLiteral("P00"));
+        QVERIFY(viewer->isVisible()); // it stays as it was
+
+        press(viewer, Qt::Key_F1);
+        QCOMPARE(h.desktop.helpOpened, QStringList{app::HelpFileName});
+
+        if (window == QLatin1String("zoom") || window == QLatin1String("remarks")) {
+            QVERIFY(w.Zoomed->width() < app::px(8200));
+            press(viewer, Qt::Key_W);
+            QCOMPARE(w.Zoomed->width(), app::px(8200)); // the pictures are landscape
+            viewer = w.Zoomed;
+        } else {
+            press(viewer, Qt::Key_W); // nothing to widen, nothing changes
+            QVERIFY(viewer->isVisible());
+        }
+
+        press(viewer, Qt::Key_F11);
+        QVERIFY(w.FullScreen && w.FullScreen->isVisible());
+        press(w.FullScreen, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w.FullScreen || !w.FullScreen->isVisible());
+
+        press(viewer, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w.Zoomed && !w.MultiView);
+    }
+
+    // Tab reaches every button, then the power label, the help icon and the
+    // WIDE icon; Space and Enter act on them as a click does.
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("camera") << false;
+        QTest::newRow("browser open") << true;
+    }
+
+    void tabOrder()
+    {
+        QFETCH(bool, browser);
+        Harness h;
+        Roriruv1 &w = startOnSecondOfFour(h);
+        if (browser)
+            w.Command1_Click();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Command1->setFocus();
+        QStringList order;
+        for (int i = 0; i < 20 && (order.isEmpty() || w.focusWidget() != w.Command1); ++i) {
+            order << w.focusWidget()->objectName();
+            press(w.focusWidget(), Qt::Key_Tab);
+        }
+        QStringList expected = {"Command1",    "Command2(0)", "Command4", "Command5", "Command6",
+                                "Command7",    "Command8",    "File1",    "Dir1",     "Drive1",
+                                "Command2(1)", "Label1",      "Image3",   "Image4"};
+        if (!browser) {
+            for (const char *hidden : {"File1", "Dir1", "Drive1"})
+                expected.removeOne(QLatin1String(hidden));
+        }
+        QCOMPARE(order.join(u' '), expected.join(u' '));
+        // Back the other way from the menu button: the WIDE icon.
+        press(w.focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Image4));
+
+        // The WIDE icon: Enter widens an open zoom window.
+        w.Command6_Click();
+        QVERIFY(w.Zoomed);
+        w.activateWindow();
+        w.Image4->setFocus();
+        press(w.Image4, Qt::Key_Return);
+        QCOMPARE(w.Zoomed->width(), app::px(8200));
+        // The help icon: Space opens the help.
+        w.Image3->setFocus();
+        press(w.Image3, Qt::Key_Space);
+        QCOMPARE(h.desktop.helpOpened, QStringList{app::HelpFileName});
+        // The power label: Enter ends the program, as its left button does.
+        QVERIFY(!h.desktop.quitCalled);
+        w.Label1->setFocus();
+        press(w.Label1, Qt::Key_Enter);
+        QVERIFY(h.desktop.quitCalled);
+    }
+
+    // After a rename is done or given up, the keys act on the camera again:
+    // the focus is back where it was before the name box took it.
+    void focusAfterRename_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<int>>("keys"); // typed into the name box
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("confirmed with Enter, from the plus button")
+            << "Command2(0)" << QList<int>{Qt::Key_A, Qt::Key_B, Qt::Key_Return} << true;
+        QTest::newRow("confirmed, from the file list")
+            << "File1" << QList<int>{Qt::Key_A, Qt::Key_Enter} << true;
+        QTest::newRow("given up with Escape, from the OK button")
+            << "Command4" << QList<int>{Qt::Key_A, Qt::Key_Escape} << false;
+        QTest::newRow("given up at once, from the menu button")
+            << "Command1" << QList<int>{Qt::Key_Escape} << false;
+    }
+
+    void focusAfterRename()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, renamed);
+        Harness h;
+        Roriruv1 &w = startOnSecondOfFour(h);
+        QWidget *from = control(w, before);
+        QCOMPARE(w.focusWidget(), from);
+        press(from, Qt::Key_F2);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Text1));
+        for (int k : keys)
+            press(w.Text1, k);
+        QCOMPARE(w.focusWidget(), from);
+        QCOMPARE(QFile::exists(h.picture(QStringLiteral("ab______.jpg"))) ||
+                     QFile::exists(h.picture(QStringLiteral("a_______.jpg"))),
+                 renamed);
+        // And the camera's keys act again: M closes the browser.
+        QVERIFY(!w.Dir1->isHidden());
+        press(w.focusWidget(), Qt::Key_M);
+        QVERIFY(w.Dir1->isHidden());
+    }
+
+    // A name box that had to refuse the name keeps the focus, to try again.
+    void takenNameKeepsTheNameBox()
     {
         Harness h;
         Roriruv1 &w = startOnSecondOfFour(h);
-        w.Command6_Click();
-        QVERIFY(w.Zoomed);
-        h.desktop.answers = {platform::Answer::Yes};
-        press(w.Zoomed, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(h.desktop.printed.size(), 1);
-        press(w.Zoomed, Qt::Key_Right); // the camera window's keys stay there
-        QCOMPARE(shownBaseName(w), QStringLiteral("P01"));
-        press(w.Zoomed, Qt::Key_Escape);
-        QVERIFY(!w.Zoomed);
+        writeBytes(h.picture(QStringLiteral("ab______.jpg")), "taken");
+        w.Command4->setFocus();
+        press(w.Command4, Qt::Key_F2);
+        press(w.Text1, Qt::Key_A);
+        press(w.Text1, Qt::Key_B);
+        press(w.Text1, Qt::Key_Return);
+        QCOMPARE(h.desktop.messages.size(), 1);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Text1));
+        press(w.Text1, Qt::Key_Escape);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.Command4));
     }
 
     void escapeStopsTheSlideShow()

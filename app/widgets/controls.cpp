@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "browse/shortnames.h"
+
 namespace app {
 
 QPalette classicPalette()
@@ -110,17 +112,35 @@ void CommandButton::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
-void CommandButton::paintEvent(QPaintEvent *event)
+namespace {
+
+// The focus of a control: a dotted rectangle `inset` pixels inside it, in
+// `colour`.
+void paintFocus(QWidget *w, const QColor &colour, int inset)
 {
-    QPushButton::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter p(this);
-    QPen pen(system_colour::ButtonText, 1, Qt::CustomDashLine);
+    QPainter p(w);
+    QPen pen(colour, 1, Qt::CustomDashLine);
     pen.setDashPattern({1, 1});
     pen.setCosmetic(true);
     p.setPen(pen);
-    p.drawRect(rect().adjusted(3, 3, -4, -4));
+    p.drawRect(w->rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+}
+
+// Space or Enter, pressed on a control that acts on them as on a click.
+bool isPress(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+           !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
+} // namespace
+
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (hasFocus())
+        paintFocus(this, system_colour::ButtonText, 3);
 }
 
 namespace {
@@ -161,6 +181,52 @@ void CaptionLabel::setCaption(const QString &caption)
     if (text() != before)
         announceCaptionChange(this, before);
     emit captionChanged();
+}
+
+void CaptionLabel::setWholeText(const QString &text)
+{
+    if (!m_ownKept) {
+        m_ownToolTip = toolTip();
+        m_ownDescription = accessibleDescription();
+        m_ownKept = true;
+    }
+    if (text.isEmpty()) {
+        setToolTip(m_ownToolTip);
+        setAccessibleDescription(m_ownDescription);
+        return;
+    }
+    setToolTip(m_ownToolTip.isEmpty() ? text : text + QLatin1Char('\n') + m_ownToolTip);
+    setAccessibleDescription(text);
+}
+
+void CaptionLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPress(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit mouseDown(Qt::LeftButton);
+}
+
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus())
+        paintFocus(this, palette().color(QPalette::WindowText), 1);
+}
+
+void CaptionLabel::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void CaptionLabel::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 void CaptionLabel::mousePressEvent(QMouseEvent *event)
@@ -328,6 +394,13 @@ void ImageBox::paintReason(QPainter &p, const QString &text)
 
 void ImageBox::paintEvent(QPaintEvent *)
 {
+    paintContents();
+    if (hasFocus())
+        paintFocus(this, system_colour::WindowText, 0);
+}
+
+void ImageBox::paintContents()
+{
     if (m_picture.isNull()) {
         if (!m_picture.problem.isEmpty()) {
             QPainter p(this);
@@ -348,6 +421,27 @@ void ImageBox::paintEvent(QPaintEvent *)
         m_scaled.setDevicePixelRatio(dpr);
     }
     p.drawPixmap(QPointF(area.topLeft()) / dpr, m_scaled);
+}
+
+void ImageBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPress(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit clicked();
+}
+
+void ImageBox::focusInEvent(QFocusEvent *)
+{
+    update();
+}
+
+void ImageBox::focusOutEvent(QFocusEvent *)
+{
+    update();
 }
 
 void ImageBox::mousePressEvent(QMouseEvent *event)
@@ -448,22 +542,24 @@ int visibleWidth(const QRect &row, const QWidget *list)
     return view ? std::min(row.right() + 1, view->viewport()->width()) - row.left() : row.width();
 }
 
-// A name too wide for the list keeps its extension and as much of its start
-// (where the picture number is) as fits; the ellipsis takes the middle.
-QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
+// The entries above and below `index`, for telling it apart from them.
+std::pair<QString, QString> neighboursOf(const QModelIndex &index)
 {
-    const int room = width - 2 * WholeNameDelegate::Margin;
-    if (metrics.horizontalAdvance(name) <= room)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        const QString extension = name.mid(dot);
-        const int left = room - metrics.horizontalAdvance(extension);
-        const QString start = metrics.elidedText(name.left(dot), Qt::ElideRight, left);
-        if (left > 0 && start.size() > 1)
-            return start + extension;
-    }
-    return metrics.elidedText(name, Qt::ElideMiddle, room);
+    const auto text = [](const QModelIndex &i) {
+        return i.isValid() ? i.data().toString() : QString();
+    };
+    return {text(index.siblingAtRow(index.row() - 1)), text(index.siblingAtRow(index.row() + 1))};
+}
+
+// A name too wide for the list keeps what tells it apart from its
+// neighbours: its start (the picture number) and its extension, or its end
+// where the neighbours share its start (browse::shortName).
+QString elidedName(const QModelIndex &index, const QFontMetrics &metrics, int width)
+{
+    const auto [above, below] = neighboursOf(index);
+    return browse::shortName(
+        index.data().toString(), above, below, width - 2 * WholeNameDelegate::Margin,
+        [&metrics](const QString &s) { return qreal(metrics.horizontalAdvance(s)); });
 }
 
 } // namespace
@@ -482,8 +578,7 @@ void WholeNameDelegate::install(QListView *list)
 QString WholeNameDelegate::shownText(const QListView *list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);
-    return elidedName(index.data().toString(), list->fontMetrics(),
-                      visibleWidth(list->visualRect(index), list));
+    return elidedName(index, list->fontMetrics(), visibleWidth(list->visualRect(index), list));
 }
 
 void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -491,7 +586,6 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString name = opt.text;
     opt.text.clear(); // the style draws the selection and focus; the name is ours
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
@@ -509,8 +603,59 @@ void WholeNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect text(opt.rect.left() + Margin, opt.rect.top(), width - 2 * Margin,
                      opt.rect.height());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      elidedName(name, QFontMetrics(opt.font), width));
+                      elidedName(index, QFontMetrics(opt.font), width));
     painter->restore();
+}
+
+} // namespace app
+
+namespace app {
+
+void IndentedNameDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                           const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QWidget *widget = option->widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    // Where the style draws the text, less its margins either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 2 * margin;
+    const QFontMetrics metrics(option->font);
+    const QString text = option->text;
+    if (metrics.horizontalAdvance(text) <= room)
+        return;
+    const auto unindented = [](const QString &s) {
+        qsizetype i = 0;
+        while (i < s.size() && s.at(i) == QLatin1Char(' '))
+            ++i;
+        return std::pair(s.left(i), s.mid(i));
+    };
+    const auto [indent, name] = unindented(text);
+    const auto [above, below] = neighboursOf(index);
+    option->text =
+        indent + browse::shortName(
+                     name, unindented(above).second, unindented(below).second,
+                     room - metrics.horizontalAdvance(indent),
+                     [&metrics](const QString &s) { return qreal(metrics.horizontalAdvance(s)); });
+    // Shortened already: the style must not cut it again.
+    option->textElideMode = Qt::ElideNone;
+}
+
+QString IndentedNameDelegate::shownText(const QListView *list, int row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.widget = list;
+    option.font = list->font();
+    const QModelIndex index = list->model()->index(row, 0);
+    option.rect = list->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    auto *delegate = dynamic_cast<IndentedNameDelegate *>(list->itemDelegateForIndex(index));
+    if (!delegate)
+        return index.data().toString();
+    delegate->initStyleOption(&option, index);
+    return option.text;
 }
 
 } // namespace app

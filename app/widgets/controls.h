@@ -86,6 +86,11 @@ class CaptionLabel : public QLabel
     // A one-line caption wider than the label is aligned left instead of
     // centred, so that its start (the picture's name) stays readable.
     void setKeepStartVisible(bool keep) { m_keepStart = keep; }
+    // What the caption stands for in full (the title line's whole file name,
+    // stamp and place), whatever of it the label has room for: the first
+    // line of its tooltip and its accessible description. Empty gives the
+    // label its own tooltip and description back.
+    void setWholeText(const QString &text);
 
   signals:
     void captionChanged();
@@ -97,11 +102,19 @@ class CaptionLabel : public QLabel
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A label that takes the focus (the power label) acts on Space and
+    // Enter as on a left button going down, and shows its focus.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     QString m_caption;
     bool m_keepStart = false;
     Qt::Alignment m_alignment;
+    bool m_ownKept = false;
+    QString m_ownToolTip, m_ownDescription;
 };
 
 class ShapeBox : public QWidget
@@ -199,8 +212,14 @@ class ImageBox : public QWidget
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // A box that takes the focus (the help and WIDE icons) is clicked by
+    // Space and Enter, and shows its focus.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
   private:
+    void paintContents();
     void paintReason(QPainter &p, const QString &text);
     Fit m_fit;
     pictures::Picture m_picture;
@@ -212,8 +231,9 @@ class ImageBox : public QWidget
 
 // Shows the names of a narrow list whole where they fit: a thin margin, and
 // a scroll bar that lies over the list's edge only while it is used instead
-// of taking its width. A name that is still too wide loses its middle, so
-// that its start (the picture number) and its extension stay readable.
+// of taking its width. A name that is still too wide is shortened so that it
+// still looks different from its neighbours (browse::shortName): its start
+// (the picture number) and its extension stay when they tell it apart.
 class WholeNameDelegate : public QStyledItemDelegate
 {
   public:
@@ -230,6 +250,21 @@ class WholeNameDelegate : public QStyledItemDelegate
 
   private:
     using QStyledItemDelegate::QStyledItemDelegate;
+};
+
+// Shows a list of indented names, as the folder list's, as its style does,
+// but a name too wide for the list is shortened after its indent so that it
+// still looks different from its neighbours (browse::shortName).
+class IndentedNameDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The text drawn for `row` of a list that has this delegate.
+    static QString shownText(const QListView *list, int row);
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 } // namespace app

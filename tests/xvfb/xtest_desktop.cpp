@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program started on a picture and on a folder named on its command
 // line, then driven by real keys (XTEST through xdotool) and the mouse wheel;
-// Escape closes the zoom and help windows.
+// Escape closes the zoom and help windows; the keys act on the camera after
+// a rename and reach it from the zoom window; the file list's tooltip.
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +121,100 @@ class XTestDesktop : public QObject
         QVERIFY2(
             xtest::waitUntil([&] { return !xtest::findWindow("TarvoProX1 Help", &helpAt, &help); }),
             "Escape did not close the help");
+
+        program.kill();
+    }
+
+    // Look-alike names: the file list's tooltip gives the whole name. After a
+    // rename the arrow keys step the pictures again, and W pressed in the
+    // zoom window that Z opened makes it WIDE.
+    void tooltipRenameAndTheZoomWindowsKeys()
+    {
+        QTemporaryDir dir;
+        const std::pair<const char *, QColor> pictures[] = {
+            {"IMG_20150410_102030.jpeg", Green},
+            {"IMG_20150410_102030_panorama_of_the_bay.jpeg", Yellow},
+            {"IMG_20150410_102031.jpeg", Blue}};
+        for (const auto &[name, colour] : pictures) {
+            QImage picture(800, 600, QImage::Format_RGB32);
+            picture.fill(colour);
+            QVERIFY(picture.save(dir.filePath(QString::fromLatin1(name)), "JPEG", 95));
+        }
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
+        const qint64 pid = program.process.processId();
+        key("Right");
+        QVERIFY2(frameShows(Green), "the first picture is not shown");
+
+        // The browser; the pointer rests on the first name of the file list
+        // (5955, 2085 twips, 79 pixels wide), then on the second: each
+        // tooltip is as wide as its whole name, wider than the list.
+        key("m");
+        const int listWidth = 79;
+        const auto rest = [](QPoint at) {
+            xtest::run(
+                {"mousemove", "--sync", QString::number(at.x() + 3), QString::number(at.y())});
+            xtest::run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        };
+        const auto tooltip = [&] {
+            for (const QString &w : xtest::visibleWindowsOf(pid)) {
+                if (w != id)
+                    return xtest::geometryOf(w);
+            }
+            return QRect();
+        };
+        rest(origin + QPoint(397 + 40, 139 + 8));
+        QVERIFY2(xtest::waitUntil([&] { return !tooltip().isEmpty(); }, 10000),
+                 "no tooltip on the file list");
+        const int first = tooltip().width();
+        QVERIFY2(first > listWidth,
+                 qPrintable(QStringLiteral("the tooltip is %1 pixels wide").arg(first)));
+        rest(origin + QPoint(397 + 40, 139 + 23));
+        const QFontMetrics metrics(QGuiApplication::font());
+        const int longer = metrics.horizontalAdvance(QString::fromLatin1(pictures[1].first)) -
+                           metrics.horizontalAdvance(QString::fromLatin1(pictures[0].first));
+        QVERIFY2(xtest::waitUntil([&] { return tooltip().width() - first > longer / 2; }, 10000),
+                 qPrintable(QStringLiteral("the second tooltip is %1 pixels wide, the first %2")
+                                .arg(tooltip().width())
+                                .arg(first)));
+        xtest::run({"mousemove", "--sync", QString::number(origin.x() + 10),
+                    QString::number(origin.y() + 10)});
+        QVERIFY(xtest::waitUntil([&] { return tooltip().isEmpty(); }, 10000));
+
+        // Rename by the title line (1260, 4170, 2205 x 205 twips): A and
+        // Enter in the name box.
+        xtest::doubleClick(origin + QPoint(157, 285));
+        QVERIFY(xtest::waitUntil([&] { return true; }, 300));
+        key("shift+a");
+        key("Return");
+        QVERIFY2(xtest::waitUntil([&] {
+                     return !QDir(dir.path()).entryList({QStringLiteral("A_______.*")}).isEmpty();
+                 }),
+                 "the picture was not renamed");
+        key("Right");
+        QVERIFY2(frameShows(Yellow), "Right after the rename did not step");
+
+        // Z opens the zoom window, which gets the focus; W there makes it WIDE.
+        key("z");
+        QString zoom;
+        QVERIFY2(xtest::waitUntil([&] {
+                     for (const QString &w : xtest::visibleWindowsOf(pid))
+                         if (w != id && xtest::geometryOf(w).size() == QSize(422, 311))
+                             zoom = w;
+                     return !zoom.isEmpty();
+                 }),
+                 "Z did not open the zoom window");
+        xtest::run({"windowfocus", "--sync", zoom});
+        xtest::run({"key", "w"});
+        QVERIFY2(xtest::waitUntil([&] {
+                     for (const QString &w : xtest::visibleWindowsOf(pid))
+                         if (xtest::geometryOf(w).size() == QSize(547, 410))
+                             return true;
+                     return false;
+                 }),
+                 "W in the zoom window did not make it WIDE");
 
         program.kill();
     }
