@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "fs/fileio.h"
+#include "pictures/jpegdecode.h"
 
 namespace pictures {
 
@@ -653,8 +654,9 @@ void convertToScreenColours(QImage &image)
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
-// The Exif turn, as Qt's reader would make it, keeping the picture's colour
-// space (Qt's own quarter turns drop it).
+} // namespace
+
+// Qt's own quarter turns drop the colour space; this keeps it.
 QImage turned(QImage image, QImageIOHandler::Transformations turn)
 {
     if (turn == QImageIOHandler::TransformationNone)
@@ -672,9 +674,12 @@ QImage turned(QImage image, QImageIOHandler::Transformations turn)
     return image;
 }
 
-} // namespace
-
 Picture decodePicture(const DecodePlan &plan)
+{
+    return decodePicture(plan, JpegDecoder::Direct);
+}
+
+Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
 {
     if (!plan.willLoad() || !plan.source) {
         qCWarning(lcLoader).noquote()
@@ -686,13 +691,32 @@ Picture decodePicture(const DecodePlan &plan)
     }
     DecodePlan::Source &source = *plan.source;
     const bool jpeg = plan.format == PictureFormat::Jpeg;
-    QImage image =
-        readImage(source, jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize());
-    QString error = image.isNull() ? source.reader.errorString() : QString();
-    if (image.isNull() && plan.fullAfter) {
-        image = readImage(source, QSize());
-        if (image.isNull())
-            error = source.reader.errorString();
+    const QSize scaledSize = jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize();
+    QImage image;
+    QString error;
+    DirectJpeg direct;
+    if (jpeg && decoder == JpegDecoder::Direct) {
+        // Qt's reader lets go of the header it read (and the colour profile
+        // it joined) before the decode reads its own.
+        source.reader.setDevice(nullptr);
+        source.used = true;
+        // The profile is left out when Qt's reader would have been kept from it.
+        const bool withProfile = plan.unconverted.isEmpty();
+        constexpr qint64 limit = qint64(DecodeLimitMB) << 20;
+        direct = decodeJpegDirect(source.fd.get(), scaledSize, withProfile, limit);
+        if (direct.taken && direct.image.isNull() && plan.fullAfter)
+            direct = decodeJpegDirect(source.fd.get(), QSize(), withProfile, limit);
+        image = std::move(direct.image);
+        error = direct.error;
+    }
+    if (!direct.taken) {
+        image = readImage(source, scaledSize);
+        error = image.isNull() ? source.reader.errorString() : QString();
+        if (image.isNull() && plan.fullAfter) {
+            image = readImage(source, QSize());
+            if (image.isNull())
+                error = source.reader.errorString();
+        }
     }
     if (image.isNull()) {
         qCWarning(lcLoader).noquote()
