@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The full-screen view on a 1920 x 1080 screen with a folder of 24-megapixel
 // camera pictures:
-// - opening the view on a picture (from F11 to the picture painted), with
-//   nothing of that picture decoded at the screen's size yet;
+// - opening the view on a picture (from F11 to the picture painted, the
+//   camera's smaller decode standing in, and to the fitted decode painted),
+//   with nothing of that picture decoded at the screen's size yet;
 // - the next picture after a pause of 0.8 s (decoded ahead at the screen's
 //   size), from the key to the picture painted;
-// - 100% (the key 1): the whole picture decoded and painted;
+// - 100% (the key 1): the fitted picture painted enlarged, and the whole
+//   picture decoded and painted;
 // - the memory of the process with the view open.
 //
 // Run from the build folder: ./bench_fullscreen [rounds]
@@ -33,6 +35,14 @@ namespace {
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until the view's sharp picture is there, and paints it.
+void waitSharp(viewers::FullScreenView *v)
+{
+    while (!v->sharp())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    v->repaint();
 }
 
 void report(const char *what, const std::vector<double> &ms)
@@ -70,8 +80,9 @@ int main(int argc, char *argv[])
                 screen.height(), w.screen()->devicePixelRatio(), rounds);
     pauseServicing(1.0);
 
-    std::vector<double> open, next, full;
+    std::vector<double> open, openSharp, next, full, fullSharp;
     double stepping = 0, zoomed = 0, peak = 0;
+    const double before = statusMB("VmRSS:");
     for (int r = 0; r < rounds; ++r) {
         // Opening: the camera shows the picture, nothing is decoded at the
         // screen's size yet.
@@ -83,8 +94,11 @@ int main(int argc, char *argv[])
         t.start();
         QTest::keyClick(&w, Qt::Key_F11);
         viewers::FullScreenView *v = w.FullScreen.data();
+        QCoreApplication::processEvents(); // the window shown, exposed
         v->repaint();
         open.push_back(msSince(t));
+        waitSharp(v);
+        openSharp.push_back(msSince(t));
 
         // Stepping on after a pause.
         for (int i = 0; i < pictures - 3; ++i) {
@@ -103,6 +117,8 @@ int main(int argc, char *argv[])
         QTest::keyClick(v, Qt::Key_1);
         v->repaint();
         full.push_back(msSince(t));
+        waitSharp(v);
+        fullSharp.push_back(msSince(t));
         zoomed = std::max(zoomed, statusMB("VmRSS:"));
 
         QTest::keyClick(v, Qt::Key_Escape);
@@ -110,8 +126,11 @@ int main(int argc, char *argv[])
         peak = std::max(peak, statusMB("VmHWM:"));
     }
     report("open the view", open);
+    report("open the view, fitted decode painted", openSharp);
     report("next picture after 0.8 s pause", next);
     report("100% (key 1)", full);
+    report("100% (key 1), whole picture painted", fullSharp);
+    std::printf("resident before the view opens: %.0f MB\n", before);
     std::printf("resident with the view open: %.0f MB fitted, %.0f MB at 100%% (peak %.0f MB)\n",
                 stepping, zoomed, peak);
     return 0;

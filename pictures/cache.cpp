@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <malloc.h>
 
 #include "fs/filenames.h"
 
@@ -143,6 +144,14 @@ struct PictureCache::Job {
 
 PictureCache::PictureCache(Limits limits) : m_limits(limits)
 {
+    // Pictures and decoder buffers of a megabyte or more get memory of their
+    // own from the system and give it back when freed. Left to itself, the
+    // C library raises that threshold to the largest block freed so far (up
+    // to 32 MB), after which decodes on the worker threads leave their
+    // freed buffers scattered in per-thread heaps that it seldom returns:
+    // a hundred megabytes and more while stepping through large pictures.
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    Q_UNUSED(once);
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 

@@ -52,12 +52,15 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// The view open on entry `index`, its fitted picture decoded.
 FullScreenView &openOn(Harness &h, int index)
 {
     Roriruv1 &w = h.start();
     showEntry(w, index);
     w.openFullScreen();
-    return *w.FullScreen;
+    FullScreenView &v = *w.FullScreen;
+    [&] { QTRY_VERIFY(v.sharp()); }();
+    return v;
 }
 
 // The picture point under `at` (view coordinates).
@@ -259,7 +262,7 @@ class TestFullScreen : public QObject
             std::sqrt(0.5), 1, std::sqrt(2.0), 2, std::sqrt(8.0), 4, std::sqrt(32.0), 8, 8};
         for (int i = 0; i < ladder.size(); ++i)
             QVERIFY2(qFuzzyCompare(seen[i], ladder[i]), qPrintable(QString::number(seen[i])));
-        QVERIFY(v.drawsFullPicture());
+        QTRY_VERIFY(v.drawsFullPicture());
         // And down to fit.
         for (int i = 0; i < 12; ++i)
             QTest::keyClick(&v, Qt::Key_Minus);
@@ -269,7 +272,7 @@ class TestFullScreen : public QObject
         // 1 is 100%, drawn from the whole picture; 0 fits again.
         QTest::keyClick(&v, Qt::Key_1);
         QVERIFY(qFuzzyCompare(v.zoom(), 1.0));
-        QVERIFY(v.drawsFullPicture());
+        QTRY_VERIFY(v.drawsFullPicture());
         QTest::keyClick(&v, Qt::Key_0);
         QVERIFY(qFuzzyCompare(v.zoom(), 0.5));
 
@@ -339,7 +342,7 @@ class TestFullScreen : public QObject
         const QPointF relative(v.centre().x() / 1600, v.centre().y() / 1200);
         QTest::keyClick(&v, Qt::Key_End); // 2000 x 1000
         QVERIFY(qFuzzyCompare(v.zoom(), 1.0));
-        QVERIFY(v.drawsFullPicture());
+        QTRY_VERIFY(v.drawsFullPicture());
         QVERIFY(qAbs(v.centre().x() / 2000 - relative.x()) < 1e-9);
         // A small picture cannot be shown smaller than its fit.
         QTest::keyClick(&v, Qt::Key_Left); // C: 200 x 150
@@ -413,7 +416,57 @@ class TestFullScreen : public QObject
         QTest::keyClick(&v, Qt::Key_1);
         QTest::keyClick(&v, Qt::Key_Left);
         QVERIFY(v.message().isEmpty());
-        QVERIFY(!v.fittedPicture().isNull());
+        QTRY_VERIFY(!v.fittedPicture().isNull());
+    }
+
+    void aSmallerDecodeStandsInUntilTheSharpOne()
+    {
+        Harness h;
+        makeSamples(h);
+        Roriruv1 &w = h.start();
+        // D (2000 x 1000) on 800 x 600: the camera decoded it at half its
+        // size, larger than its fitted size.
+        showEntry(w, 3);
+        w.openFullScreen();
+        FullScreenView &v = *w.FullScreen;
+        // At once: the camera's decode, shrunk to the fitted size.
+        QVERIFY(!v.sharp());
+        QVERIFY(v.drawsPreview());
+        QVERIFY(v.fittedPicture().isNull());
+        QCOMPARE(v.pictureSize(), QSize(2000, 1000));
+        QVERIFY(qFuzzyCompare(v.fitZoom(), 0.4));
+        const QImage early = v.grab().toImage();
+        QVERIFY(early.pixelColor(early.width() / 2, early.height() / 2) != QColor(Qt::black));
+        // Then the fitted decode replaces it.
+        QTRY_VERIFY(v.sharp());
+        QVERIFY(!v.drawsPreview());
+        QCOMPARE(v.fittedPicture().size(), QSize(800, 400));
+
+        // 100%: the fitted picture enlarged until the whole one is decoded;
+        // back at fit the whole one is let go.
+        QTest::keyClick(&v, Qt::Key_1);
+        QVERIFY(qFuzzyCompare(v.zoom(), 1.0));
+        QVERIFY(!v.drawsFullPicture());
+        QVERIFY(!v.sharp());
+        QTRY_VERIFY(v.drawsFullPicture());
+        QVERIFY(v.sharp());
+        QTest::keyClick(&v, Qt::Key_0);
+        QTest::keyClick(&v, Qt::Key_1);
+        QVERIFY(!v.drawsFullPicture());
+        QTRY_VERIFY(v.drawsFullPicture());
+
+        // A decode for a picture left before it is done is dropped.
+        QTest::keyClick(&v, Qt::Key_0);
+        QTest::keyClick(&v, Qt::Key_1);
+        QTest::keyClick(&v, Qt::Key_Left); // C: 200 x 150
+        QTRY_VERIFY(v.sharp());
+        QCOMPARE(v.shownPath(), h.picture("C.jpg"));
+        QVERIFY(!v.zoomed());
+        QVERIFY(!v.drawsFullPicture());
+        QCOMPARE(v.fittedPicture().size(), QSize(200, 150));
+        settle(); // the late arrival of D, if any
+        QCOMPARE(v.fittedPicture().size(), QSize(200, 150));
+        QVERIFY(!v.drawsFullPicture());
     }
 
     void slideShowRunsUntilAKey()

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 
 #include "app/roriruv1.h"
 #include "browse/lists.h"
@@ -84,6 +85,15 @@ FullScreenView::FullScreenView(app::Roriruv1 &camera)
     m_pointerIdle.setInterval(PointerHideMs);
     connect(&m_pointerIdle, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
     connect(&W, &app::Roriruv1::pictureDisplayed, this, &FullScreenView::follow);
+    // One decode at a time: the fitted picture before the full one.
+    m_decoder.setMaxThreadCount(1);
+}
+
+FullScreenView::~FullScreenView()
+{
+    ++m_serial;
+    m_decoder.clear();
+    m_decoder.waitForDone();
 }
 
 void FullScreenView::open()
@@ -99,8 +109,12 @@ void FullScreenView::open()
     activateWindow();
     setFocus();
     wakePointer();
-    // The neighbours, fitted to this screen.
-    W.preloadNeighbours();
+    // The neighbours, fitted to this screen; once the picture shown is, when
+    // it is being decoded.
+    if (!m_fittedPending) {
+        m_neighboursAsked = true;
+        W.preloadNeighbours();
+    }
 }
 
 void FullScreenView::leave()
@@ -130,10 +144,13 @@ void FullScreenView::follow()
     const QPointF keptCentre =
         keep ? QPointF(m_centre.x() / m_pictureSize.width(), m_centre.y() / m_pictureSize.height())
              : QPointF(0.5, 0.5);
-    m_full = QImage();
+    ++m_serial;
+    m_fittedPending = m_fullPending = false;
+    dropFullPicture();
     m_info.clear();
     m_message.clear();
     m_fitted = QImage();
+    m_preview = QImage();
     m_pictureSize = QSize();
     m_path = W.state.ShownPicturePath;
     m_zoom = m_fitZoom = 1;
@@ -143,18 +160,30 @@ void FullScreenView::follow()
         update();
         return;
     }
-    const pictures::Picture p = W.Pictures.load(m_path, m_viewSize, m_ratio, pictures::Sizing::Fit);
-    if (p.isNull()) {
-        // Why, in the loader's words (the loader has logged it too).
-        const pictures::DecodePlan plan = pictures::planPicture(m_path, m_viewSize, m_ratio);
-        const QString name = fs::displayName(m_path.section(QLatin1Char('/'), -1));
-        m_message = plan.refusal.isEmpty()
-                        ? QStringLiteral("%1 cannot be shown: it could not be decoded.").arg(name)
-                        : QStringLiteral("%1 cannot be shown: %2.").arg(name, plan.refusal);
-        update();
-        return;
+    // Fitted to the screen when the cache holds it (decoded ahead); else the
+    // camera's own decode stands in for it, enlarged, while it is decoded.
+    // Without that, it is decoded here and now.
+    pictures::Picture p;
+    const pictures::Picture &camera = W.state.CurrentPicture;
+    const bool preview = W.state.CurrentPicturePath == m_path && !camera.isNull() &&
+                         !W.Pictures.contains(m_path, m_viewSize, m_ratio, pictures::Sizing::Fit);
+    if (preview) {
+        p = camera;
+        const QSize upright(pixelsOf(p.widthHmm), pixelsOf(p.heightHmm));
+        if (p.image.size() != pictures::fittedSize(upright, m_viewSize, m_ratio)) {
+            m_preview = p.image;
+            m_fittedPending = true;
+        } else {
+            m_fitted = p.image; // the whole picture, no larger than the screen
+        }
+    } else {
+        p = W.Pictures.load(m_path, m_viewSize, m_ratio, pictures::Sizing::Fit);
+        if (p.isNull()) {
+            cannotShow(QString());
+            return;
+        }
+        m_fitted = p.image;
     }
-    m_fitted = p.image;
     m_pictureSize = QSize(std::max(1, pixelsOf(p.widthHmm)), std::max(1, pixelsOf(p.heightHmm)));
     const QSizeF device = deviceSize();
     m_fitZoom = std::min(
@@ -163,8 +192,88 @@ void FullScreenView::follow()
     m_centre =
         QPointF(keptCentre.x() * m_pictureSize.width(), keptCentre.y() * m_pictureSize.height());
     clampCentre();
+    if (m_fittedPending)
+        decodeAhead(Waiting::Fitted);
     needFullPicture();
     update();
+}
+
+// Why the picture shown cannot be, in the loader's words (the loader has
+// logged it too).
+void FullScreenView::cannotShow(const QString &why)
+{
+    dropFullPicture();
+    m_fitted = m_preview = QImage();
+    m_pictureSize = QSize();
+    m_zoom = m_fitZoom = 1;
+    m_centre = QPointF();
+    const pictures::DecodePlan plan = pictures::planPicture(m_path, m_viewSize, m_ratio);
+    const QString name = fs::displayName(m_path.section(QLatin1Char('/'), -1));
+    const QString reason = why.isEmpty() ? plan.refusal : why;
+    m_message = reason.isEmpty()
+                    ? QStringLiteral("%1 cannot be shown: it could not be decoded.").arg(name)
+                    : QStringLiteral("%1 cannot be shown: %2.").arg(name, reason);
+    update();
+}
+
+void FullScreenView::decodeAhead(Waiting what)
+{
+    const quint64 serial = m_serial;
+    const QString path = m_path;
+    const QSize view = what == Waiting::Fitted
+                           ? m_viewSize
+                           : QSize(pictures::MaxPictureSide, pictures::MaxPictureSide);
+    const qreal ratio = what == Waiting::Fitted ? m_ratio : 1.0;
+    pictures::PictureCache *cache = &W.Pictures;
+    m_decoder.start([this, cache, serial, what, path, view, ratio] {
+        if (serial != m_serial)
+            return; // the view moved on before this began
+        const pictures::Picture p =
+            cache->load(path, view, ratio,
+                        what == Waiting::Fitted ? pictures::Sizing::Fit : pictures::Sizing::Cover);
+        QMetaObject::invokeMethod(
+            this, [this, serial, what, p] { arrived(serial, what, p); }, Qt::QueuedConnection);
+    });
+}
+
+void FullScreenView::arrived(quint64 serial, Waiting what, const pictures::Picture &p)
+{
+    if (serial != m_serial)
+        return;
+    if (what == Waiting::Fitted) {
+        m_fittedPending = false;
+        if (p.isNull()) {
+            m_fullPending = false;
+            ++m_serial; // a full decode queued behind it is not wanted
+            cannotShow(QString());
+        } else {
+            m_fitted = p.image;
+            m_preview = QImage();
+            update();
+        }
+        if (!m_neighboursAsked) {
+            m_neighboursAsked = true;
+            W.preloadNeighbours();
+        }
+        return;
+    }
+    m_fullPending = false;
+    // Still wanted: zoomed past the fitted picture.
+    if (!p.isNull() && !m_fitted.isNull() && p.image.width() > m_fitted.width() &&
+        m_zoom * m_pictureSize.width() > m_fitted.width() + 0.5) {
+        m_full = p.image;
+        update();
+    }
+    // The decoder's buffers go back to the system.
+    malloc_trim(0);
+}
+
+void FullScreenView::dropFullPicture()
+{
+    if (m_full.isNull())
+        return;
+    m_full = QImage();
+    malloc_trim(0);
 }
 
 bool FullScreenView::zoomed() const
@@ -177,20 +286,20 @@ bool FullScreenView::drawsFullPicture() const
     return !m_full.isNull() && m_zoom * m_pictureSize.width() > m_fitted.width() + Epsilon;
 }
 
-// Past what the fitted picture holds, the whole picture is decoded (once
-// per picture).
+// Past what the fitted picture holds, the whole picture is decoded on the
+// view's worker (once per picture while zoomed); the fitted one is drawn
+// enlarged until it is there. A picture no larger than the screen is its
+// fitted picture.
 void FullScreenView::needFullPicture()
 {
-    if (m_path.isEmpty() || m_fitted.isNull() || !m_full.isNull())
+    if (m_path.isEmpty() || m_pictureSize.isEmpty() || !m_full.isNull() || m_fullPending)
         return;
-    if (m_zoom * m_pictureSize.width() <= m_fitted.width() + 0.5)
+    const QSize fitted = pictures::fittedSize(m_pictureSize, m_viewSize, m_ratio);
+    if (fitted.width() >= m_pictureSize.width() ||
+        m_zoom * m_pictureSize.width() <= fitted.width() + 0.5)
         return;
-    const QSize whole(pictures::MaxPictureSide, pictures::MaxPictureSide);
-    const pictures::Picture p = W.Pictures.load(m_path, whole, 1.0);
-    if (!p.isNull() && p.image.width() > m_fitted.width())
-        m_full = p.image;
-    else
-        m_full = m_fitted; // the best there is
+    m_fullPending = true;
+    decodeAhead(Waiting::Full);
 }
 
 void FullScreenView::clampCentre()
@@ -220,7 +329,10 @@ void FullScreenView::setZoom(double zoom, QPointF about)
     m_zoom = zoom;
     m_centre = point - (at - middle) / m_zoom;
     clampCentre();
-    needFullPicture();
+    if (zoomed())
+        needFullPicture();
+    else
+        dropFullPicture(); // back at fit: only the fitted picture is kept
     update();
 }
 
@@ -248,6 +360,7 @@ void FullScreenView::fit()
 {
     m_zoom = m_fitZoom;
     clampCentre();
+    dropFullPicture();
     update();
 }
 
@@ -349,10 +462,11 @@ void FullScreenView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!m_fitted.isNull()) {
+    if (!m_fitted.isNull() || !m_preview.isNull()) {
         const QSizeF device = deviceSize();
         const bool whole = drawsFullPicture();
-        const QImage &image = whole ? m_full : m_fitted;
+        const bool standIn = m_fitted.isNull();
+        const QImage &image = whole ? m_full : standIn ? m_preview : m_fitted;
         // In device pixels; the picture's corner on a whole pixel, so that
         // 100% and the fitted picture are drawn pixel for pixel.
         p.save();
@@ -360,16 +474,17 @@ void FullScreenView::paintEvent(QPaintEvent *)
         const QPointF corner(std::round(device.width() / 2 - m_centre.x() * m_zoom),
                              std::round(device.height() / 2 - m_centre.y() * m_zoom));
         QRectF shown(corner, QSizeF(m_pictureSize) * m_zoom);
-        if (!whole && !zoomed())
+        if (!whole && !standIn && !zoomed())
             shown.setSize(m_fitted.size()); // exactly the fitted picture
         const QRectF target = shown & QRectF(QPointF(0, 0), device);
         const double sx = image.width() / shown.width();
         const double sy = image.height() / shown.height();
         const QRectF source((target.x() - shown.x()) * sx, (target.y() - shown.y()) * sy,
                             target.width() * sx, target.height() * sy);
-        // Smooth while shrinking; beyond 100% each picture pixel is a sharp
-        // square.
-        p.setRenderHint(QPainter::SmoothPixmapTransform, sx > 1 + Epsilon);
+        // Smooth while shrinking, and while a reduced decode stands in for a
+        // larger one; beyond 100% each picture pixel is a sharp square.
+        const bool standsIn = image.width() < m_pictureSize.width() && sx < 1 - Epsilon;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, sx > 1 + Epsilon || standsIn);
         if (!target.isEmpty())
             p.drawImage(target, image, source);
         p.restore();

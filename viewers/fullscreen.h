@@ -10,8 +10,13 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+
+#include <atomic>
+
+#include "pictures/loader.h"
 
 namespace app {
 class Roriruv1;
@@ -33,6 +38,7 @@ class FullScreenView : public QWidget
     static constexpr int PointerHideMs = 2000;
 
     explicit FullScreenView(app::Roriruv1 &camera);
+    ~FullScreenView() override; // waits for its decode, if one runs
 
     // Covers the camera window's screen and shows its current picture.
     void open();
@@ -72,11 +78,17 @@ class FullScreenView : public QWidget
     // The picture point at the middle of the view, in picture pixels.
     QPointF centre() const { return m_centre; }
     // The path shown, the upright size of its picture, and what is drawn
-    // now: the fitted picture or the full one.
+    // now: the fitted picture or the full one. Until the fitted picture is
+    // decoded, the camera's own smaller decode is drawn enlarged in its
+    // place; until the full one is, the fitted picture is.
     QString shownPath() const { return m_path; }
     QSize pictureSize() const { return m_pictureSize; }
     const QImage &fittedPicture() const { return m_fitted; }
     bool drawsFullPicture() const;
+    bool drawsPreview() const { return m_fitted.isNull() && !m_preview.isNull(); }
+    // Nothing is being decoded for what is shown: the picture drawn is as
+    // sharp as the zoom asks for (or there is none, or it cannot be shown).
+    bool sharp() const { return !m_fittedPending && !m_fullPending; }
     // The text in the middle when there is no picture to show.
     QString message() const { return m_message; }
     bool infoShown() const { return m_infoShown; }
@@ -94,8 +106,15 @@ class FullScreenView : public QWidget
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    enum class Waiting { Fitted, Full };
     // After each display step of the camera: its picture, fitted.
     void follow();
+    // Decodes the shown picture on the view's worker, fitted or whole, and
+    // hands it to arrived() unless the view has moved on by then.
+    void decodeAhead(Waiting what);
+    void arrived(quint64 serial, Waiting what, const pictures::Picture &picture);
+    void cannotShow(const QString &why);
+    void dropFullPicture();
     void clampCentre();
     void setZoom(double zoom, QPointF about);
     void needFullPicture();
@@ -108,10 +127,17 @@ class FullScreenView : public QWidget
     QSize m_viewSize;
     qreal m_ratio = 1;
 
-    QString m_path;      // the picture shown, empty for none
-    QSize m_pictureSize; // its upright size in pixels
-    QImage m_fitted;     // fitted to the screen
-    QImage m_full;       // the whole picture, once zoomed past the fitted one
+    QString m_path;               // the picture shown, empty for none
+    QSize m_pictureSize;          // its upright size in pixels
+    QImage m_fitted;              // fitted to the screen
+    QImage m_preview;             // the camera's decode, until m_fitted is there
+    QImage m_full;                // the whole picture, once zoomed past the fitted one
+    bool m_fittedPending = false; // being decoded
+    bool m_fullPending = false;
+    bool m_neighboursAsked = false;
+    // Counts the pictures followed: a decode for an earlier one is dropped.
+    std::atomic<quint64> m_serial = 0;
+    QThreadPool m_decoder;
     QString m_message;
     QString m_info; // the info line of m_path, once made
 
