@@ -5,6 +5,7 @@
 // cannot be shown (damaged, empty, too large) say why.
 
 #include <QColorSpace>
+#include <QLineEdit>
 #include <QTest>
 
 #include <fcntl.h>
@@ -16,10 +17,12 @@
 #include "browse/lists.h"
 #include "browse/titleline.h"
 #include "details/exif.h"
+#include "details/memofile.h"
 #include "fs/fileio.h"
 #include "pictures/loader.h"
 #include "support/harness.h"
 #include "support/heicfiles.h"
+#include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
 using namespace testing;
@@ -59,9 +62,9 @@ void setModified(const QString &path)
     QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
-// Presses OK; when it blinks (no details), ends the loop by showing the
-// picture again. Returns whether it blinked.
-bool pressOk(Harness &h, Roriruv1 &w)
+// Presses OK; when it blinks (no details), runs `whileBlinking`, then ends
+// the loop by showing the picture again. Returns whether it blinked.
+bool pressOkAnd(Harness &h, Roriruv1 &w, const std::function<void()> &whileBlinking)
 {
     bool blinked = false;
     auto pressing = std::make_shared<bool>(true);
@@ -69,12 +72,18 @@ bool pressOk(Harness &h, Roriruv1 &w)
         if (!*pressing)
             return;
         blinked = w.state.Timer1Enabled;
+        if (whileBlinking)
+            whileBlinking();
         w.state.CurrentIndex = -1;
         w.Command2_Click(0);
     });
     w.Command4_Click();
     *pressing = false;
     return blinked;
+}
+bool pressOk(Harness &h, Roriruv1 &w)
+{
+    return pressOkAnd(h, w, {});
 }
 
 // The picture a pair of image boxes (landscape, portrait) shows.
@@ -290,6 +299,69 @@ class TestHeicPictures : public QObject
         QVERIFY(!QFileInfo::exists(h.picture(name)));
         QCOMPARE(readBytes(QDir(h.desktop.trashDir).filePath(name)), bytes);
         QCOMPARE(w.File1->entries(), QStringList({QStringLiteral("ZZZ.jpg")}));
+    }
+
+    // A HEIC picture in the zoom window and on paper, renamed, and its Exif
+    // summary memorized under its new name and recalled by it once the
+    // picture has lost its Exif.
+    void zoomPrintRenameMemorizeRecall()
+    {
+        const QByteArray withExif = readBytes(fixture(QStringLiteral("exif")));
+        const QByteArray withoutExif = readBytes(fixture(QStringLiteral("plain")));
+        QVERIFY(!withExif.isEmpty() && !withoutExif.isEmpty());
+        Harness h;
+        QTemporaryDir pdfs;
+        h.desktop.pdfDir = pdfs.path();
+        QVERIFY(writeBytes(h.picture(QStringLiteral("IMG_0001.HEIC")), withExif));
+        Roriruv1 &w = h.start();
+        w.show();
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+
+        w.Command6_Click();
+        QVERIFY(w.Zoomed && w.Zoomed->isVisible());
+        const QImage zoomed = w.Zoomed->Image1->picture().image;
+        const QList<QColor> upright{QColor(220, 0, 0), QColor(0, 200, 0), QColor(0, 0, 220),
+                                    QColor(230, 220, 0)};
+        QVERIFY2(sameColours(quarterColours(zoomed), upright),
+                 qPrintable(coloursText(quarterColours(zoomed))));
+        // The wide zoom's picture is decoded for its size, not the camera
+        // screen's.
+        QVERIFY(zoomed.width() >= pictures::LargestView.width());
+        h.desktop.answers = {platform::Answer::Yes};
+        QTest::mousePress(w.Zoomed->Image1, Qt::RightButton);
+        QCOMPARE(h.desktop.printed.size(), 1);
+        QVERIFY(near(colourAt(h.desktop.printed[0], 0.3, 0.3), QColor(220, 0, 0), 40));
+        w.Zoomed->close();
+        h.desktop.messages.clear();
+
+        w.Label3_DblClick();
+        w.Text1->setText(QStringLiteral("HOLIDAYS"));
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        QVERIFY2(h.desktop.messages.isEmpty(), qPrintable(h.desktop.messageTexts().join('\n')));
+        QCOMPARE(readBytes(h.picture(QStringLiteral("HOLIDAYS.heic"))), withExif);
+        QCOMPARE(w.File1->entries(), QStringList{QStringLiteral("HOLIDAYS.heic")});
+        QVERIFY(w.Label3->caption().startsWith(QStringLiteral("HOLIDAYS ")));
+
+        QVERIFY(!pressOk(h, w));
+        const QString summary = w.Label2->caption();
+        QVERIFY2(summary.startsWith(CameraSummaryStart), qPrintable(summary));
+        w.Label2_MouseMove();
+        w.Label2_DblClick();
+        QVERIFY(readBytes(h.picture(details::MemoFileName))
+                    .startsWith("HOLIDAYS.heic|Exif|F=14/5|T=1/100|"));
+
+        // The same picture without its Exif: OK finds the memorized line.
+        QVERIFY(writeBytes(h.picture(QStringLiteral("HOLIDAYS.heic")), withoutExif));
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QString recalled;
+        QVERIFY(pressOkAnd(h, w, [&] {
+            w.Label2_MouseMove();
+            w.Label2_DblClick();
+            recalled = w.Label2->caption();
+        }));
+        QVERIFY2(recalled.startsWith(CameraSummaryStart), qPrintable(recalled));
     }
 
     // The loader alone: the size the plan gives and the picture's own size
