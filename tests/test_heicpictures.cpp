@@ -20,6 +20,7 @@
 #include "details/memofile.h"
 #include "fs/fileio.h"
 #include "pictures/loader.h"
+#include "support/colourprofile.h"
 #include "support/harness.h"
 #include "support/heicfiles.h"
 #include "viewers/roriruv2.h"
@@ -119,7 +120,9 @@ QColor inSrgb(const QColor &colour, const QColorSpace &space)
     return one.pixelColor(0, 0);
 }
 
-const QColor P3Colour(190, 120, 60);
+// A green that P3 and Adobe RGB hold and sRGB does not: converted, its red
+// and blue fall by about 40.
+const QColor P3Colour(40, 200, 60);
 
 // The ISO box `type`'s payload offset in `file`; -1 when it has none.
 qsizetype boxPayload(const QByteArray &file, const char *type)
@@ -164,13 +167,22 @@ class TestHeicPictures : public QObject
             if (failed.isEmpty())
                 failed = heifEnc(jpeg, heic, {"-q", "90", "-t", "160"});
         } else if (kind == QLatin1String("p3")) {
+            // heif-enc 1.15 writes the nclx it is given into the coded
+            // picture only, so the box is made through libheif.
             QImage solid(320, 240, QImage::Format_RGB32);
             solid.fill(P3Colour);
-            failed = makeJpeg(jpeg, solid, {});
-            if (failed.isEmpty())
-                failed = heifEnc(jpeg, heic,
-                                 {"-q", "95", "--colour_primaries", "12",
-                                  "--transfer_characteristic", "13", "--matrix_coefficients", "6"});
+            HeicOptions o;
+            o.quality = 95;
+            o.nclxPrimaries = 12;
+            if (!writeBytes(heic, encodeHeic(solid, o)))
+                failed = QStringLiteral("cannot encode ") + kind;
+        } else if (kind == QLatin1String("adobergb")) {
+            // An ICC profile, which heif-enc takes over from the JPEG.
+            if (!writeBytes(jpeg, withColourProfile(plainJpeg(QSize(320, 240), P3Colour),
+                                                    QColorSpace(QColorSpace::AdobeRgb))))
+                failed = QStringLiteral("cannot write ") + jpeg;
+            else
+                failed = heifEnc(jpeg, heic, {"-q", "95"});
         } else if (kind.startsWith(QLatin1String("turn"))) {
             HeicOptions o;
             o.orientation = kind.mid(4).toInt();
@@ -230,6 +242,10 @@ class TestHeicPictures : public QObject
         // Display P3 by its nclx box, shown in sRGB.
         QTest::newRow("Display P3") << "p3"
                                     << "IMG_0011.heic" << QList<QColor>{p3, p3, p3, p3} << false;
+        const QColor adobe = inSrgb(P3Colour, QColorSpace(QColorSpace::AdobeRgb));
+        QTest::newRow("Adobe RGB ICC profile")
+            << "adobergb"
+            << "IMG_0013.heic" << QList<QColor>{adobe, adobe, adobe, adobe} << false;
         // Content decides, not the name.
         QTest::newRow("HEIC named .jpg") << "exif"
                                          << "IMG_0012.jpg" << upright << true;

@@ -98,6 +98,17 @@ QByteArray encodeHeic(const QImage &picture, const HeicOptions &options)
     bool ok = image &&
               heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
                   heif_error_Ok;
+    heif_color_profile_nclx *nclx = nullptr;
+    if (ok && options.nclxPrimaries != 0) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(options.nclxPrimaries));
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, 13);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+        encoding->output_nclx_profile = nclx;
+        encoding->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
     if (ok) {
         heif_encoder_set_lossy_quality(encoder, options.quality);
         encoding->image_orientation = heif_orientation(options.orientation);
@@ -132,6 +143,8 @@ QByteArray encodeHeic(const QImage &picture, const HeicOptions &options)
     if (encoder)
         heif_encoder_release(encoder);
     heif_encoding_options_free(encoding);
+    if (nclx)
+        heif_nclx_color_profile_free(nclx);
     heif_context_free(context);
     return bytes;
 }

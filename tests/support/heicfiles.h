@@ -33,6 +33,9 @@ struct HeicOptions {
     QImage thumbnail;
     int thumbnailBox = 320;
     int quality = 90;
+    // An nclx colour box of these colour primaries (12: Display P3) with the
+    // sRGB curve; none when 0.
+    int nclxPrimaries = 0;
 };
 // Encodes `image` as a HEIC file through libheif; empty on failure.
 QByteArray encodeHeic(const QImage &image, const HeicOptions &options = {});
