@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
-#include <QDir>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "pictures/loader.h"
-#include "platform/platform.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "0"
@@ -80,19 +75,18 @@ EnteredPlace enterPlace(const QString &place)
 {
     // A name need not be valid text: it reaches the system as its bytes.
     EnteredPlace entered;
-    struct stat st;
-    if (!fs::statPath(place, &st)) {
-        entered.error = QString::fromLocal8Bit(std::strerror(place.isEmpty() ? ENOENT : errno));
+    const fs::EntryInfo there = fs::lookAt(place, fs::Links::Follow);
+    if (!there.exists()) {
+        entered.error = fs::describeErrno(there.errorCode);
         return entered;
     }
-    const QString absolute = QDir::cleanPath(
-        QDir::isAbsolutePath(place) ? place : platform::joinPath(fs::currentFolder(), place));
-    const bool isFolder = S_ISDIR(st.st_mode);
+    const QString absolute = fs::absolutePath(place);
+    const bool isFolder = there.isFolder();
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const QString folder =
         isFolder ? absolute : (slash <= 0 ? QStringLiteral("/") : absolute.left(slash));
-    if (::chdir(fs::toNative(folder).constData()) != 0) {
-        entered.error = QString::fromLocal8Bit(std::strerror(errno));
+    if (const fs::FileResult changed = fs::changeFolder(folder); !changed.ok) {
+        entered.error = changed.error;
         return entered;
     }
     entered.ok = true;
@@ -136,7 +130,8 @@ int handleCommandLine(int argc, char **argv, QString *picture)
     const int writeError = errno;
     std::fputs(r.err.toLocal8Bit().constData(), stderr);
     if (!written && r.exitCode == 0) {
-        std::fprintf(stderr, "tarvo: cannot write the text: %s\n", std::strerror(writeError));
+        std::fprintf(stderr, "tarvo: cannot write the text: %s\n",
+                     qPrintable(fs::describeErrno(writeError)));
         return 1;
     }
     return r.exitCode;

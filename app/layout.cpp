@@ -98,7 +98,7 @@ void Roriruv1::buildControls()
     Label2->setMouseTracking(true);
 
     Shape3 = shape(ShapeBox::Kind::RoundedRectangle, "Shape3");
-    Shape3->setBorder(QColor(192, 192, 192), 2);
+    Shape3->setBorder(ViewfinderResting, 2);
     Shape4 = shape(ShapeBox::Kind::Circle, "Shape4");
     Shape4->setFillColour(UpperLampLit);
     Shape4->setBorder(windowText, 1);

@@ -4,7 +4,6 @@
 
 #include "app/roriruv1.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,10 +17,6 @@
 #include "viewers/roriruv3.h"
 
 namespace app {
-
-namespace {
-const QColor White(255, 255, 255);
-} // namespace
 
 Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(platform)
 {
@@ -142,8 +137,7 @@ bool Roriruv1::currentIsShown() const
     if (!pictureIsShown() || state.ShownPicturePath.isEmpty() ||
         File1->entry(state.CurrentIndex).isEmpty())
         return false;
-    return QDir::cleanPath(fullPathOf(state.CurrentIndex)) ==
-           QDir::cleanPath(state.ShownPicturePath);
+    return fs::cleanPath(fullPathOf(state.CurrentIndex)) == fs::cleanPath(state.ShownPicturePath);
 }
 
 // --- hover feedback
@@ -151,12 +145,12 @@ bool Roriruv1::currentIsShown() const
 void Roriruv1::Label2_MouseMove()
 {
     if (!Label2->caption().isEmpty() || !Shape6->isHidden())
-        Shape3->setBorder(White, 2);
+        Shape3->setBorder(ViewfinderLit, 2);
 }
 
 void Roriruv1::Form_MouseMove()
 {
-    Shape3->setBorder(system_colour::ButtonFace, 2);
+    Shape3->setBorder(ViewfinderResting, 2);
 }
 
 // --- power label

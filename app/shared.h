@@ -19,6 +19,12 @@ inline const QColor UpperLampLit(255, 255, 0);
 inline const QColor LowerLampLit(0, 255, 0);
 inline const QColor StatusLampDark(0, 0, 0);
 
+// The viewfinder frame (Shape3): lit while the pointer is over details that
+// can be memorized or recalled, which a double click on them does only then;
+// resting (the button face) otherwise.
+inline const QColor ViewfinderLit(255, 255, 255);
+inline const QColor ViewfinderResting(192, 192, 192);
+
 // Said when a drive's folders cannot be read.
 inline const QString DeviceUnavailableText = QStringLiteral("Device unavailable. Check disk");
 

@@ -30,7 +30,10 @@ struct WindowState {
     qint32 InfoOffset = 0;
     QString InfoPicturePath;
     qint16 LastPictureNumber = 0;
-    QString SavedFilePath;
+    // The folder a download from the card copies into: the file list's
+    // folder when it started.
+    QString DownloadTarget;
+    // The folder list's place when a download started, to go back to after.
     QString SavedDirPath;
 
     // The hidden lists: the details list and the memo list (the memo file's

@@ -91,6 +91,27 @@ int main(int argc, char **argv)
     if (!djpeg.isEmpty())
         overhead = bench::medianMs(runs, [&] { runDjpeg(djpeg, tiny, false); });
 
+    // The decode straight into the screen's format against Qt's reader and
+    // the conversion after it, each from a fresh plan.
+    auto decodeWith = [](const QString &path, QSize view, pictures::JpegDecoder decoder) {
+        pictures::decodePicture(pictures::planPicture(path, view, 1.0), decoder);
+    };
+    std::printf("\nmedian of %d runs, ms wall / ms CPU: direct decode, Qt's reader before\n", runs);
+    std::printf("%-7s %-28s %-28s\n", "", "reduced (1/8, 1/4)", "full");
+    for (const Case &c : cases) {
+        bench::Timing t[2][2];
+        for (int d = 0; d < 2; ++d) {
+            const auto decoder =
+                d == 0 ? pictures::JpegDecoder::Direct : pictures::JpegDecoder::QtReader;
+            t[d][0] = bench::medianTiming(
+                runs, [&] { decodeWith(c.path, pictures::LargestView, decoder); });
+            t[d][1] = bench::medianTiming(runs, [&] { decodeWith(c.path, QSize(), decoder); });
+        }
+        std::printf("%-7s %5.1f/%5.1f (%5.1f/%5.1f)  %5.1f/%5.1f (%5.1f/%5.1f)\n", c.name,
+                    t[0][0].wallMs, t[0][0].cpuMs, t[1][0].wallMs, t[1][0].cpuMs, t[0][1].wallMs,
+                    t[0][1].cpuMs, t[1][1].wallMs, t[1][1].cpuMs);
+    }
+
     std::printf("\nmedian of %d runs, milliseconds\n", runs);
     std::printf("%-7s %12s %12s %18s %18s\n", "", "loadPicture", "full decode", "djpeg 1/8 (net)",
                 "djpeg fast (net)");

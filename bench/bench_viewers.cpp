@@ -4,19 +4,24 @@
 // camera pictures of 2, 12 and 24 megapixels. For comparison, djpeg decodes
 // the same nine files at 1/8 scale one after another.
 //
-// Usage: bench_viewers [runs]   (default 7 runs per figure; median printed)
+// Usage: bench_viewers [runs] [thumbnails]   (default 7 runs per figure; median
+// printed; "thumbnails": the multi view with and without Exif thumbnails only)
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "measure.h"
+#include "support/exifthumbnail.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
 #include "viewers/roriruv2.h"
@@ -141,7 +146,11 @@ int main(int argc, char *argv[])
                 "RSS open MB", "djpeg 1/8 ms", "plus ms", "zoom ms", "RSS zoom MB", "peak MB");
 
     const Size sizes[] = {{"2 MP", 1632, 1224}, {"12 MP", 4000, 3000}, {"24 MP", 6000, 4000}};
+    // "bench_viewers 7 thumbnails" measures the thumbnails alone.
+    const bool thumbnailsOnly = argc > 2 && QByteArray(argv[2]) == "thumbnails";
     for (const Size &size : sizes) {
+        if (thumbnailsOnly)
+            break;
         Harness h;
         QStringList files;
         qint64 bytes = 0;
@@ -214,9 +223,72 @@ int main(int argc, char *argv[])
                     rssZoom, statusMB("VmHWM:"));
         std::fflush(stdout);
     }
+    // Nine 24 MP camera pictures with and without the Exif thumbnail of
+    // 160 x 107 that cameras write: the button to the window shown with all
+    // nine cells filled, and on until every cell shows its decode. Nothing
+    // comes from the camera screen's cache.
+    {
+        std::printf("\nmulti view, nine 24 MP pictures, ms (median of %d)\n", runs);
+        std::printf("%-20s %14s %14s\n", "", "cells filled", "all decoded");
+        Harness h;
+        QList<QByteArray> plain, camera;
+        for (int i = 0; i < 9; ++i) {
+            const QString name = QStringLiteral("PIC%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'));
+            const QString path = h.picture(name);
+            if (!writeRealisticJpeg(path, 6000, 4000, quint32(201 + i)))
+                return 1;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            plain << file.readAll();
+            QImageReader reader(path);
+            reader.setScaledSize(QSize(750, 500));
+            QByteArray thumbnail;
+            QBuffer buffer(&thumbnail);
+            buffer.open(QIODevice::WriteOnly);
+            reader.read()
+                .scaled(160, 107, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .save(&buffer, "JPEG", 90);
+            camera << testing::withExifThumbnail(plain.last(), thumbnail);
+        }
+        app::Roriruv1 &w = h.start();
+        auto measure = [&](const QList<QByteArray> &files, const char *label) {
+            for (int i = 0; i < 9; ++i) {
+                QFile out(w.fullPathOf(i));
+                if (!out.open(QIODevice::WriteOnly) || out.write(files.at(i)) != files.at(i).size())
+                    return -1.0;
+            }
+            QCoreApplication::processEvents();
+            w.Pictures.waitForIdle();
+            QList<double> filled, decoded;
+            for (int r = 0; r < runs; ++r) {
+                w.Pictures.clear();
+                QThreadPool::globalInstance()->waitForDone();
+                QElapsedTimer t;
+                t.start();
+                w.Command8_Click();
+                QCoreApplication::processEvents(); // exposes and paints it
+                filled << ms(t);
+                viewers::Roriruv3 &m = *w.MultiView;
+                while (std::any_of(std::begin(m.Previewed), std::end(m.Previewed),
+                                   [](bool b) { return b; }))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                decoded << ms(t);
+                QTest::mousePress(m.Image1[0], Qt::LeftButton);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            std::printf("%-20s %14.1f %14.1f\n", label, median(filled), median(decoded));
+            return median(filled);
+        };
+        const double without = measure(plain, "without thumbnails");
+        const double with = measure(camera, "with thumbnails");
+        std::printf("with / without: %.2f\n", with / without);
+        std::fflush(stdout);
+    }
+
     // Nine GIFs of 8000 x 8000 pixels named .jpg (tiny files that decode
     // huge): the multi view's time and memory.
-    {
+    if (!thumbnailsOnly) {
         Harness h;
         const QByteArray gif = bandedGif(8000, 8000);
         for (int i = 0; i < 9; ++i) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/lists.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <cerrno>
@@ -72,8 +70,7 @@ bool FolderList::setPath(const QString &folder)
         m_error = fs::describeErrno(ENOENT);
         return false;
     }
-    const QString path = QDir::cleanPath(
-        QDir::isAbsolutePath(folder) ? folder : platform::joinPath(fs::currentFolder(), folder));
+    const QString path = fs::absolutePath(folder);
     // Listed before the move: a folder that cannot be read to its end (a
     // damaged card's EIO) is not entered as if it held only what was read.
     const fs::Listing subfolders = fs::listSubfolders(path);
@@ -110,7 +107,7 @@ void FolderList::fill(const QStringList &subfolders)
     clear();
     // The path from the root down, each level indented, then the subfolders.
     // Worked out on the path itself: the levels can hold names that are not
-    // UTF-8, which QDir would not find.
+    // UTF-8, which Qt's own path classes would not find.
     QStringList chain;
     for (QString level = m_path;;) {
         chain.prepend(level);
@@ -124,7 +121,7 @@ void FolderList::fill(const QStringList &subfolders)
     int depth = 0;
     for (const QString &level : chain) {
         const QString name =
-            level == QLatin1String("/") ? level : fs::displayName(QFileInfo(level).fileName());
+            level == QLatin1String("/") ? level : fs::displayName(fs::fileNameOf(level));
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, level);
         ++depth;
@@ -133,7 +130,7 @@ void FolderList::fill(const QStringList &subfolders)
     for (const QString &sub : m_subfolders) {
         auto *item =
             new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + fs::displayName(sub), this);
-        item->setData(Qt::UserRole, platform::joinPath(m_path, sub));
+        item->setData(Qt::UserRole, fs::joinPath(m_path, sub));
     }
     setCurrentRow(int(chain.size()) - 1);
 }
@@ -193,17 +190,17 @@ void FileList::keyPressEvent(QKeyEvent *event)
 
 QString nearestReadableFolder(const QString &folder, const QString &root)
 {
-    QString top = QDir::cleanPath(root);
+    QString top = fs::cleanPath(root);
     if (root.isEmpty() || !platform::driveReadable(top))
         return {};
-    QString at = QDir::cleanPath(folder);
+    QString at = fs::cleanPath(folder);
     const bool onDrive = top == QLatin1String("/")
                              ? at.startsWith(QLatin1Char('/'))
                              : at == top || at.startsWith(top + QLatin1Char('/'));
     if (!onDrive)
         return top;
     while (at != top && !platform::driveReadable(at))
-        at = QFileInfo(at).path();
+        at = fs::parentPath(at);
     return at;
 }
 

@@ -11,6 +11,7 @@
 #include "browse/lists.h"
 #include "browse/titleline.h"
 #include "details/exif.h"
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "pictures/loader.h"
 
@@ -106,7 +107,7 @@ void Roriruv1::wheelEvent(QWheelEvent *event)
 
 QString Roriruv1::fullPathOf(int index) const
 {
-    return platform::joinPath(File1->path(), File1->entry(index));
+    return fs::joinPath(File1->path(), File1->entry(index));
 }
 
 void Roriruv1::setAccessLamp(const QColor &colour)
@@ -169,10 +170,11 @@ void Roriruv1::Command2_Click(int Index)
     // change. The title line names the file in its shown form, which tells
     // names that are not UTF-8 apart.
     QDateTime stamp = details::dateTaken(state.CurrentPicturePath);
-    struct stat st;
-    if (!stamp.isValid() && fs::statPath(state.CurrentPicturePath, &st))
-        stamp = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                               st.st_mtim.tv_nsec / 1'000'000);
+    if (!stamp.isValid()) {
+        if (const fs::EntryInfo file = fs::lookAt(state.CurrentPicturePath, fs::Links::Follow);
+            file.exists())
+            stamp = QDateTime::fromMSecsSinceEpoch(file.modifiedMs());
+    }
     Label3->setCaption(browse::titleLineText(fs::displayName(File1->entry(state.CurrentIndex)),
                                              stamp, QLocale::system()));
     state.ShownPicturePath = state.CurrentPicturePath;

@@ -2,16 +2,14 @@
 // Folders and pictures that come from outside the window: dropped on it
 // from a file manager, or named on the command line.
 
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include <sys/stat.h>
-
 #include "app/roriruv1.h"
 #include "browse/lists.h"
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "fs/listing.h"
 
@@ -28,13 +26,12 @@ QString localPath(const QUrl &url)
         return {};
     const QByteArray path =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return path.startsWith('/') ? QDir::cleanPath(fs::fromNative(path)) : QString();
+    return path.startsWith('/') ? fs::cleanPath(fs::fromNative(path)) : QString();
 }
 
 bool isFolder(const QString &path)
 {
-    struct stat st;
-    return fs::statPath(path, &st) && S_ISDIR(st.st_mode);
+    return fs::lookAt(path, fs::Links::Follow).isFolder();
 }
 
 // The folder or picture a drag carries: its first item, when that is a local
@@ -64,9 +61,8 @@ bool Roriruv1::openFolder(const QString &folder)
 bool Roriruv1::showPictureFile(const QString &path)
 {
     // Split on the path itself: the names can hold bytes that are not UTF-8,
-    // which QFileInfo would change.
-    const QString absolute = QDir::cleanPath(
-        QDir::isAbsolutePath(path) ? path : platform::joinPath(fs::currentFolder(), path));
+    // which Qt's own path classes would change.
+    const QString absolute = fs::absolutePath(path);
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const QString name = absolute.mid(slash + 1);
     if (name.isEmpty() || !openFolder(slash <= 0 ? QStringLiteral("/") : absolute.left(slash)))

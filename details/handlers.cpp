@@ -2,15 +2,16 @@
 // The OK button, the exposure summary and the memo file, as seen from the
 // camera window.
 
-#include <QDir>
 #include <QLocale>
 
 #include "app/roriruv1.h"
+#include "app/shared.h"
 #include "browse/lists.h"
 #include "details/exif.h"
 #include "details/infoblock.h"
 #include "details/memofile.h"
 #include "details/summary.h"
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 
 namespace app {
@@ -21,7 +22,7 @@ using details::MemoFileName;
 namespace {
 bool samePath(const QString &a, const QString &b)
 {
-    return !a.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+    return !a.isEmpty() && fs::cleanPath(a) == fs::cleanPath(b);
 }
 
 // The names a recalled Exif memo line may begin with: the one looked for and
@@ -79,9 +80,9 @@ void Roriruv1::Command4_Click()
 void Roriruv1::ShowDetailsSummary()
 {
     std::optional<qint64> length;
-    struct stat st;
-    if (fs::statPath(state.InfoPicturePath, &st) && S_ISREG(st.st_mode))
-        length = st.st_size;
+    if (const fs::EntryInfo file = fs::lookAt(state.InfoPicturePath, fs::Links::Follow);
+        file.isRegular())
+        length = file.size;
     if (details::isExifDetails(state.List1, memoNamesOf(File1->entry(state.CurrentIndex)))) {
         Label2->setCaption(details::buildExifSummary(details::factsFromEntries(state.List1), length,
                                                      QLocale::system()));
@@ -92,7 +93,7 @@ void Roriruv1::ShowDetailsSummary()
 
 void Roriruv1::Label2_DblClick()
 {
-    if (Shape3->borderColour() != QColor(255, 255, 255))
+    if (Shape3->borderColour() != ViewfinderLit)
         return;
     if (state.Timer1Enabled) {
         RecallDetails();

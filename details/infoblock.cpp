@@ -8,8 +8,6 @@
 #include <cstring>
 #include <future>
 
-#include <fcntl.h>
-
 #include "fs/fileio.h"
 #include "fs/filenames.h"
 
@@ -87,8 +85,9 @@ InfoBlock readInfoBlock(const QString &path)
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = fs::readFully(fd, chunk.data(), ChunkSize);
-        if (got < 0) {
+        const fs::ReadCount read = fs::readFully(fd, chunk.data(), ChunkSize);
+        const qint64 got = read.size;
+        if (!read.ok) {
             result.fileReadable = false;
             break;
         }

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
+#include <utility>
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
@@ -27,11 +25,35 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QString TempInfix = QStringLiteral(".new-");
 constexpr qint64 ReadBlock = 1 << 20;
 
-void setError(QString *error, const QString &text)
+using fs::setError;
+
+// Logs a change of the memo file that failed under tarvo.files, with the
+// memo file's name and the reason; the reason still reaches the caller. It
+// takes the caller's error for the length of the change.
+class LoggedChange
 {
-    if (error)
-        *error = text;
-}
+  public:
+    LoggedChange(const QString &what, const QString &memoPath, QString *&error)
+        : m_what(what), m_memoPath(memoPath), m_asked(std::exchange(error, &m_why))
+    {
+    }
+    LoggedChange(const LoggedChange &) = delete;
+    LoggedChange &operator=(const LoggedChange &) = delete;
+    ~LoggedChange()
+    {
+        if (m_why.isEmpty())
+            return;
+        fs::logFailure(
+            QStringLiteral("Cannot %1 %2: %3").arg(m_what, fs::quoted(m_memoPath), m_why));
+        setError(m_asked, m_why);
+    }
+
+  private:
+    QString m_why;
+    QString m_what;
+    QString m_memoPath;
+    QString *m_asked;
+};
 
 const QString LinkReason =
     QStringLiteral("it is a symbolic link, not a regular file in this folder");
@@ -39,12 +61,13 @@ const QString HardLinkReason =
     QStringLiteral("it is a hard link: the same file has another name, maybe outside this "
                    "folder, so it is not a file of this folder alone");
 
-// Why the entry described by `st` (from lstat) is not used as a memo file.
-QString notRegularReason(const struct stat &st)
+// Why the entry (looked at without following links) is not used as a memo
+// file.
+QString notRegularReason(const fs::EntryInfo &entry)
 {
-    if (S_ISLNK(st.st_mode))
+    if (entry.isLink())
         return LinkReason;
-    if (S_ISDIR(st.st_mode))
+    if (entry.isFolder())
         return QStringLiteral("it is a folder, not a regular file");
     return QStringLiteral("it is not a regular file");
 }
@@ -127,9 +150,10 @@ template <typename OnLine> bool scanLines(int fd, OnLine &&onLine)
                 buffer.reserve(qMax(2 * buffer.capacity(), carried + ReadBlock));
             buffer.resize(carried + ReadBlock);
         }
-        const qint64 got = fs::readFully(fd, buffer.data() + carried, ReadBlock);
-        if (got < 0)
+        const fs::ReadCount read = fs::readFully(fd, buffer.data() + carried, ReadBlock);
+        if (!read.ok)
             return false;
+        const qint64 got = read.size;
         const char *const begin = buffer.constData();
         const char *const fresh = begin + carried;
         const qsizetype filled = carried + got;
@@ -206,17 +230,15 @@ MemoLock takeMemoLock(const QString &memoPath, LockWait wait)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        const fs::FileResult locked = fs::tryLockExclusive(file.fd.get());
+        if (locked.ok) {
             lock.fd = std::move(file.fd);
             lock.held = true;
             return lock;
         }
-        const int code = errno;
-        if (code == EINTR)
-            continue;
-        if (code != EWOULDBLOCK) {
+        if (locked.errorCode != EWOULDBLOCK) {
             lock.error = QStringLiteral("its lock file %1 cannot be locked: %2")
-                             .arg(shownName, fs::describeErrno(code));
+                             .arg(shownName, locked.error);
             return lock;
         }
         if (wait == LockWait::Once || waited.elapsed() >= memoLockPatience.count()) {
@@ -236,18 +258,17 @@ bool sameContent(const QString &a, const QString &b)
     const fs::OpenedFile fb = openRegularForReading(b);
     if (!fa.ok() || !fb.ok())
         return false;
-    const struct stat &sa = fa.info;
-    const struct stat &sb = fb.info;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+    if (fa.info.sameFileAs(fb.info))
         return true;
-    if (sa.st_size != sb.st_size)
+    if (fa.info.size != fb.info.size)
         return false;
     QByteArray ba(ReadBlock, Qt::Uninitialized), bb(ReadBlock, Qt::Uninitialized);
     for (;;) {
-        const qint64 na = fs::readFully(fa.fd.get(), ba.data(), ReadBlock);
-        const qint64 nb = fs::readFully(fb.fd.get(), bb.data(), ReadBlock);
-        if (na < 0 || nb < 0 || na != nb)
+        const fs::ReadCount ra = fs::readFully(fa.fd.get(), ba.data(), ReadBlock);
+        const fs::ReadCount rb = fs::readFully(fb.fd.get(), bb.data(), ReadBlock);
+        if (!ra.ok || !rb.ok || ra.size != rb.size)
             return false;
+        const qint64 na = ra.size;
         if (na == 0)
             return true;
         if (std::memcmp(ba.constData(), bb.constData(), size_t(na)) != 0)
@@ -310,7 +331,8 @@ struct TempFile {
     bool ok() const { return !path.isEmpty(); }
 };
 
-TempFile writeTempBeside(const QString &target, const QByteArray &content, const struct stat *like)
+TempFile writeTempBeside(const QString &target, const QByteArray &content,
+                         const fs::EntryInfo *like)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     fs::OpenedFile file;
@@ -329,7 +351,7 @@ TempFile writeTempBeside(const QString &target, const QByteArray &content, const
     if (!file.ok())
         return {QString(), file.errorCode != 0 ? file.error : fs::describeErrno(EEXIST)};
     if (like) // keep the memo file's permissions
-        fs::setPermissions(file.fd.get(), like->st_mode & 07777);
+        fs::setPermissions(file.fd.get(), like->permissions());
 
     const fs::FileResult written = keepIfWritten(file, path, fs::writeAll(file.fd.get(), content));
     if (!written.ok)
@@ -365,11 +387,12 @@ bool makeBackup(const QString &memoPath, const QString &backupPath, QString *err
     QByteArray block(ReadBlock, Qt::Uninitialized);
     fs::FileResult copied;
     for (;;) {
-        const qint64 n = fs::readFully(in.fd.get(), block.data(), ReadBlock);
-        if (n < 0) {
-            copied = {false, errno, fs::describeErrno(errno)};
+        const fs::ReadCount read = fs::readFully(in.fd.get(), block.data(), ReadBlock);
+        if (!read.ok) {
+            copied = {false, read.errorCode, read.error};
             break;
         }
+        const qint64 n = read.size;
         if (n == 0)
             break;
         copied = fs::writeAll(out.fd.get(), QByteArrayView(block.constData(), n));
@@ -405,14 +428,15 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
 
 bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
+    const LoggedChange change(QStringLiteral("add a line to"), memoPath, error);
     // A memo name that is never written makes no lock file either. The open
     // below judges again what it opened.
-    const fs::EntryStatus there = fs::lookAt(memoPath);
+    const fs::EntryInfo there = fs::lookAt(memoPath);
     if (there.exists() && !there.isRegular()) {
-        setError(error, notRegularReason(there.info));
+        setError(error, notRegularReason(there));
         return false;
     }
-    if (there.isRegular() && there.info.st_nlink > 1) {
+    if (there.isRegular() && there.linkCount > 1) {
         setError(error, HardLinkReason);
         return false;
     }
@@ -436,10 +460,10 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         setError(error, whyNotOpened(file));
         return false;
     }
-    const qint64 size = file.info.st_size;
+    const qint64 size = file.info.size;
     // Another name of the same file can lie anywhere on the file system:
     // appending would write into that file as well.
-    if (file.info.st_nlink > 1) {
+    if (file.info.linkCount > 1) {
         setError(error, HardLinkReason);
         return false;
     }
@@ -459,13 +483,14 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         written = fs::syncFile(file.fd.get());
     if (!written.ok) {
         // Take back a partly written line so that the file stays whole.
-        if (!fs::truncateFile(file.fd.get(), size).ok)
-            qWarning("memo file: cannot take back a partial line");
+        if (const fs::FileResult cut = fs::truncateFile(file.fd.get(), size); !cut.ok)
+            fs::logFailure(QStringLiteral("Cannot take back a partial line of %1: %2")
+                               .arg(fs::quoted(memoPath), cut.error));
         setError(error, written.error);
         return false;
     }
-    if (!file.fd.close()) {
-        setError(error, fs::describeErrno(errno));
+    if (const fs::FileResult closed = file.fd.close(); !closed.ok) {
+        setError(error, closed.error);
         return false;
     }
     return true;
@@ -736,10 +761,11 @@ QByteArray recallKey(const QString &fileName)
 bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
                   QString *error, MemoList *written)
 {
+    const LoggedChange change(QStringLiteral("save"), memoPath, error);
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written. (Looked at again under the lock.)
-    if (const fs::EntryStatus there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {
-        setError(error, notRegularReason(there.info));
+    if (const fs::EntryInfo there = fs::lookAt(memoPath); there.exists() && !there.isRegular()) {
+        setError(error, notRegularReason(there));
         return false;
     }
     const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
@@ -768,16 +794,16 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
 
     // Only a regular file of the memo name is replaced; a link stays what it
     // is and its target is never written.
-    const fs::EntryStatus old = fs::lookAt(memoPath);
+    const fs::EntryInfo old = fs::lookAt(memoPath);
     const bool memoExists = old.exists();
     if (memoExists && !old.isRegular()) {
-        setError(error, notRegularReason(old.info));
+        setError(error, notRegularReason(old));
         return false;
     }
     if (!keepEarlierBackup(memoPath, backupPath, error))
         return false;
 
-    const TempFile temp = writeTempBeside(memoPath, content, memoExists ? &old.info : nullptr);
+    const TempFile temp = writeTempBeside(memoPath, content, memoExists ? &old : nullptr);
     if (!temp.ok()) {
         setError(error, temp.error);
         return false;
@@ -841,7 +867,7 @@ void recoverMemoFile(const QString &memoPath, const QString &backupPath)
         fs::removeEntry(folder + QLatin1Char('/') + name);
     if (!backupThere || !fs::lookAt(backupPath).isRegular())
         return;
-    const fs::EntryStatus memo = fs::lookAt(memoPath);
+    const fs::EntryInfo memo = fs::lookAt(memoPath);
     if (memo.exists()) {
         // Some memo entry exists, even a dangling link: it stays as it is.
         if (memo.isRegular() && sameContent(memoPath, backupPath))

@@ -6,7 +6,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -20,11 +19,6 @@
 namespace files {
 
 namespace {
-
-QString join(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 // A list of names that stays short enough for a message box: the first
 // ones, then how many more there are.
@@ -109,8 +103,8 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         while (!batch.empty()) {
             Pending p = std::move(batch.front());
             batch.pop_front();
-            QString error;
-            switch (p.copy.commit(join(targetFolder, p.newName), &error)) {
+            fs::CopyOutcome committed = p.copy.commit(fs::joinPath(targetFolder, p.newName));
+            switch (committed.result) {
             case fs::CopyResult::Copied:
                 outcome.copiedNames.append(p.newName);
                 break;
@@ -126,11 +120,12 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
             case fs::CopyResult::Failed:
                 // The later ones of the batch are dropped unnamed.
                 batch.clear();
-                fail(p.cardName, error);
+                fail(p.cardName, committed.error);
                 return false;
             }
             for (PendingRaw &raw : p.raws) {
-                switch (raw.copy.commit(join(targetFolder, raw.newName), &error)) {
+                committed = raw.copy.commit(fs::joinPath(targetFolder, raw.newName));
+                switch (committed.result) {
                 case fs::CopyResult::Copied:
                     outcome.copiedRawNames.append(raw.newName);
                     continue;
@@ -141,7 +136,7 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
                     break;
                 }
                 batch.clear();
-                fail(raw.cardName, error);
+                fail(raw.cardName, committed.error);
                 return false;
             }
         }
@@ -213,7 +208,8 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
                 {cardName, rawName, given.value(rawName.toCaseFolded()), QString(), raws});
             continue;
         }
-        fs::StagedCopy copy = fs::StagedCopy::stage(join(cardFolder, cardName), targetFolder);
+        fs::StagedCopy copy =
+            fs::StagedCopy::stage(fs::joinPath(cardFolder, cardName), targetFolder);
         if (!copy.isValid() && !copy.notAFile().isEmpty()) {
             outcome.skipped.append({cardName, newName, QString(), copy.notAFile(), raws});
             continue;
@@ -226,7 +222,8 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         Pending pending{std::move(copy), cardName, newName, {}};
         qint64 bytes = pending.copy.size();
         for (const QString &raw : raws) {
-            fs::StagedCopy rawCopy = fs::StagedCopy::stage(join(cardFolder, raw), targetFolder);
+            fs::StagedCopy rawCopy =
+                fs::StagedCopy::stage(fs::joinPath(cardFolder, raw), targetFolder);
             if (!rawCopy.isValid() && !rawCopy.notAFile().isEmpty()) {
                 // A link or the like named as a raw file: the picture goes
                 // on alone.
@@ -299,8 +296,7 @@ QSet<QString> pairRawFiles(const QString &prefix, const QStringList &pictures,
 // Whether `name` in `folder` is a folder (or a link to one).
 bool isFolderEntry(const QString &folder, const QString &name)
 {
-    struct stat st;
-    return fs::statPath(platform::joinPath(folder, name), &st) && S_ISDIR(st.st_mode);
+    return fs::lookAt(fs::joinPath(folder, name), fs::Links::Follow).isFolder();
 }
 
 } // namespace
@@ -371,7 +367,7 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders)
     if (subfolders.isEmpty())
         return QString();
     const QString first = subfolders.constFirst();
-    const QString firstPath = platform::joinPath(cardRoot, first);
+    const QString firstPath = fs::joinPath(cardRoot, first);
     if (!fs::listFiles(firstPath, CardPatterns).names.isEmpty() ||
         cardPictures(firstPath, {}).inDcfFolders())
         return first;
@@ -414,19 +410,18 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
     for (const QString &name : std::as_const(entries.names)) {
         if (!isDcfFolderName(name))
             continue;
-        const QString dcf = platform::joinPath(cardFolder, name);
-        const fs::EntryStatus entry = fs::lookAt(dcf);
+        const QString dcf = fs::joinPath(cardFolder, name);
+        const fs::EntryInfo entry = fs::lookAt(dcf);
         if (!entry.exists()) {
             card.unreadFolders.append({name, fs::describeErrno(entry.errorCode)});
             continue;
         }
-        if (S_ISLNK(entry.info.st_mode)) {
-            struct stat st;
-            if (fs::statPath(dcf, &st) && S_ISDIR(st.st_mode))
+        if (entry.isLink()) {
+            if (fs::lookAt(dcf, fs::Links::Follow).isFolder())
                 card.linkedFolders.append(name);
             continue;
         }
-        if (!S_ISDIR(entry.info.st_mode))
+        if (!entry.isFolder())
             continue;
         const fs::Listing jpegs = fs::listFiles(dcf, CardPatterns + DcfHeicPatterns);
         const fs::Listing all = jpegs.ok() ? fs::listAllNames(dcf) : jpegs;
@@ -457,19 +452,13 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
 
 QString cardFolderRefusal(const QString &cardRoot, const QString &name)
 {
-    const QString path = platform::joinPath(cardRoot, name);
-    const fs::EntryStatus entry = fs::lookAt(path);
-    if (!entry.exists() || !S_ISLNK(entry.info.st_mode))
+    const QString path = fs::joinPath(cardRoot, name);
+    const fs::EntryInfo entry = fs::lookAt(path);
+    if (!entry.isLink())
         return QString();
     // A link that stays on the card is a folder of the card.
-    auto resolved = [](const QString &p) {
-        char *real = ::realpath(fs::toNative(p).constData(), nullptr);
-        const QString out = real ? fs::fromNative(real) : QString();
-        std::free(real);
-        return out;
-    };
-    const QString root = resolved(cardRoot);
-    const QString target = resolved(path);
+    const QString root = fs::resolvedPath(cardRoot);
+    const QString target = fs::resolvedPath(path);
     if (!root.isEmpty() && !target.isEmpty() &&
         (target == root ||
          target.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))))

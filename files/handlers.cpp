@@ -2,8 +2,6 @@
 // The transfer panel, the download from the card, rename and delete, as seen
 // from the camera window.
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <utility>
@@ -31,7 +29,7 @@ const QString CancelMemoText = QStringLiteral("Cancel memorized exposure details
 // Whether `path` lies on the drive whose root is `root`.
 bool onDrive(const QString &path, const QString &root)
 {
-    const QString r = QDir::cleanPath(root);
+    const QString r = fs::cleanPath(root);
     if (r == QLatin1String("/"))
         return path.startsWith(r);
     return path == r || path.startsWith(r + QLatin1Char('/'));
@@ -93,7 +91,7 @@ void Roriruv1::Text1_Change()
 
 void Roriruv1::DownloadFromCard()
 {
-    state.SavedFilePath = File1->path();
+    state.DownloadTarget = File1->path();
     state.SavedDirPath = Dir1->path();
 
     File1->setPatterns({files::PicturePattern});
@@ -106,7 +104,7 @@ void Roriruv1::DownloadFromCard()
         // Its last picture is unknown: the copies could not carry on its
         // numbering.
         tell(QStringLiteral("Nothing was downloaded: the folder %1 cannot be read: %2")
-                 .arg(fs::displayName(state.SavedFilePath), targetUnread),
+                 .arg(fs::displayName(state.DownloadTarget), targetUnread),
              platform::MsgIcon::Error);
         return;
     }
@@ -119,7 +117,7 @@ void Roriruv1::DownloadFromCard()
 
     // Copies that a download cut short left behind, on file systems that
     // have no unnamed files (vfat, exfat).
-    fs::removeCopyLeftovers(state.SavedFilePath);
+    fs::removeCopyLeftovers(state.DownloadTarget);
 
     // The copies service no events: show the status before they start.
     Text1->setText(files::WaitText);
@@ -150,7 +148,7 @@ void Roriruv1::DownloadFromCard()
     // Lists already on the card drive raise no drive change: to its root here.
     if (onDrive(Dir1->path(), card) && !Dir1->setPath(card))
         tell(DeviceUnavailableText, platform::MsgIcon::Error);
-    if (!onDrive(Dir1->path(), card) || Dir1->path() != QDir::cleanPath(card) ||
+    if (!onDrive(Dir1->path(), card) || Dir1->path() != fs::cleanPath(card) ||
         !platform::driveReadable(card)) {
         // A card that is there but cannot be listed: say why.
         const fs::Listing root = fs::listSubfolders(card);
@@ -173,7 +171,7 @@ void Roriruv1::DownloadFromCard()
         fail(refusal);
         return;
     }
-    if (!Dir1->setPath(platform::joinPath(Dir1->path(), cardFolderName))) {
+    if (!Dir1->setPath(fs::joinPath(Dir1->path(), cardFolderName))) {
         fail(unreadable(cardFolderText, Dir1->error()));
         return;
     }
@@ -191,7 +189,7 @@ void Roriruv1::DownloadFromCard()
         return;
     }
     const files::DownloadOutcome outcome = files::downloadPictures(
-        Dir1->path(), pictures, state.SavedFilePath, state.LastPictureNumber);
+        Dir1->path(), pictures, state.DownloadTarget, state.LastPictureNumber);
     const QString skipped = files::skippedMessage(outcome);
     if (!outcome.ok()) {
         QStringList why;
@@ -200,7 +198,7 @@ void Roriruv1::DownloadFromCard()
                        .arg(fs::displayName(outcome.failedCardName), outcome.error);
         else if (outcome.failure == files::DownloadOutcome::Failure::TargetUnreadable)
             why << unreadable(
-                QStringLiteral("The folder %1").arg(fs::displayName(state.SavedFilePath)),
+                QStringLiteral("The folder %1").arg(fs::displayName(state.DownloadTarget)),
                 outcome.error);
         why << files::unreadFoldersMessage(pictures) << skipped;
         why.removeAll(QString());
@@ -215,13 +213,13 @@ void Roriruv1::DownloadFromCard()
 
     Text1->setText(files::DoneText);
 
-    const QString targetDrive = platform::driveOf(desktop.drives(), state.SavedFilePath).root;
+    const QString targetDrive = platform::driveOf(desktop.drives(), state.DownloadTarget).root;
     if (!targetDrive.isEmpty())
         Drive1->setDrive(targetDrive);
     Dir1->setPath(state.SavedDirPath);
     // Back in the folder the lists already show (a folder of the card), no
     // change is raised: the file list must still show the copies.
-    if (File1->path() == state.SavedFilePath)
+    if (File1->path() == state.DownloadTarget)
         File1->refresh();
 
     const QString end = pictures.inDcfFolders() ? files::dcfEndMessage(outcome, pictures) : skipped;
@@ -274,8 +272,8 @@ void Roriruv1::RenamePicture()
         files::renameMemoEntry(state.List2, oldFileName, newBase, folderNames) && !SaveMemoList()) {
         // The memo line still names the old file: give the file its name
         // back, so that file, memo line and title line go on agreeing.
-        const fs::RenameOutcome back = fs::renameNoReplace(platform::joinPath(folder, newFileName),
-                                                           platform::joinPath(folder, oldFileName));
+        const fs::RenameOutcome back = fs::renameNoReplace(fs::joinPath(folder, newFileName),
+                                                           fs::joinPath(folder, oldFileName));
         if (back.ok) {
             File1->refresh();
             return;
@@ -296,12 +294,12 @@ void Roriruv1::RenamePicture()
     const qsizetype index = File1->entries().indexOf(newFileName);
     if (index >= 0)
         state.CurrentIndex = qint32(index);
-    const QString newPath = platform::joinPath(folder, newFileName);
+    const QString newPath = fs::joinPath(folder, newFileName);
     state.CurrentPicturePath = newPath;
     state.ShownPicturePath = newPath;
     // The details read last stay this picture's only if they were read from it.
-    const QString oldPath = platform::joinPath(folder, oldFileName);
-    if (QDir::cleanPath(state.InfoPicturePath) == QDir::cleanPath(oldPath))
+    const QString oldPath = fs::joinPath(folder, oldFileName);
+    if (fs::cleanPath(state.InfoPicturePath) == fs::cleanPath(oldPath))
         state.InfoPicturePath = newPath;
 }
 

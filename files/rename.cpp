@@ -2,19 +2,11 @@
 #include "files/rename.h"
 
 #include "files/picturenames.h"
+#include "fs/filenames.h"
 #include "fs/fileops.h"
 #include "fs/listing.h"
 
 namespace files {
-
-namespace {
-
-QString join(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-} // namespace
 
 PictureRename renamePictureFile(const QString &folder, const QString &oldFileName,
                                 const QString &newBase)
@@ -37,7 +29,7 @@ PictureRename renamePictureFile(const QString &folder, const QString &oldFileNam
         return rename;
     }
     const fs::RenameOutcome renamed =
-        fs::renameNoReplace(join(folder, oldFileName), join(folder, newName));
+        fs::renameNoReplace(fs::joinPath(folder, oldFileName), fs::joinPath(folder, newName));
     if (!renamed.ok) {
         rename.result = renamed.targetExists ? RenameResult::NameTaken : RenameResult::Failed;
         rename.error = renamed.error;

@@ -2,6 +2,7 @@
 #include "fs/fileio.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +12,27 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs {
 
 namespace {
+
+EntryInfo entryInfoOf(const struct stat &st)
+{
+    EntryInfo info;
+    info.errorCode = 0;
+    info.mode = st.st_mode;
+    info.size = st.st_size;
+    info.accessed = st.st_atim;
+    info.modified = st.st_mtim;
+    info.changed = st.st_ctim;
+    info.inode = st.st_ino;
+    info.device = st.st_dev;
+    info.linkCount = st.st_nlink;
+    return info;
+}
 
 constexpr qint64 ReadBlock = 64 * 1024;
 
@@ -67,14 +84,14 @@ void FileDescriptor::reset(int fd)
     m_fd = fd;
 }
 
-bool FileDescriptor::close()
+FileResult FileDescriptor::close()
 {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0) {
         errno = EBADF;
-        return false;
+        return resultOf(-1);
     }
-    return ::close(fd) == 0;
+    return resultOf(::close(fd));
 }
 
 OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t createMode)
@@ -82,7 +99,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
     OpenedFile file;
     const auto refuse = [&file](const struct stat &st) {
         file.fd.reset();
-        file.info = st;
+        file.info = entryInfoOf(st);
         file.errorCode = 0;
         file.notAFile = describeFileType(st.st_mode);
         file.error = QStringLiteral("it is %1, not a file").arg(file.notAFile);
@@ -121,7 +138,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return refuse(st);
-    file.info = st;
+    file.info = entryInfoOf(st);
     if ((flags & O_NONBLOCK) == 0) {
         const int now = ::fcntl(file.fd.get(), F_GETFL);
         if (now == -1 || ::fcntl(file.fd.get(), F_SETFL, now & ~O_NONBLOCK) == -1)
@@ -130,21 +147,26 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
     return file;
 }
 
-qint64 readFully(int fd, char *buffer, qint64 size)
+ReadCount readFully(int fd, char *buffer, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
+    ReadCount count;
+    while (count.size < size) {
+        const ssize_t n = ::read(fd, buffer + count.size, size_t(size - count.size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            const int code = errno;
+            count.ok = false;
+            count.errorCode = code;
+            count.error = describeErrno(code);
+            errno = code;
+            return count;
         }
         if (n == 0)
             break;
-        done += n;
+        count.size += n;
     }
-    return done;
+    return count;
 }
 
 ReadResult readAll(int fd, qint64 limit)
@@ -167,11 +189,16 @@ ReadResult readAll(int fd, qint64 limit)
             break;
         const qsizetype had = data.size();
         data.resize(had + room);
-        const qint64 got = readFully(fd, data.data() + had, room);
-        if (got < 0)
-            return failedRead();
-        data.resize(had + got);
-        if (got < room)
+        const ReadCount got = readFully(fd, data.data() + had, room);
+        if (!got.ok) {
+            ReadResult failed;
+            failed.ok = false;
+            failed.errorCode = got.errorCode;
+            failed.error = got.error;
+            return failed;
+        }
+        data.resize(had + got.size);
+        if (got.size < room)
             break; // the end of the file
     }
     return result;
@@ -228,7 +255,7 @@ FileResult syncAndClose(FileDescriptor &fd)
         fd.reset();
         return synced;
     }
-    return resultOf(fd.close() ? 0 : -1);
+    return fd.close();
 }
 
 FileResult syncFolder(const QByteArray &folder)
@@ -252,19 +279,44 @@ FileResult setPermissions(int fd, mode_t mode)
     return resultOf(::fchmod(fd, mode));
 }
 
+FileResult tryLockExclusive(int fd)
+{
+    for (;;) {
+        const int answer = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (answer == 0 || errno != EINTR)
+            return resultOf(answer);
+    }
+}
+
 void adviseSequential(int fd)
 {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-EntryStatus lookAt(const QByteArray &path)
+EntryInfo lookAt(const QByteArray &path, Links links)
 {
-    EntryStatus status;
-    if (::lstat(path.constData(), &status.info) != 0) {
-        status.errorCode = errno;
-        status.info = {};
+    struct stat st;
+    const int looked =
+        links == Links::Refuse ? ::lstat(path.constData(), &st) : ::stat(path.constData(), &st);
+    if (looked != 0) {
+        EntryInfo missing;
+        missing.errorCode = errno;
+        return missing;
     }
-    return status;
+    return entryInfoOf(st);
+}
+
+std::unique_ptr<QIODevice> deviceFromStart(int fd)
+{
+    ::lseek(fd, 0, SEEK_SET);
+    auto file = std::make_unique<QFile>();
+    file->open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    return file;
+}
+
+FileResult changeFolder(const QString &folder)
+{
+    return resultOf(::chdir(toNative(folder).constData()));
 }
 
 FileResult removeEntry(const QByteArray &path)
@@ -346,6 +398,19 @@ QString describeFileType(mode_t mode)
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
     return QStringLiteral("no regular file");
+}
+
+Q_LOGGING_CATEGORY(lcFiles, "tarvo.files", QtInfoMsg)
+
+void logFailure(const QString &text)
+{
+    qCWarning(lcFiles).noquote() << text;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
 }
 
 QString describeErrno(int code)

@@ -8,16 +8,30 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
+#include <QIODevice>
+#include <QLoggingCategory>
 #include <QString>
 
+#include <cerrno>
+#include <memory>
+
+// The open(2) flags openRegular() takes (O_RDONLY, O_CREAT ...).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace fs {
 
 // From fs/filenames.h: the bytes of a path as the program holds it.
 QByteArray toNative(QStringView path);
+
+// The outcome of a call that gives nothing back but success.
+struct FileResult {
+    bool ok = true;
+    int errorCode = 0; // errno when not ok
+    QString error;     // describeErrno(errorCode)
+};
 
 // Owns one descriptor and closes it when it goes.
 class FileDescriptor
@@ -36,12 +50,44 @@ class FileDescriptor
     // Gives the descriptor up without closing it.
     int release();
     void reset(int fd = -1);
-    // Closes now and reports the close's own failure (a late write error);
-    // errno tells which.
-    bool close();
+    // Closes now and reports the close's own failure (a late write error).
+    FileResult close();
 
   private:
     int m_fd = -1;
+};
+
+// What stands at a path, or what an open file is: the parts of the system's
+// answer the program uses.
+struct EntryInfo {
+    int errorCode = ENOENT; // errno of the look; ENOENT: nothing there
+    mode_t mode = 0;        // the type and the permission bits
+    qint64 size = 0;
+    struct timespec accessed {
+    };
+    struct timespec modified {
+    };
+    struct timespec changed { // of the status: a rename, a new link count
+    };
+    quint64 inode = 0;
+    quint64 device = 0;
+    quint64 linkCount = 0; // how many names the file has
+
+    bool exists() const { return errorCode == 0; }
+    bool isRegular() const { return exists() && S_ISREG(mode); }
+    bool isFolder() const { return exists() && S_ISDIR(mode); }
+    bool isLink() const { return exists() && S_ISLNK(mode); }
+    mode_t permissions() const { return mode & 07777; }
+    // Whether both are the same file (the same inode on the same device).
+    bool sameFileAs(const EntryInfo &other) const
+    {
+        return exists() && other.exists() && inode == other.inode && device == other.device;
+    }
+    // The last modification in milliseconds since the epoch.
+    qint64 modifiedMs() const
+    {
+        return qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000;
+    }
 };
 
 enum class Links {
@@ -53,8 +99,7 @@ struct OpenedFile {
     FileDescriptor fd;
     // The opened file's status; when refused for its type, that of what
     // stands at the path (the link itself when links are refused).
-    struct stat info {
-    };
+    EntryInfo info;
     // The errno of the call that failed; 0 when refused for its type.
     int errorCode = 0;
     // Set when refused for its type: describeFileType() of what is there.
@@ -92,16 +137,17 @@ struct ReadResult {
 // error, data holds nothing.
 ReadResult readAll(int fd, qint64 limit);
 
-// Reads up to `size` bytes into `buffer`, going on after short reads; fewer
-// only at the end of the file. -1 on an error (errno tells which).
-qint64 readFully(int fd, char *buffer, qint64 size);
-
-// The outcome of a call that gives nothing back but success.
-struct FileResult {
+// How much a read into a buffer of the caller's gave.
+struct ReadCount {
+    qint64 size = 0; // bytes read; fewer than asked only at the end of the file
     bool ok = true;
     int errorCode = 0; // errno when not ok
     QString error;     // describeErrno(errorCode)
 };
+
+// Reads up to `size` bytes into `buffer`, going on after short reads.
+ReadCount readFully(int fd, char *buffer, qint64 size);
+
 using WriteResult = FileResult;
 
 // Writes all of `bytes`, going on after short writes and interruptions.
@@ -128,23 +174,26 @@ inline FileResult syncFolder(const QString &folder)
 FileResult truncateFile(int fd, qint64 size);
 // Sets the permission bits of an open file.
 FileResult setPermissions(int fd, mode_t mode);
+// Takes the exclusive lock of the open file (flock(2)) without waiting.
+// EWOULDBLOCK when another holds it; an interruption is tried again.
+FileResult tryLockExclusive(int fd);
 // Tells the kernel that the file is read from start to end.
 void adviseSequential(int fd);
 
-// What stands at a path, never through a link.
-struct EntryStatus {
-    int errorCode = 0; // errno of the look; ENOENT: nothing there
-    struct stat info {
-    };
-
-    bool exists() const { return errorCode == 0; }
-    bool isRegular() const { return exists() && S_ISREG(info.st_mode); }
-};
-EntryStatus lookAt(const QByteArray &path);
-inline EntryStatus lookAt(const QString &path)
+// What stands at a path: the link itself when links are refused, what it
+// points to when they are followed.
+EntryInfo lookAt(const QByteArray &path, Links links = Links::Refuse);
+inline EntryInfo lookAt(const QString &path, Links links = Links::Refuse)
 {
-    return lookAt(toNative(path));
+    return lookAt(toNative(path), links);
 }
+
+// A device that reads the open file `fd` from its start, for Qt's readers.
+// The descriptor stays open and the caller's; the device must go first.
+std::unique_ptr<QIODevice> deviceFromStart(int fd);
+
+// Makes `folder` the process's current folder.
+FileResult changeFolder(const QString &folder);
 
 // Removes the entry itself, whatever it is (a link, not its target).
 FileResult removeEntry(const QByteArray &path);
@@ -208,5 +257,13 @@ QString describeFileType(mode_t mode);
 
 // The system's text for an errno value ("No such file or directory").
 QString describeErrno(int code);
+
+// Where file operations that failed are logged, with the names and the
+// reason: "Cannot copy “A.JPG”: No space left on device".
+Q_DECLARE_LOGGING_CATEGORY(lcFiles)
+void logFailure(const QString &text);
+
+// Gives `text` to a caller that asked for the reason (`error` not null).
+void setError(QString *error, const QString &text);
 
 } // namespace fs

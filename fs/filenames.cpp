@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs {
@@ -230,6 +232,13 @@ QString toUpperName(QStringView name)
     return out;
 }
 
+QString quoted(QStringView name)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(displayName(name));
+}
+
+namespace {
+
 bool statPath(const QString &path, struct stat *st)
 {
     return !path.isEmpty() && ::stat(toNative(path).constData(), st) == 0;
@@ -238,6 +247,51 @@ bool statPath(const QString &path, struct stat *st)
 bool lstatPath(const QString &path, struct stat *st)
 {
     return !path.isEmpty() && ::lstat(toNative(path).constData(), st) == 0;
+}
+
+} // namespace
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString cleanPath(const QString &path)
+{
+    // Works on the characters alone: a byte that is not UTF-8 stays the
+    // character that stands for it.
+    return QDir::cleanPath(path);
+}
+
+bool isAbsolutePath(QStringView path)
+{
+    return path.startsWith(u'/');
+}
+
+QString absolutePath(const QString &path)
+{
+    return cleanPath(isAbsolutePath(path) ? path : joinPath(currentFolder(), path));
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString resolvedPath(const QString &path)
+{
+    char *real = ::realpath(toNative(path).constData(), nullptr);
+    const QString out = real ? fromNative(real) : QString();
+    std::free(real);
+    return out;
 }
 
 bool isRegularFile(const QString &path)

@@ -16,8 +16,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/stat.h>
-
 namespace fs {
 
 // The bytes of a name or path for the system.
@@ -37,6 +35,9 @@ bool hasRawBytes(QStringView name);
 // A name without any of these is shown as it is.
 QString displayName(QStringView name);
 
+// A name or path as a message shows it: displayName() in curly quotes.
+QString quoted(QStringView name);
+
 // The bytes a name has at the start of a memo line. A name that is UTF-8
 // without CR or LF gives its UTF-8 bytes. A byte that is not UTF-8, a CR and
 // a LF give "/x" and two upper-case hex digits instead: a name never holds
@@ -48,9 +49,27 @@ QByteArray memoName(QStringView name);
 // byte that is not UTF-8 kept (QString::toUpper() makes each one U+FFFD).
 QString toUpperName(QStringView name);
 
-// stat() and lstat() of a path held here.
-bool statPath(const QString &path, struct stat *st);
-bool lstatPath(const QString &path, struct stat *st);
+// Paths worked out on the string alone, never by asking the system, so
+// that every name keeps its bytes.
+//
+// `name` in `folder`: "/x" and "a" give "/x/a", "/" and "a" give "/a".
+QString joinPath(const QString &folder, const QString &name);
+// The path with "." and ".." worked out and doubled or trailing slashes
+// left out: "/a/./b/../c/" gives "/a/c". Links are not looked at.
+QString cleanPath(const QString &path);
+// Whether the path starts at the root.
+bool isAbsolutePath(QStringView path);
+// The path from the root, cleaned: a relative path is taken from the
+// current folder.
+QString absolutePath(const QString &path);
+// The last part of a path: "/a/b.jpg" gives "b.jpg".
+QString fileNameOf(const QString &path);
+// The folder a path lies in: "/a/b" gives "/a", "/a" gives "/", "b" gives ".".
+QString parentPath(const QString &path);
+
+// The path from the root with every link followed, as realpath(3) gives
+// it; empty when some part of it is missing or cannot be read.
+QString resolvedPath(const QString &path);
 
 // Whether the path names a regular file (following links).
 bool isRegularFile(const QString &path);

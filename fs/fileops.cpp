@@ -3,7 +3,6 @@
 #include "fs/fileio.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
@@ -30,20 +29,17 @@ namespace {
 // files; mkostemp() adds six letters or digits.
 constexpr char CopyTempPrefix[] = ".tarvo-copy-";
 
-QString quoted(const QString &path)
+// A copy or rename that failed: logged, and the reason told to the caller.
+// A taken name is an answer, not a failure: the callers choose another.
+void fail(QString *error, const QString &text)
 {
-    return QStringLiteral("\u201C%1\u201D").arg(path);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
+    logFailure(text);
+    setError(error, text);
 }
 
 void setErrno(QString *error, const QString &what, int code)
 {
-    setError(error, QStringLiteral("%1: %2").arg(what, qt_error_string(code)));
+    fail(error, QStringLiteral("%1: %2").arg(what, describeErrno(code)));
 }
 
 bool entryExists(const QByteArray &path)
@@ -63,12 +59,14 @@ bool copyByReading(CopyEnds ends)
     constexpr size_t BufferSize = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
-        const qint64 n = readFully(ends.from, buffer.get(), BufferSize);
-        if (n == 0)
-            return true;
-        if (n < 0)
+        const ReadCount got = readFully(ends.from, buffer.get(), BufferSize);
+        if (!got.ok) {
+            errno = got.errorCode; // the caller tells why
             return false;
-        if (!writeAll(ends.to, QByteArrayView(buffer.get(), n)).ok)
+        }
+        if (got.size == 0)
+            return true;
+        if (!writeAll(ends.to, QByteArrayView(buffer.get(), got.size)).ok)
             return false;
     }
 }
@@ -150,19 +148,25 @@ void StagedCopy::discard()
     m_flushError = 0;
 }
 
-bool StagedCopy::flush(QString *error)
+FileResult StagedCopy::flush()
 {
+    FileResult flushed;
     if (!isValid()) {
-        setError(error, QStringLiteral("Nothing to write"));
-        return false;
+        flushed.ok = false;
+        flushed.errorCode = EBADF;
+        flushed.error = QStringLiteral("Nothing to write");
+        return flushed;
     }
     if (!m_flushed) {
         m_flushed = true;
         m_flushError = ::fsync(m_fd) == 0 ? 0 : errno;
     }
-    if (m_flushError != 0)
-        setErrno(error, QStringLiteral("Cannot write the copy"), m_flushError);
-    return m_flushError == 0;
+    if (m_flushError != 0) {
+        flushed.ok = false;
+        flushed.errorCode = m_flushError;
+        flushed.error = describeErrno(m_flushError);
+    }
+    return flushed;
 }
 
 StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
@@ -172,8 +176,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
     const QByteArray srcPath = toNative(src);
     auto refuse = [&](const QString &kind) {
         staged.m_notAFile = kind;
-        setError(error,
-                 QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
+        fail(error, QStringLiteral("Cannot read %1: it is %2, not a file").arg(quoted(src), kind));
     };
     // Only a regular file that is no link is read: a link can point anywhere
     // (a key, a password file), and opening a pipe or a device can wait
@@ -187,7 +190,7 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
         return staged;
     }
     const int in = source.fd.get();
-    const struct stat &st = source.info;
+    const EntryInfo &st = source.info;
     adviseSequential(in);
 
     // An unnamed file vanishes by itself if we fail or crash; a hidden named
@@ -214,14 +217,14 @@ StagedCopy StagedCopy::stage(const QString &src, const QString &dstFolder)
         return staged;
     }
 
-    staged.m_size = st.st_size;
-    if (!copyData({.from = in, .to = staged.m_fd}, st.st_size)) {
+    staged.m_size = st.size;
+    if (!copyData({.from = in, .to = staged.m_fd}, st.size)) {
         setErrno(error, QStringLiteral("Cannot copy %1").arg(quoted(src)), errno);
         staged.discard();
         return staged;
     }
     // The copy keeps the time the picture was taken, or it is no copy.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = {st.accessed, st.modified};
     if (::futimens(staged.m_fd, times) != 0) {
         setErrno(error, QStringLiteral("Cannot give the copy of %1 its time").arg(quoted(src)),
                  errno);
@@ -250,7 +253,7 @@ void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
     if (::syncfs(fd) != 0) {
         for (StagedCopy *c : copies) {
             if (c->isValid())
-                c->flush(nullptr);
+                c->flush();
         }
         return;
     }
@@ -266,17 +269,19 @@ void StagedCopy::flushAll(const QList<StagedCopy *> &copies)
     }
 }
 
-CopyResult StagedCopy::commit(const QString &dst, QString *error)
+CopyOutcome StagedCopy::commit(const QString &dst)
 {
+    CopyOutcome outcome;
+    QString *const error = &outcome.error;
     if (!isValid()) {
-        setError(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
-        return CopyResult::Failed;
+        fail(error, QStringLiteral("Nothing to copy to %1").arg(quoted(dst)));
+        return outcome;
     }
     const QByteArray dstPath = toNative(dst);
     CopyResult result = CopyResult::Failed;
     // Only data that is on the disk gets a name: a crash never leaves a
     // picture name on a half-written file.
-    if (!flush(nullptr)) {
+    if (!flush().ok) {
         setErrno(error, QStringLiteral("Cannot write %1").arg(quoted(dst)), m_flushError);
     } else if (m_tempPath.isEmpty()) {
         char procPath[64];
@@ -300,8 +305,9 @@ CopyResult StagedCopy::commit(const QString &dst, QString *error)
     }
     if (result == CopyResult::TargetExists)
         setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
+    outcome.result = result;
     discard();
-    return result;
+    return outcome;
 }
 
 int removeCopyLeftovers(const QString &folder)
@@ -353,20 +359,22 @@ int removeCopyLeftovers(const QString &folder)
     return removed;
 }
 
-CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error)
+CopyOutcome copyNoReplace(const QString &src, const QString &dst)
 {
+    CopyOutcome outcome;
     // Not worth copying when the name is taken already; commit() decides for
     // good.
     if (entryExists(toNative(dst))) {
-        setError(error, QStringLiteral("%1 already exists").arg(quoted(dst)));
-        return CopyResult::TargetExists;
+        outcome.result = CopyResult::TargetExists;
+        outcome.error = QStringLiteral("%1 already exists").arg(quoted(dst));
+        return outcome;
     }
-    StagedCopy staged = StagedCopy::stage(src, QFileInfo(dst).path());
+    StagedCopy staged = StagedCopy::stage(src, parentPath(dst));
     if (!staged.isValid()) {
-        setError(error, staged.error());
-        return CopyResult::Failed;
+        outcome.error = staged.error();
+        return outcome;
     }
-    return staged.commit(dst, error);
+    return staged.commit(dst);
 }
 
 RenameOutcome renameNoReplace(const QString &from, const QString &to)

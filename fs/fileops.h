@@ -7,16 +7,23 @@
 #include <QList>
 #include <QString>
 
+#include "fs/fileio.h"
+
 namespace fs {
 
 enum class CopyResult { Copied, TargetExists, Failed };
+
+struct CopyOutcome {
+    CopyResult result = CopyResult::Failed;
+    QString error; // why not, when not Copied
+};
 
 // Copies `src` to `dst`. The data goes to a file in dst's folder that has no
 // visible name, is flushed to disk, and then gets the name `dst` only if no
 // entry of that name exists, in one step that nothing can race. A failure
 // leaves no file behind. The copy keeps the source's modification time, which
 // is when the picture was taken.
-CopyResult copyNoReplace(const QString &src, const QString &dst, QString *error);
+CopyOutcome copyNoReplace(const QString &src, const QString &dst);
 
 // The same copy in two steps: stage() copies the data and starts writing it
 // out, commit() waits for the disk and gives the name. A caller copying many
@@ -45,7 +52,7 @@ class StagedCopy
 
     // Waits until the data is on the disk; commit() does it when not done
     // yet.
-    bool flush(QString *error);
+    FileResult flush();
 
     // Flushes staged copies of one file system together: one flush of the
     // file system instead of one per file, each copy's own write errors still
@@ -55,7 +62,7 @@ class StagedCopy
 
     // Flushes the data and names the file `dst` (in the staging folder) unless
     // that name is taken. The staged data is used up whatever the result.
-    CopyResult commit(const QString &dst, QString *error);
+    CopyOutcome commit(const QString &dst);
 
     // Drops the staged data; nothing stays on disk.
     void discard();

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/cache.h"
 
-#include <QFile>
 #include <QMutexLocker>
 #include <QThread>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -372,19 +369,43 @@ struct PictureBatch::Shared {
     QSize view;
     qreal dpr = 1;
     Finish finish;
+    Preview preview;
     QMutex mutex;
     QWaitCondition done;
+    QList<DecodePlan> plans; // made while the previews are looked for
+    QList<Picture> previews;
+    QList<bool> previewed;
     QList<Picture> results;
     QList<bool> ready;
-    int next = 0;
-    QThreadPool pool;
+    int nextPreview = 0;
+    int nextDecode = 0;
+    std::function<void(int)> decoded;
 
+    // The previews of all pictures first, each from its picture's plan, then
+    // the decodes of that same plan: a preview and the picture that replaces
+    // it come from the same open file.
     void work()
     {
         QMutexLocker lock(&mutex);
-        while (next < paths.size()) {
-            const int i = next++;
+        while (nextPreview < paths.size()) {
+            const int i = nextPreview++;
+            if (!preview || !results.at(i).isNull()) {
+                previewed[i] = true;
+                continue;
+            }
+            lock.unlock();
+            DecodePlan plan = planPicture(paths.at(i), view, dpr);
+            Picture shown = preview(plan);
+            lock.relock();
+            plans[i] = std::move(plan);
+            previews[i] = std::move(shown);
+            previewed[i] = true;
+            done.wakeAll();
+        }
+        while (nextDecode < paths.size()) {
+            const int i = nextDecode++;
             Picture given = results.at(i);
+            DecodePlan plan = std::exchange(plans[i], DecodePlan{});
             lock.unlock();
             Picture picture;
             if (!given.isNull()) {
@@ -392,22 +413,26 @@ struct PictureBatch::Shared {
             } else {
                 // The decoded picture is shrunk to its slot before its memory
                 // leaves the budget.
-                const DecodePlan plan = planPicture(paths.at(i), view, dpr);
+                if (!plan.source && plan.refusal.isEmpty())
+                    plan = planPicture(paths.at(i), view, dpr);
                 const BudgetGuard room(plan);
                 picture = decodePicture(plan);
                 if (finish)
                     picture = finish(std::move(picture));
             }
+            plan = {};
             lock.relock();
             results[i] = std::move(picture);
             ready[i] = true;
             done.wakeAll();
+            if (decoded)
+                decoded(i);
         }
     }
 };
 
 PictureBatch::PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio,
-                           QList<Picture> given, Finish finish)
+                           QList<Picture> given, Finish finish, Preview preview)
     : m_shared(std::make_shared<Shared>())
 {
     Shared &s = *m_shared;
@@ -415,22 +440,43 @@ PictureBatch::PictureBatch(const QStringList &paths, QSize view, qreal devicePix
     s.view = view;
     s.dpr = devicePixelRatio;
     s.finish = std::move(finish);
+    s.preview = std::move(preview);
     s.results = std::move(given);
     s.results.resize(paths.size());
     s.ready = QList<bool>(paths.size(), false);
+    s.plans.resize(paths.size());
+    s.previews.resize(paths.size());
+    s.previewed = QList<bool>(paths.size(), false);
     const int workers = std::min<int>(std::max(1, QThread::idealThreadCount()), int(paths.size()));
-    s.pool.setMaxThreadCount(std::max(1, workers));
+    // The workers keep what they share: a batch that goes while they decode
+    // does not wait for them.
     for (int w = 0; w < workers; ++w)
-        s.pool.start([&s] { s.work(); });
+        QThreadPool::globalInstance()->start([shared = m_shared] { shared->work(); });
 }
 
 PictureBatch::~PictureBatch()
 {
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        m_shared->next = int(m_shared->paths.size());
-    }
-    m_shared->pool.waitForDone();
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->nextPreview = int(m_shared->paths.size());
+    m_shared->nextDecode = int(m_shared->paths.size());
+    m_shared->decoded = nullptr;
+}
+
+Picture PictureBatch::preview(int i)
+{
+    Shared &s = *m_shared;
+    QMutexLocker lock(&s.mutex);
+    if (i < 0 || i >= s.paths.size())
+        return {};
+    while (!s.previewed.at(i))
+        s.done.wait(&s.mutex);
+    return s.ready.at(i) ? Picture{} : std::exchange(s.previews[i], Picture{});
+}
+
+bool PictureBatch::isDecoded(int i) const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return i >= 0 && i < m_shared->paths.size() && m_shared->ready.at(i);
 }
 
 Picture PictureBatch::take(int i)
@@ -442,6 +488,12 @@ Picture PictureBatch::take(int i)
     while (!s.ready.at(i))
         s.done.wait(&s.mutex);
     return std::exchange(s.results[i], Picture{});
+}
+
+void PictureBatch::whenDecoded(std::function<void(int)> decoded)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->decoded = std::move(decoded);
 }
 
 } // namespace pictures

@@ -131,15 +131,31 @@ class PictureCache : public QObject
 // worker budget allows) from the moment it is made; take(i) gives picture i
 // in the list, waiting for it when needed. `finish` runs on the worker on
 // each decoded picture (to shrink it to its slot); `fromCache` may supply a
-// picture without decoding.
+// picture without decoding. `preview`, when given, runs on the workers on
+// every picture's plan before any decode starts, and gives a picture to show
+// until the decode is done (a camera's thumbnail), or a null one.
 class PictureBatch
 {
   public:
     using Finish = std::function<Picture(Picture)>;
+    using Preview = std::function<Picture(const DecodePlan &)>;
     PictureBatch(const QStringList &paths, QSize view, qreal devicePixelRatio, QList<Picture> ready,
-                 Finish finish);
+                 Finish finish, Preview preview = {});
+    // Decodes not yet started are dropped; running ones finish on their
+    // own, unwaited for, and are not reported.
     ~PictureBatch();
+    PictureBatch(const PictureBatch &) = delete;
+    PictureBatch &operator=(const PictureBatch &) = delete;
+
+    // Picture i decoded, waiting for it; once only.
     Picture take(int i);
+    // Picture i's preview, waiting for the previews up to it (never for a
+    // decode); null when it has none, or when its decode is already done.
+    Picture preview(int i);
+    bool isDecoded(int i) const;
+    // `decoded(i)` runs on the worker that decoded picture i, for the
+    // pictures decoded from now on, until the batch goes.
+    void whenDecoded(std::function<void(int)> decoded);
 
   private:
     struct Shared;

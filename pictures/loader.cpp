@@ -2,7 +2,6 @@
 #include "pictures/loader.h"
 
 #include <QColorSpace>
-#include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 #include <QTransform>
@@ -10,15 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "fs/fileio.h"
+#include "fs/filenames.h"
 #include "pictures/heif.h"
 #include "pictures/heiffile.h"
+#include "pictures/jpegdecode.h"
 
 namespace pictures {
 
@@ -64,18 +62,8 @@ class HeaderFile
     // `size` bytes at `offset`, or an empty array when the file ends before.
     QByteArray read(qint64 offset, int size) const
     {
-        QByteArray bytes(size, Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < size) {
-            const ssize_t n =
-                ::pread(m_fd, bytes.data() + done, size_t(size - done), offset + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return {};
-            done += n;
-        }
-        return bytes;
+        const fs::ReadResult got = fs::readAt(m_fd, offset, size);
+        return got.data.size() == size ? got.data : QByteArray();
     }
 
   private:
@@ -251,11 +239,11 @@ class FileWithout : public QIODevice
             while (done < maxSize && m_at >= piece.visible && m_at < piece.visible + length) {
                 const qint64 within = m_at - piece.visible;
                 const qint64 want = std::min(maxSize - done, length - within);
-                const ssize_t n = ::pread(m_fd, data + done, size_t(want), piece.start + within);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
+                const fs::ReadResult got = fs::readAt(m_fd, piece.start + within, want);
+                if (!got.ok)
                     return done > 0 ? done : -1;
+                const qint64 n = got.data.size();
+                std::memcpy(data + done, got.data.constData(), size_t(n));
                 if (n == 0)
                     return done; // the file is shorter than it was
                 done += n;
@@ -401,18 +389,7 @@ Sniffed sniff(const QByteArray &head)
 // Up to the first `size` bytes of an open file.
 QByteArray headOf(int fd, int size)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return fs::readAt(fd, 0, size).data;
 }
 
 } // namespace
@@ -424,7 +401,7 @@ Q_LOGGING_CATEGORY(lcLoader, "tarvo.loader", QtInfoMsg)
 // open) and read only once it is known to be a regular file.
 struct DecodePlan::Source {
     fs::FileDescriptor fd;
-    QFile file;
+    std::unique_ptr<QIODevice> file;
     // In place of `file` when some of its segments must stay unread.
     std::unique_ptr<FileWithout> without;
     QList<QPair<qint64, qint64>> hidden;
@@ -437,7 +414,7 @@ struct DecodePlan::Source {
     ~Source()
     {
         reader.setDevice(nullptr);
-        file.close();
+        file.reset();
     }
 
     // A reader at the start of the file, for a (further) decode. The turn
@@ -446,12 +423,11 @@ struct DecodePlan::Source {
     void rewind()
     {
         reader.setDevice(nullptr);
-        file.close();
+        file.reset();
         without.reset();
         if (hidden.isEmpty()) {
-            ::lseek(fd.get(), 0, SEEK_SET);
-            file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-            reader.setDevice(&file);
+            file = fs::deviceFromStart(fd.get());
+            reader.setDevice(file.get());
         } else {
             without = std::make_unique<FileWithout>(fd.get(), fileSize, hidden);
             reader.setDevice(without.get());
@@ -487,10 +463,10 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         plan.problem = unreadable(opened);
         return plan;
     }
-    const struct stat &st = opened.info;
+    const qint64 fileSize = opened.info.size;
     auto source = std::make_shared<DecodePlan::Source>();
     source->fd = std::move(opened.fd);
-    if (st.st_size == 0) {
+    if (fileSize == 0) {
         plan.refusal = QStringLiteral("empty file");
         plan.problem = EmptyFile;
         return plan;
@@ -538,7 +514,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
                     .arg(segments.profileBytes)
                     .arg(MaxColourProfileBytes >> 20);
             source->hidden = segments.profileSegments;
-            source->fileSize = st.st_size;
+            source->fileSize = fileSize;
             source->rewind();
         }
     }
@@ -639,8 +615,9 @@ void convertToScreenColours(QImage &image)
     image.convertToColorSpace(QColorSpace::SRgb);
 }
 
-// The Exif turn, as Qt's reader would make it, keeping the picture's colour
-// space (Qt's own quarter turns drop it).
+} // namespace
+
+// Qt's own quarter turns drop the colour space; this keeps it.
 QImage turned(QImage image, QImageIOHandler::Transformations turn)
 {
     if (turn == QImageIOHandler::TransformationNone)
@@ -658,13 +635,16 @@ QImage turned(QImage image, QImageIOHandler::Transformations turn)
     return image;
 }
 
-} // namespace
-
 Picture decodePicture(const DecodePlan &plan)
+{
+    return decodePicture(plan, JpegDecoder::Direct);
+}
+
+Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
 {
     if (!plan.willLoad() || !plan.source) {
         qCWarning(lcLoader).noquote()
-            << "cannot show" << QFile::decodeName(plan.path) << "-"
+            << "cannot show" << fs::displayName(fs::fromNative(plan.path)) << "-"
             << (plan.refusal.isEmpty() ? QStringLiteral("not planned") : plan.refusal);
         Picture refused;
         refused.problem = plan.problem.isEmpty() ? NotAPicture : plan.problem;
@@ -673,23 +653,39 @@ Picture decodePicture(const DecodePlan &plan)
     DecodePlan::Source &source = *plan.source;
     const bool jpeg = plan.format == PictureFormat::Jpeg;
     const bool heif = plan.format == PictureFormat::Heif && source.heif;
+    const QSize scaledSize = jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize();
     QImage image;
     QString error;
+    DirectJpeg direct;
     if (heif) {
         image = decodeHeif(plan, *source.heif, &error);
-    } else {
-        image =
-            readImage(source, jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize());
-        error = image.isNull() ? source.reader.errorString() : QString();
+        direct.taken = true;
+    } else if (jpeg && decoder == JpegDecoder::Direct) {
+        // Qt's reader lets go of the header it read (and the colour profile
+        // it joined) before the decode reads its own.
+        source.reader.setDevice(nullptr);
+        source.used = true;
+        // The profile is left out when Qt's reader would have been kept from it.
+        const bool withProfile = plan.unconverted.isEmpty();
+        constexpr qint64 limit = qint64(DecodeLimitMB) << 20;
+        direct = decodeJpegDirect(source.fd.get(), scaledSize, withProfile, limit);
+        if (direct.taken && direct.image.isNull() && plan.fullAfter)
+            direct = decodeJpegDirect(source.fd.get(), QSize(), withProfile, limit);
+        image = std::move(direct.image);
+        error = direct.error;
     }
-    if (image.isNull() && plan.fullAfter) {
-        image = readImage(source, QSize());
-        if (image.isNull())
-            error = source.reader.errorString();
+    if (!direct.taken) {
+        image = readImage(source, scaledSize);
+        error = image.isNull() ? source.reader.errorString() : QString();
+        if (image.isNull() && plan.fullAfter) {
+            image = readImage(source, QSize());
+            if (image.isNull())
+                error = source.reader.errorString();
+        }
     }
     if (image.isNull()) {
         qCWarning(lcLoader).noquote()
-            << "cannot show" << QFile::decodeName(plan.path) << "- decoder:" << error;
+            << "cannot show" << fs::displayName(fs::fromNative(plan.path)) << "- decoder:" << error;
         Picture failed;
         failed.problem = damaged(plan.format);
         return failed;
@@ -701,7 +697,7 @@ Picture decodePicture(const DecodePlan &plan)
     if (plan.unconverted.isEmpty()) {
         convertToScreenColours(image);
     } else {
-        qCInfo(lcLoader).noquote() << "showing" << QFile::decodeName(plan.path)
+        qCInfo(lcLoader).noquote() << "showing" << fs::displayName(fs::fromNative(plan.path))
                                    << "without colour conversion -" << plan.unconverted;
     }
     image = turned(std::move(image), plan.turn);

@@ -117,6 +117,17 @@ DecodePlan planPicture(const QString &path, QSize largestView, qreal devicePixel
 // lcLoader.
 Picture decodePicture(const DecodePlan &plan);
 
+// How a colour JPEG is decoded: straight into the screen's format by
+// libjpeg (what decodePicture() does), or through Qt's reader into RGB888
+// and converted (what grey and CMYK JPEGs and GIFs always take). Both give
+// the same pixels; the second is kept for comparison.
+enum class JpegDecoder { Direct, QtReader };
+Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder);
+
+// `image` given the Exif turn, as Qt's reader would make it, keeping its
+// colour space.
+QImage turned(QImage image, QImageIOHandler::Transformations turn);
+
 // The Exif segment's payload of a planned JPEG (from the TIFF header on),
 // read from the open file, or the same of a HEIF picture's Exif block; empty
 // when it has none.

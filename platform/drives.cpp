@@ -183,9 +183,4 @@ Drive driveOf(const QList<Drive> &drives, const QString &path)
     return best;
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 } // namespace platform

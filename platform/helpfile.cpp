@@ -60,9 +60,9 @@ QByteArray readRegular(const QString &path, fs::Links links, qint64 maxBytes, QS
         *problem = file.error;
         return {};
     }
-    if (file.info.st_size > maxBytes) {
+    if (file.info.size > maxBytes) {
         *problem = QStringLiteral("it is too large (%1; files of up to %2 are shown)")
-                       .arg(megabytes(file.info.st_size), megabytes(maxBytes));
+                       .arg(megabytes(file.info.size), megabytes(maxBytes));
         return {};
     }
     // One byte more than allowed tells a file that grew after it was opened.

@@ -109,7 +109,4 @@ class Platform
 // prefix of it. Empty root when none matches.
 Drive driveOf(const QList<Drive> &drives, const QString &path);
 
-// Joins a folder and a file name with one '/' unless the folder ends with one.
-QString joinPath(const QString &folder, const QString &name);
-
 } // namespace platform

@@ -24,22 +24,6 @@ namespace {
 constexpr char InfoSuffix[] = ".trashinfo";
 constexpr qsizetype LongestTrashedName = NAME_MAX - qsizetype(sizeof InfoSuffix - 1);
 
-QString quoted(const QByteArray &path)
-{
-    return QStringLiteral("\u201C%1\u201D").arg(fs::displayName(fs::fromNative(path)));
-}
-
-QString reasonOf(int code)
-{
-    return fs::describeErrno(code);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 QByteArray parentOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -104,7 +88,8 @@ bool makeFolders(const QByteArray &path, QString *error)
     if (::stat(path.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return true;
-        setError(error, QStringLiteral("%1 is no folder").arg(quoted(path)));
+        fs::setError(error,
+                     QStringLiteral("%1 is no folder").arg(fs::quoted(fs::fromNative(path))));
         return false;
     }
     if (errno == ENOTDIR || errno == ENOENT) {
@@ -115,8 +100,8 @@ bool makeFolders(const QByteArray &path, QString *error)
         return true;
     if (errno == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    setError(error, QStringLiteral("the trash folder %1 cannot be made: %2")
-                        .arg(quoted(path), reasonOf(errno)));
+    fs::setError(error, QStringLiteral("the trash folder %1 cannot be made: %2")
+                            .arg(fs::quoted(fs::fromNative(path)), fs::describeErrno(errno)));
     return false;
 }
 
@@ -161,7 +146,7 @@ TrashFolder trashFolderFor(const QByteArray &absolute)
     const QByteArray folder = parentOf(absolute);
     struct stat st;
     if (::stat(folder.constData(), &st) != 0)
-        return none(reasonOf(errno));
+        return none(fs::describeErrno(errno));
     const dev_t device = st.st_dev;
     dev_t homeDevice = 0;
     if (deviceOfNearest(homeTrash, &homeDevice) && homeDevice == device) {
@@ -191,7 +176,7 @@ TrashFolder trashFolderFor(const QByteArray &absolute)
         return {own, relative, {}};
     return none(QStringLiteral("its drive %1 has no trash that can be used (%2), and a file is "
                                "not copied to the trash of another drive")
-                    .arg(quoted(top), reasonOf(code)));
+                    .arg(fs::quoted(fs::fromNative(top)), fs::describeErrno(code)));
 }
 
 // `name` cut to at most `bytes` bytes without splitting a UTF-8 character.
@@ -242,24 +227,22 @@ TrashedFile describeTrashedFile(const QByteArray &original, const QByteArray &in
     t.trashedPath = inTrash;
     t.recordPath = record;
     t.recordedPath = recorded;
-    const fs::EntryStatus there = fs::lookAt(inTrash);
+    const fs::EntryInfo there = fs::lookAt(inTrash);
     if (there.exists()) {
-        t.device = there.info.st_dev;
-        t.inode = there.info.st_ino;
-        t.size = there.info.st_size;
-        t.changedNs =
-            qint64(there.info.st_ctim.tv_sec) * 1'000'000'000 + there.info.st_ctim.tv_nsec;
+        t.device = there.device;
+        t.inode = there.inode;
+        t.size = there.size;
+        t.changedNs = qint64(there.changed.tv_sec) * 1'000'000'000 + there.changed.tv_nsec;
     }
     return t;
 }
 
 namespace {
 
-bool sameFile(const struct stat &st, const TrashedFile &t)
+bool sameFile(const fs::EntryInfo &entry, const TrashedFile &t)
 {
-    return quint64(st.st_dev) == t.device && quint64(st.st_ino) == t.inode &&
-           qint64(st.st_size) == t.size &&
-           qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec == t.changedNs;
+    return entry.device == t.device && entry.inode == t.inode && entry.size == t.size &&
+           qint64(entry.changed.tv_sec) * 1'000'000'000 + entry.changed.tv_nsec == t.changedNs;
 }
 
 // The Path= of a record, as written; empty when it has none.
@@ -282,7 +265,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *
 {
     struct stat st;
     if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
-        setError(error, reasonOf(nativePath.isEmpty() ? ENOENT : errno));
+        fs::setError(error, fs::describeErrno(nativePath.isEmpty() ? ENOENT : errno));
         return false;
     }
     // The file is trashed as it lies on the disk: reached through a linked
@@ -291,13 +274,13 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *
     QByteArray folder, name;
     int unresolved = 0;
     if (!resolveFolder(nativePath, &folder, &name, &unresolved)) {
-        setError(error, reasonOf(unresolved));
+        fs::setError(error, fs::describeErrno(unresolved));
         return false;
     }
     const QByteArray absolute = folder == "/" ? '/' + name : folder + '/' + name;
     const TrashFolder trash = trashFolderFor(absolute);
     if (!trash.found()) {
-        setError(error, trash.error);
+        fs::setError(error, trash.error);
         return false;
     }
     const QByteArray files = trash.dir + "/files/";
@@ -321,15 +304,17 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *
             // Taken, by a record or by anything else of that name.
             if (record.errorCode == EEXIST || record.errorCode == 0)
                 continue;
-            setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
-                                .arg(quoted(info), record.error));
+            fs::setError(error, QStringLiteral("the trash's record of it cannot be made in %1: %2")
+                                    .arg(fs::quoted(fs::fromNative(info)), record.error));
             return false;
         }
         const fs::FileResult written = writeRecord(record.fd, content, info);
         if (!written.ok) {
             fs::removeEntry(infoFile);
-            setError(error, QStringLiteral("the trash's record of it cannot be written in %1: %2")
-                                .arg(quoted(info), reasonOf(written.errorCode)));
+            fs::setError(
+                error,
+                QStringLiteral("the trash's record of it cannot be written in %1: %2")
+                    .arg(fs::quoted(fs::fromNative(info)), fs::describeErrno(written.errorCode)));
             return false;
         }
         const int code = fs::renameEntryNoReplace(absolute, files + candidate).errorCode;
@@ -342,20 +327,26 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *
         fs::removeEntry(infoFile);
         if (code == EEXIST)
             continue;
-        setError(error,
-                 code == EXDEV
-                     ? QStringLiteral("the trash %1 is on another drive").arg(quoted(trash.dir))
-                     : QStringLiteral("it cannot be moved into %1: %2")
-                           .arg(quoted(files.chopped(1)), reasonOf(code)));
+        fs::setError(error, code == EXDEV ? QStringLiteral("the trash %1 is on another drive")
+                                                .arg(fs::quoted(fs::fromNative(trash.dir)))
+                                          : QStringLiteral("it cannot be moved into %1: %2")
+                                                .arg(fs::quoted(fs::fromNative(files.chopped(1))),
+                                                     fs::describeErrno(code)));
         return false;
     }
-    setError(error, QStringLiteral("the trash %1 has no free name for it").arg(quoted(trash.dir)));
+    fs::setError(error, QStringLiteral("the trash %1 has no free name for it")
+                            .arg(fs::quoted(fs::fromNative(trash.dir))));
     return false;
 }
 
 bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed)
 {
-    return moveFileToTrash(fs::toNative(path), error, trashed);
+    QString why;
+    if (moveFileToTrash(fs::toNative(path), &why, trashed))
+        return true;
+    fs::logFailure(QStringLiteral("Cannot move %1 to the trash: %2").arg(fs::quoted(path), why));
+    fs::setError(error, why);
+    return false;
 }
 
 RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
@@ -364,7 +355,7 @@ RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
         QStringLiteral("it is no longer in the trash (the trash was emptied, or another program "
                        "took it out)");
     auto gone = [&](const QString &why) {
-        setError(error, why);
+        fs::setError(error, why);
         return RestoreResult::Gone;
     };
     if (!trashed.isValid())
@@ -388,29 +379,30 @@ RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
             return gone(QStringLiteral("the trash holds another file of that name now"));
     }
 
-    const fs::EntryStatus there = fs::lookAt(trashed.trashedPath);
+    const fs::EntryInfo there = fs::lookAt(trashed.trashedPath);
     if (!there.exists())
-        return gone(there.errorCode == ENOENT ? emptied : reasonOf(there.errorCode));
-    if (!sameFile(there.info, trashed))
+        return gone(there.errorCode == ENOENT ? emptied : fs::describeErrno(there.errorCode));
+    if (!sameFile(there, trashed))
         return gone(QStringLiteral("the trash holds another file of that name now"));
 
     const fs::FileResult moved =
         fs::renameEntryNoReplace(trashed.trashedPath, trashed.originalPath);
     if (!moved.ok) {
         if (moved.errorCode == EEXIST) {
-            setError(error, QStringLiteral("a file of that name is in its folder now"));
+            fs::setError(error, QStringLiteral("a file of that name is in its folder now"));
             return RestoreResult::NameTaken;
         }
-        setError(error, QStringLiteral("it cannot be moved out of the trash to %1: %2")
-                            .arg(quoted(trashed.originalPath), moved.error));
+        fs::setError(error,
+                     QStringLiteral("it cannot be moved out of the trash to %1: %2")
+                         .arg(fs::quoted(fs::fromNative(trashed.originalPath)), moved.error));
         return RestoreResult::Failed;
     }
     // Back in its place: its record would now list a file that is not there.
     if (!trashed.recordPath.isEmpty()) {
         const fs::FileResult removed = fs::removeEntry(trashed.recordPath);
         if (!removed.ok && removed.errorCode != ENOENT)
-            qWarning("trash: the record %s stays: %s", trashed.recordPath.constData(),
-                     qPrintable(removed.error));
+            fs::logFailure(QStringLiteral("The trash's record %1 stays: %2")
+                               .arg(fs::quoted(fs::fromNative(trashed.recordPath)), removed.error));
     }
     return RestoreResult::Restored;
 }

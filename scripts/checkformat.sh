@@ -9,7 +9,7 @@ if [ -z "$format" ]; then
     echo "checkformat: clang-format is not installed (scripts/setup.sh installs it)" >&2
     exit 1
 fi
-mapfile -d '' sources < <(find app browse details files viewers platform tools tests \
+mapfile -d '' sources < <(find app browse details files viewers pictures fs platform tools tests \
     -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 "$format" --dry-run --Werror "${sources[@]}"
 echo "checkformat: ${#sources[@]} files as .clang-format wants them"

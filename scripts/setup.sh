@@ -3,12 +3,13 @@
 # Installs what building, running and testing need, from Debian's archive.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdotool
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev libgl-dev libx11-dev xvfb xauth xdotool
           libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file lintian
           cups-daemon cups-client cups-filters poppler-utils
-          pkg-config libexif-dev libimage-exiftool-perl libheif-dev libheif-examples
+          pkg-config libexif-dev libjpeg62-turbo-dev libimage-exiftool-perl libheif-dev libheif-examples
           libglib2.0-bin gvfs dbus-daemon trash-cli
+          dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
           clang-format ccache mold clang libclang-rt-14-dev)
 
 missing=()

@@ -460,8 +460,7 @@ class TestDesktopInput : public QObject
         Roriruv1 &w = startOnSecondOfFour(h);
         // Written after the list of the folder shown was read.
         const QString place = fs::fromNative(rawPath(h.root(), folder));
-        const QString dropped =
-            name.isEmpty() ? place : platform::joinPath(place, fs::fromNative(name));
+        const QString dropped = name.isEmpty() ? place : fs::joinPath(place, fs::fromNative(name));
         if (folder == "pictures")
             QVERIFY(writeRaw(fs::toNative(dropped), plainJpeg(QSize(40, 30), Qt::green)));
 

@@ -24,6 +24,7 @@
 
 #include "files/download.h"
 #include "files/picturenames.h"
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "fs/listing.h"
 #include "support/harness.h"
@@ -64,7 +65,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     QMap<QString, QByteArray> files;
     for (const QString &name : entriesOf(folder)) {
         // Links, pipes and the like by what they are: reading a pipe waits.
-        const QByteArray path = fs::toNative(platform::joinPath(folder, name));
+        const QByteArray path = fs::toNative(fs::joinPath(folder, name));
         struct stat st;
         if (::lstat(path.constData(), &st) != 0) {
             files.insert(name, "gone");
@@ -137,7 +138,7 @@ bool makeCardFolder(const QString &card, const QStringList &paths)
         if (path.startsWith(QLatin1Char('!')))
             continue;
         const QString link = path.section(QStringLiteral("=>"), 0, 0);
-        const QString full = platform::joinPath(card, link);
+        const QString full = fs::joinPath(card, link);
         if (!makePath(full.section(QLatin1Char('/'), 0, -2)))
             return false;
         if (path.contains(QStringLiteral("=>"))) {
@@ -163,7 +164,7 @@ QStringList lockedFolders(const QString &card, const QStringList &paths)
     QStringList folders;
     for (const QString &path : paths) {
         if (path.startsWith(QLatin1Char('!')))
-            folders << platform::joinPath(card, path.mid(1));
+            folders << fs::joinPath(card, path.mid(1));
     }
     return folders;
 }
@@ -175,9 +176,8 @@ QMap<QString, QByteArray> treeSnapshot(const QString &folder, const QString &pre
     QMap<QString, QByteArray> files;
     const auto here = snapshot(folder);
     for (auto it = here.cbegin(); it != here.cend(); ++it) {
-        const QString path = platform::joinPath(folder, it.key());
-        struct stat st;
-        if (fs::lstatPath(path, &st) && S_ISDIR(st.st_mode))
+        const QString path = fs::joinPath(folder, it.key());
+        if (fs::lookAt(path).isFolder())
             files.insert(treeSnapshot(path, prefix + it.key() + '/'));
         else
             files.insert(prefix + it.key(), it.value());
@@ -897,9 +897,10 @@ void TestDownload::dcfCard()
     auto expected = targetBefore;
     for (const QString &copy : copies) {
         expected.insert(copy.section('>', 1), cardBefore.value(copy.section('>', 0, 0)));
-        struct stat st;
-        QVERIFY(fs::statPath(platform::joinPath(f.target(), copy.section('>', 1)), &st));
-        QCOMPARE(qint64(st.st_mtime), qint64(CardTime));
+        const fs::EntryInfo copied =
+            fs::lookAt(fs::joinPath(f.target(), copy.section('>', 1)), fs::Links::Follow);
+        QVERIFY(copied.exists());
+        QCOMPARE(qint64(copied.modified.tv_sec), qint64(CardTime));
     }
     QCOMPARE(snapshot(f.target()), expected);
     QCOMPARE(treeSnapshot(f.card()), cardBefore);

@@ -43,8 +43,6 @@ class TestDrives : public QObject
     void mountEntryFields();
     void driveOf_data();
     void driveOf();
-    void joinPath_data();
-    void joinPath();
     void cardDrive_data();
     void cardDrive();
     void driveReadable_data();
@@ -157,34 +155,6 @@ void TestDrives::driveOf()
     for (const QString &r : roots)
         drives.append(Drive{r});
     QCOMPARE(platform::driveOf(drives, path).root, drive);
-}
-
-void TestDrives::joinPath_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path");
-
-    QTest::newRow("root") << "/"
-                          << "a.jpg"
-                          << "/a.jpg";
-    QTest::newRow("folder") << "/x"
-                            << "a"
-                            << "/x/a";
-    QTest::newRow("folder with slash") << "/x/"
-                                       << "a"
-                                       << "/x/a";
-    QTest::newRow("name with spaces") << "/media/MY CARD"
-                                      << "PIC 1.JPG"
-                                      << "/media/MY CARD/PIC 1.JPG";
-}
-
-void TestDrives::joinPath()
-{
-    QFETCH(QString, folder);
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    QCOMPARE(platform::joinPath(folder, name), path);
 }
 
 // A sysfs of four disks: sda on SATA (fixed), sdb a USB stick that says it

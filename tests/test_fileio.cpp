@@ -107,8 +107,8 @@ class TestFileIo : public QObject
                 QCOMPARE(file.error, fs::describeErrno(errorCode));
             return;
         }
-        QVERIFY(S_ISREG(file.info.st_mode));
-        QCOMPARE(qint64(file.info.st_size), qint64(Content.size()));
+        QVERIFY(file.info.isRegular());
+        QCOMPARE(file.info.size, qint64(Content.size()));
         // Opened without blocking, but reads block normally afterwards.
         QCOMPARE(::fcntl(file.fd.get(), F_GETFL) & O_NONBLOCK, 0);
         QVERIFY(::fcntl(file.fd.get(), F_GETFD) & FD_CLOEXEC);
@@ -195,9 +195,12 @@ class TestFileIo : public QObject
         // The write end is closed: the read end sees the end of the pipe.
         char c;
         QCOMPARE(::read(readEnd.get(), &c, 1), ssize_t(0));
-        QVERIFY(readEnd.close());
+        QVERIFY(readEnd.close().ok);
         QVERIFY(!readEnd.isValid());
-        QVERIFY(!readEnd.close()); // nothing left to close
+        const fs::FileResult again = readEnd.close(); // nothing left to close
+        QVERIFY(!again.ok);
+        QCOMPARE(again.errorCode, EBADF);
+        QCOMPARE(again.error, fs::describeErrno(EBADF));
         QCOMPARE(::fcntl(fds[0], F_GETFD), -1);
     }
 

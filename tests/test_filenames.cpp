@@ -60,7 +60,7 @@ struct TwinFolder {
     // hold it.
     QString entry(const QByteArray &name) const
     {
-        return platform::joinPath(tmp.path(), fs::fromNative(name));
+        return fs::joinPath(tmp.path(), fs::fromNative(name));
     }
 };
 
@@ -178,6 +178,91 @@ class TestFileNames : public QObject
         QVERIFY(found.entries.contains(bytes.toHex()));
     }
 
+    // Paths are worked out on the characters alone: a byte that is not
+    // UTF-8 stays itself, and nothing is asked of the system.
+    void pathsAreWorkedOutOnTheString_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+
+        const QString raw = fs::fromNative("/x/A\xff.JPG");
+        QTest::newRow("join at the root") << "join"
+                                          << "/"
+                                          << "a.jpg"
+                                          << "/a.jpg";
+        QTest::newRow("join") << "join"
+                              << "/x"
+                              << "a"
+                              << "/x/a";
+        QTest::newRow("join after a slash") << "join"
+                                            << "/x/"
+                                            << "a"
+                                            << "/x/a";
+        QTest::newRow("join with spaces") << "join"
+                                          << "/media/MY CARD"
+                                          << "PIC 1.JPG"
+                                          << "/media/MY CARD/PIC 1.JPG";
+        QTest::newRow("join a raw byte") << "join"
+                                         << "/x" << fs::fromNative("A\xff.JPG") << raw;
+        QTest::newRow("clean") << "clean"
+                               << "/a/./b/../c//"
+                               << ""
+                               << "/a/c";
+        QTest::newRow("clean a raw byte")
+            << "clean" << fs::fromNative("/x/./A\xff.JPG") << "" << raw;
+        QTest::newRow("clean the root") << "clean"
+                                        << "//"
+                                        << ""
+                                        << "/";
+        QTest::newRow("file name") << "fileName" << raw << "" << fs::fromNative("A\xff.JPG");
+        QTest::newRow("file name alone") << "fileName"
+                                         << "a.jpg"
+                                         << ""
+                                         << "a.jpg";
+        QTest::newRow("parent") << "parent" << raw << ""
+                                << "/x";
+        QTest::newRow("parent is the root") << "parent"
+                                            << "/x"
+                                            << ""
+                                            << "/";
+        QTest::newRow("parent of a bare name") << "parent"
+                                               << "a.jpg"
+                                               << ""
+                                               << ".";
+        QTest::newRow("absolute stays") << "absolute"
+                                        << "/x/../y"
+                                        << ""
+                                        << "/y";
+        // A leading ':' is a name like any other, not one of Qt's resources.
+        QTest::newRow("colon is relative") << "absolute"
+                                           << ":a.jpg"
+                                           << "" << fs::joinPath(fs::currentFolder(), ":a.jpg");
+        QTest::newRow("relative") << "absolute"
+                                  << "a/../b.jpg"
+                                  << "" << fs::joinPath(fs::currentFolder(), "b.jpg");
+    }
+    void pathsAreWorkedOutOnTheString()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QString got;
+        if (op == QLatin1String("join"))
+            got = fs::joinPath(path, name);
+        else if (op == QLatin1String("clean"))
+            got = fs::cleanPath(path);
+        else if (op == QLatin1String("fileName"))
+            got = fs::fileNameOf(path);
+        else if (op == QLatin1String("parent"))
+            got = fs::parentPath(path);
+        else
+            got = fs::absolutePath(path);
+        QCOMPARE(fs::toNative(got), fs::toNative(expected));
+    }
+
     void twinsAreListedApart()
     {
         QTemporaryDir tmp;
@@ -203,7 +288,7 @@ class TestFileNames : public QObject
         const QStringList folders = fs::listSubfolders(tmp.path()).names;
         QCOMPARE(folders.size(), 2);
         QCOMPARE(fs::toNative(folders[0]), QByteArray("D\xff"));
-        QVERIFY(fs::isReadableFolder(platform::joinPath(tmp.path(), folders[0])));
+        QVERIFY(fs::isReadableFolder(fs::joinPath(tmp.path(), folders[0])));
 
         QVERIFY(fs::listAllNames(tmp.path()).containsIgnoringCase(fs::fromNative("a\xff.jpg")));
         QVERIFY(!fs::listAllNames(tmp.path()).containsIgnoringCase(fs::fromNative("a\xfd.jpg")));
@@ -238,15 +323,14 @@ class TestFileNames : public QObject
         QVERIFY(block.entries.join('|').contains("TWN" + QByteArray::number(twin)));
 
         // Copying.
-        QString error;
-        const QString copy = platform::joinPath(f.tmp.path(), QStringLiteral("copy.bin"));
-        QCOMPARE(fs::copyNoReplace(path, copy, &error), fs::CopyResult::Copied);
+        const QString copy = fs::joinPath(f.tmp.path(), QStringLiteral("copy.bin"));
+        QCOMPARE(fs::copyNoReplace(path, copy).result, fs::CopyResult::Copied);
         QCOMPARE(readBytes(copy), bytes);
         QVERIFY(QFile::remove(copy));
         QCOMPARE(rawContents(f.tmp.path()), f.before);
 
         // Renaming, to a name that is not UTF-8 either and back.
-        const QString renamed = platform::joinPath(f.tmp.path(), fs::fromNative("R\xfb.JPG"));
+        const QString renamed = fs::joinPath(f.tmp.path(), fs::fromNative("R\xfb.JPG"));
         const fs::RenameOutcome there = fs::renameNoReplace(path, renamed);
         QVERIFY2(there.ok, qPrintable(there.error));
         Contents expected = f.before;

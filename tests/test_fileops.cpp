@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fs/fileio.h"
 #include "fs/fileops.h"
 #include "fs/listing.h"
 #include "support/child.h"
@@ -88,6 +89,7 @@ class TestFileOps : public QObject
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void renameOfMissingFile();
+    void failuresAreLoggedWithNameAndReason();
 
     void listsFilesByPattern();
     void listsSubfolders();
@@ -117,8 +119,9 @@ void TestFileOps::copyNeverReplaces()
     occupy(dst, occupant);
     const QStringList before = testing::entryNames(target.path());
 
-    QString error;
-    QCOMPARE(int(fs::copyNoReplace(card.filePath("PIC00001.JPG"), dst, &error)), result);
+    const fs::CopyOutcome copied = fs::copyNoReplace(card.filePath("PIC00001.JPG"), dst);
+    const QString &error = copied.error;
+    QCOMPARE(int(copied.result), result);
     QCOMPARE(testing::readBytes(card.filePath("PIC00001.JPG")), data);
     if (result == int(CopyResult::Copied)) {
         QCOMPARE(testing::readBytes(dst), data);
@@ -142,9 +145,8 @@ void TestFileOps::copyAcrossFileSystems()
         QSKIP("/dev/shm is no other file system here");
     const QByteArray data = testing::patternBytes(3 << 20, 5);
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), data));
-    QString error;
     QCOMPARE(
-        fs::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"), &error),
+        fs::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG")).result,
         CopyResult::Copied);
     QCOMPARE(testing::readBytes(target.filePath("PIC00013.JPG")), data);
     QCOMPARE(testing::entryNames(target.path()), QStringList{"PIC00013.JPG"});
@@ -161,8 +163,7 @@ void TestFileOps::copyKeepsModificationTime()
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(taken, QFileDevice::FileModificationTime));
     }
-    QString error;
-    QCOMPARE(fs::copyNoReplace(src, tmp.filePath("PIC00002.JPG"), &error), CopyResult::Copied);
+    QCOMPARE(fs::copyNoReplace(src, tmp.filePath("PIC00002.JPG")).result, CopyResult::Copied);
     QCOMPARE(QFileInfo(tmp.filePath("PIC00002.JPG")).lastModified(), taken);
 }
 
@@ -170,8 +171,7 @@ void TestFileOps::copyOfEmptyFile()
 {
     QTemporaryDir tmp;
     QVERIFY(testing::writeBytes(tmp.filePath("a.jpg"), QByteArray()));
-    QString error;
-    QCOMPARE(fs::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg"), &error),
+    QCOMPARE(fs::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg")).result,
              CopyResult::Copied);
     QVERIFY(QFileInfo(tmp.filePath("b.jpg")).isFile());
     QCOMPARE(QFileInfo(tmp.filePath("b.jpg")).size(), 0);
@@ -196,10 +196,9 @@ void TestFileOps::copyFailures()
     QTemporaryDir card, dst;
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), "picture"));
     QVERIFY(QDir(card.path()).mkdir("FOLDER.JPG"));
-    QString error;
-    QCOMPARE(fs::copyNoReplace(card.filePath(source), dst.filePath(target), &error),
-             CopyResult::Failed);
-    QVERIFY(!error.isEmpty());
+    const fs::CopyOutcome copied = fs::copyNoReplace(card.filePath(source), dst.filePath(target));
+    QCOMPARE(copied.result, CopyResult::Failed);
+    QVERIFY(!copied.error.isEmpty());
     QVERIFY(testing::entryNames(dst.path()).isEmpty());
 }
 
@@ -211,10 +210,9 @@ void TestFileOps::copyFailingHalfwayLeavesNoFile()
     QVERIFY(testing::writeBytes(card.filePath("PIC00001.JPG"), testing::patternBytes(3 << 20, 2)));
     const int exitCode = testing::exitCodeOfChild([&] {
         testing::limitFileSize(1 << 20);
-        QString error;
-        const CopyResult r = fs::copyNoReplace(card.filePath("PIC00001.JPG"),
-                                               target.filePath("PIC00013.JPG"), &error);
-        return r == CopyResult::Failed && !error.isEmpty() ? 0 : 1;
+        const fs::CopyOutcome r =
+            fs::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"));
+        return r.result == CopyResult::Failed && !r.error.isEmpty() ? 0 : 1;
     });
     QCOMPARE(exitCode, 0);
     QVERIFY(testing::entryNames(target.path()).isEmpty());
@@ -230,11 +228,10 @@ void TestFileOps::copyThatCannotKeepItsTimeFails()
     const int exitCode = testing::exitCodeOfChild([&] {
         if (!testing::refuseSystemCall(__NR_utimensat, EPERM))
             return 2;
-        QString error;
-        const CopyResult r = fs::copyNoReplace(card.filePath("PIC00001.JPG"),
-                                               target.filePath("PIC00013.JPG"), &error);
-        return r == CopyResult::Failed && error.contains("its time") &&
-                       error.contains(qt_error_string(EPERM))
+        const fs::CopyOutcome r =
+            fs::copyNoReplace(card.filePath("PIC00001.JPG"), target.filePath("PIC00013.JPG"));
+        return r.result == CopyResult::Failed && r.error.contains("its time") &&
+                       r.error.contains(fs::describeErrno(EPERM))
                    ? 0
                    : 1;
     });
@@ -250,10 +247,9 @@ void TestFileOps::nameTakenBetweenStageAndCommit()
     QVERIFY(testing::writeBytes(tmp.filePath("card.jpg"), "from the card"));
     fs::StagedCopy staged = fs::StagedCopy::stage(tmp.filePath("card.jpg"), tmp.path());
     QVERIFY2(staged.isValid(), qPrintable(staged.error()));
-    QString error;
     // Another program creates the name while our copy is on its way.
     QVERIFY(testing::writeBytes(tmp.filePath("PIC00013.JPG"), "someone else's"));
-    QCOMPARE(staged.commit(tmp.filePath("PIC00013.JPG"), &error), CopyResult::TargetExists);
+    QCOMPARE(staged.commit(tmp.filePath("PIC00013.JPG")).result, CopyResult::TargetExists);
     QCOMPARE(testing::readBytes(tmp.filePath("PIC00013.JPG")), QByteArray("someone else's"));
     QCOMPARE(testing::entryNames(tmp.path()), (QStringList{"PIC00013.JPG", "card.jpg"}));
     QVERIFY(!staged.isValid());
@@ -345,6 +341,38 @@ void TestFileOps::renameOfMissingFile()
     QVERIFY(!exists);
     QVERIFY(!error.isEmpty());
     QVERIFY(testing::entryNames(tmp.path()).isEmpty());
+}
+
+// A copy or rename that fails is logged under tarvo.files with the name as
+// shown and the system's reason; a taken name is an answer, not logged.
+void TestFileOps::failuresAreLoggedWithNameAndReason()
+{
+    static QList<QPair<QString, QString>> logged;
+    logged.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &m) {
+            logged.append({QString::fromLatin1(context.category), m});
+        });
+    auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+
+    QTemporaryDir tmp;
+    const QString missing = tmp.filePath("gone\n1.jpg");
+    QCOMPARE(fs::copyNoReplace(missing, tmp.filePath("copy.jpg")).result, CopyResult::Failed);
+    QVERIFY(!fs::renameNoReplace(missing, tmp.filePath("new.jpg")).ok);
+    QVERIFY(testing::writeBytes(tmp.filePath("a.jpg"), "a"));
+    QVERIFY(testing::writeBytes(tmp.filePath("b.jpg"), "b"));
+    QVERIFY(fs::renameNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg")).targetExists);
+    QCOMPARE(fs::copyNoReplace(tmp.filePath("a.jpg"), tmp.filePath("b.jpg")).result,
+             CopyResult::TargetExists);
+    restore.dismiss();
+    qInstallMessageHandler(before);
+
+    QCOMPARE(logged.size(), 2);
+    for (const auto &[category, text] : std::as_const(logged)) {
+        QCOMPARE(category, QStringLiteral("tarvo.files"));
+        QVERIFY2(text.contains(QStringLiteral("/gone\\n1.jpg\u201D")), qPrintable(text));
+        QVERIFY2(text.endsWith(fs::describeErrno(ENOENT)), qPrintable(text));
+    }
 }
 
 void TestFileOps::listsFilesByPattern()

@@ -4,10 +4,12 @@
 // closing it and printing it.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QPointer>
 #include <QTest>
 
 #include "browse/lists.h"
+#include "support/exifthumbnail.h"
 #include "support/harness.h"
 #include "support/hugepictures.h"
 #include "viewers/roriruv3.h"
@@ -73,6 +75,62 @@ class LampWatch : public QObject
   private:
     app::ShapeBox *m_lamp;
 };
+
+// Pictures of a camera's size and detail, each with its Exif thumbnail:
+// picture i is bright in the middle, its thumbnail dark, both of hue 30 i.
+QColor pictureColour(int i)
+{
+    return QColor::fromHsv(i * 30 % 360, 255, 230);
+}
+QColor thumbnailColour(int i)
+{
+    return QColor::fromHsv(i * 30 % 360, 255, 90);
+}
+
+void makeCameraPictures(Harness &h, int n)
+{
+    QImage scene(3000, 2000, QImage::Format_RGB32);
+    quint32 noise = 7;
+    for (int y = 0; y < scene.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x) {
+            noise = noise * 1664525 + 1013904223;
+            line[x] = noise >> 8;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        QImage picture = scene;
+        picture.fill(pictureColour(i));
+        for (int y = 0; y < 2000; ++y) // detail on the left that takes its time to decode
+            memcpy(picture.scanLine(y), scene.constScanLine(y), 1500 * 4);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG", 92));
+        const QByteArray thumbnail = testing::thumbnailJpeg(QSize(160, 107), thumbnailColour(i));
+        QVERIFY(writeBytes(h.picture(QStringLiteral("C%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                           testing::withExifThumbnail(bytes, thumbnail)));
+    }
+}
+
+// Which picture a cell shows: 2 i for picture i's decode, 2 i + 1 for its
+// thumbnail, -1 for nothing or anything else.
+int shownIn(Roriruv3 &m, int k)
+{
+    const QImage &image = m.Image1[k]->picture().image;
+    if (image.isNull() || !m.Image2[k]->isEmpty())
+        return -1;
+    const QColor c = image.pixelColor(image.width() * 3 / 4, image.height() / 2).toHsv();
+    const int i = (c.hue() + 15) / 30 % 12;
+    const int off = qAbs(c.hue() - i * 30);
+    if (c.saturation() < 200 || std::min(off, 360 - off) > 8)
+        return -1;
+    if (qAbs(c.value() - 230) <= 12)
+        return 2 * i;
+    if (qAbs(c.value() - 90) <= 12)
+        return 2 * i + 1;
+    return -1;
+}
 
 bool cellEmpty(Roriruv3 &m, int k)
 {
@@ -300,6 +358,43 @@ class TestMultiView : public QObject
         }
         for (int k = 5; k < 9; ++k)
             QVERIFY2(cellEmpty(*m, k), qPrintable(QString::number(k)));
+    }
+
+    // A camera's thumbnail stands in for its picture while the picture
+    // decodes, then the decode takes its slot, in the same place and size.
+    // A second view opened at once (a fast step) shows only its own
+    // pictures, before and after the first view's decodes end.
+    void thumbnailsStandInUntilTheDecodeIsDone()
+    {
+        Harness h;
+        makeCameraPictures(h, 12);
+        Roriruv1 &w = h.start();
+        w.Command8_Click(); // pictures 0 to 8
+        Roriruv3 &m = *w.MultiView;
+        int previewed = 0;
+        for (int k = 0; k < Roriruv3::Cells; ++k) {
+            const int shown = shownIn(m, k);
+            QVERIFY2(shown / 2 == k, qPrintable(QStringLiteral("cell %1: %2").arg(k).arg(shown)));
+            QCOMPARE(shown % 2 == 1, m.Previewed[k]);
+            previewed += m.Previewed[k];
+        }
+        QVERIFY(previewed > 0);
+        const QRect place = app::pictureArea(m.Image1[8]->size(), m.Image1[8]->picture());
+
+        showEntry(w, 3);
+        w.Command8_Click(); // pictures 3 to 11, while 0 to 8 may still decode
+        for (int k = 0; k < Roriruv3::Cells; ++k)
+            QVERIFY2(shownIn(m, k) / 2 == k + 3, qPrintable(QString::number(k)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(std::begin(m.Previewed), std::end(m.Previewed), [](bool b) { return b; }),
+            30000);
+        QTest::qWait(50); // what the first view's decodes may still have sent
+        for (int k = 0; k < Roriruv3::Cells; ++k) {
+            QVERIFY2(shownIn(m, k) == 2 * (k + 3),
+                     qPrintable(QStringLiteral("cell %1: %2").arg(k).arg(shownIn(m, k))));
+        }
+        QCOMPARE(app::pictureArea(m.Image1[8]->size(), m.Image1[8]->picture()), place);
+        QCOMPARE(m.Image1[8]->picture().widthHmm, pictures::pixelsToHmm(3000));
     }
 
     void accessLampAlternatesAndEndsDark_data()

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -132,6 +133,8 @@ class TestPictureLoader : public QObject
     void colourProfiles();
     void colourProfileWhateverTheTurn_data();
     void colourProfileWhateverTheTurn();
+    void directDecodeMatchesQtReader_data();
+    void directDecodeMatchesQtReader();
     void planKeepsTheFileItOpened();
     void reducedScale_data();
     void reducedScale();
@@ -501,6 +504,128 @@ void TestPictureLoader::colourProfileWhateverTheTurn()
     QVERIFY2(
         qAbs(c.red() - 0) <= 3 && qAbs(c.green() - 161) <= 3 && qAbs(c.blue() - 46) <= 3,
         qPrintable(QStringLiteral("shown as %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())));
+}
+
+// The direct decode into the screen's format shows exactly what Qt's
+// reader and a conversion after it showed, at full and reduced size (sides
+// not a multiple of the scale are shrunk the same way), for every Exif turn,
+// with and without a colour profile, progressive or not, and for a file cut
+// short; a scan that libjpeg gives up on is damaged for both.
+void TestPictureLoader::directDecodeMatchesQtReader_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("exif");
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QSize>("largestView");
+    QTest::addColumn<QSize>("decoded");          // before the turn
+    const QSize reduced = pictures::LargestView; // 1203 x 853 at 1/2, shrunk from 602 x 427
+    for (int exif = 1; exif <= 8; ++exif) {
+        for (bool profile : {false, true}) {
+            for (const QSize &view : {QSize(), reduced}) {
+                QTest::addRow("orientation %d%s, %s", exif, profile ? ", Adobe RGB" : "",
+                              view.isValid() ? "reduced" : "full")
+                    << "baseline" << exif << profile << view
+                    << (view.isValid() ? QSize(601, 426) : QSize(1203, 853));
+            }
+        }
+    }
+    QTest::newRow("progressive, reduced")
+        << "progressive" << 6 << true << reduced << QSize(601, 426);
+    QTest::newRow("no chroma subsampling, full")
+        << "444" << 1 << false << QSize() << QSize(1203, 853);
+    QTest::newRow("cut short, reduced") << "truncated" << 1 << false << reduced << QSize(601, 426);
+    QTest::newRow("cut short, progressive")
+        << "truncated progressive" << 3 << true << QSize() << QSize(1203, 853);
+    QTest::newRow("damaged scan") << "damaged" << 1 << false << reduced << QSize();
+}
+
+void TestPictureLoader::directDecodeMatchesQtReader()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, exif);
+    QFETCH(bool, profile);
+    QFETCH(QSize, largestView);
+    QFETCH(QSize, decoded);
+
+    // Colours that change in both directions, with noise, like a photo.
+    QImage scene(1203, 853, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < scene.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x) {
+            noise = noise * 1103515245 + 12345;
+            const int n = int((noise >> 16) & 31) - 16;
+            line[x] = qRgb(std::clamp(x / 5 + n, 0, 255), std::clamp(y / 4 + n, 0, 255),
+                           std::clamp((x + y) / 9 - n, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(variant == u"444" ? 100 : 85);
+        writer.setProgressiveScanWrite(variant.contains(u"progressive") || variant == u"damaged");
+        QVERIFY(writer.write(scene));
+    }
+    bytes = withExifOrientation(bytes, exif);
+    if (profile)
+        bytes = testing::withColourProfile(bytes, QColorSpace::AdobeRgb);
+    if (variant.startsWith(u"truncated"))
+        bytes.truncate(bytes.size() * 3 / 5);
+    if (variant == u"damaged") {
+        // The second scan names a component the frame does not have.
+        const qsizetype first = bytes.indexOf("\xFF\xDA");
+        const qsizetype second = bytes.indexOf("\xFF\xDA", first + 2);
+        QVERIFY(second > 0);
+        bytes[second + 5] = '\x09';
+    }
+    const QString path = m_dir->filePath(QStringLiteral("PIC00001.JPG"));
+    QVERIFY(writeFile(path, bytes));
+
+    auto decodeWith = [&](pictures::JpegDecoder decoder) {
+        const pictures::DecodePlan plan = pictures::planPicture(path, largestView, 1.0);
+        return pictures::decodePicture(plan, decoder);
+    };
+    if (variant == u"damaged") {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot show ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot show ")));
+    }
+    const Picture direct = decodeWith(pictures::JpegDecoder::Direct);
+    const Picture qt = decodeWith(pictures::JpegDecoder::QtReader);
+    if (!decoded.isValid()) {
+        QVERIFY(direct.isNull());
+        QVERIFY(qt.isNull());
+        QCOMPARE(direct.problem, QStringLiteral("JPEG picture is damaged"));
+        QCOMPARE(direct.problem, qt.problem);
+        return;
+    }
+    const QSize upright = exif >= 5 ? decoded.transposed() : decoded;
+    QCOMPARE(qt.image.size(), upright);
+    QCOMPARE(direct.image.size(), upright);
+    QCOMPARE(direct.image.format(), QImage::Format_RGB32);
+    QCOMPARE(direct.image.colorSpace(), qt.image.colorSpace());
+    QCOMPARE(direct.widthHmm, qt.widthHmm);
+    QCOMPARE(direct.heightHmm, qt.heightHmm);
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < upright.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(direct.image.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(qt.image.constScanLine(y));
+        for (int x = 0; x < upright.width(); ++x) {
+            const int d =
+                std::max({qAbs(qRed(a[x]) - qRed(b[x])), qAbs(qGreen(a[x]) - qGreen(b[x])),
+                          qAbs(qBlue(a[x]) - qBlue(b[x]))});
+            if (d > worst) {
+                worst = d;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(
+        worst == 0,
+        qPrintable(
+            QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
 }
 
 // The plan decodes the file it opened, even when the name is given to

@@ -292,7 +292,7 @@ class TestTransferPanel : public QObject
         startDownload(w);
 
         QCOMPARE(w.state.LastPictureNumber, qint16(lastNumber));
-        QCOMPARE(w.state.SavedFilePath, h.pictures());
+        QCOMPARE(w.state.DownloadTarget, h.pictures());
         QCOMPARE(w.state.SavedDirPath, h.pictures());
         QCOMPARE(folderContents(h.pictures()), expected);
         QCOMPARE(folderContents(c.folder), cardBefore);

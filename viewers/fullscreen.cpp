@@ -11,8 +11,6 @@
 #include <QScreen>
 #include <QWheelEvent>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +19,7 @@
 #include "details/exif.h"
 #include "details/infoblock.h"
 #include "details/summary.h"
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "pictures/cache.h"
 #include "pictures/loader.h"
@@ -41,9 +40,8 @@ int pixelsOf(qint32 hmm)
 QString summaryOf(const QString &path)
 {
     std::optional<qint64> length;
-    struct stat st;
-    if (fs::statPath(path, &st) && S_ISREG(st.st_mode))
-        length = st.st_size;
+    if (const fs::EntryInfo file = fs::lookAt(path, fs::Links::Follow); file.isRegular())
+        length = file.size;
     QString summary;
     const details::InfoBlock block = details::readInfoBlock(path);
     if (details::hasDetails(block.entries)) {
@@ -333,10 +331,10 @@ QString FullScreenView::infoText()
     if (!m_pictureSize.isEmpty())
         parts << QStringLiteral("%1 × %2").arg(m_pictureSize.width()).arg(m_pictureSize.height());
     QDateTime taken = details::dateTaken(m_path);
-    struct stat st;
-    if (!taken.isValid() && fs::statPath(m_path, &st))
-        taken = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                               st.st_mtim.tv_nsec / 1'000'000);
+    if (!taken.isValid()) {
+        if (const fs::EntryInfo file = fs::lookAt(m_path, fs::Links::Follow); file.exists())
+            taken = QDateTime::fromMSecsSinceEpoch(file.modifiedMs());
+    }
     if (taken.isValid())
         parts << QLocale::system().toString(taken, QLocale::ShortFormat);
     const QString summary = summaryOf(m_path);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom and multi-view buttons and the WIDE icon of the camera window.
 
+#include <QPointer>
+
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
 #include "fs/filenames.h"
 #include "pictures/loader.h"
+#include "pictures/thumbnail.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -163,9 +166,34 @@ void Roriruv1::Command8_Click()
     }
     const QSize landscapeSlot = (QSizeF(m.Image1[0]->size()) * dpr).toSize();
     const QSize portraitSlot = (QSizeF(m.Image2[0]->size()) * dpr).toSize();
-    pictures::PictureBatch batch(paths, ThumbnailView, dpr, kept, [=](pictures::Picture p) {
-        const QSize slot = pictures::orientationOf(p) > 0 ? landscapeSlot : portraitSlot;
-        return shrunkToSlot(std::move(p), slot);
+    // A camera's thumbnail stands in for the picture until its decode is
+    // done, when it covers the slot's picture area pixel for pixel and
+    // has the picture's shape: the decode then takes its place unmoved.
+    auto thumbnail = [=](const pictures::DecodePlan &plan) {
+        pictures::Picture frame;
+        frame.widthHmm = pictures::pixelsToHmm(plan.upright.width());
+        frame.heightHmm = pictures::pixelsToHmm(plan.upright.height());
+        const QSize slot = pictures::orientationOf(frame) > 0 ? landscapeSlot : portraitSlot;
+        return pictures::exifThumbnail(plan, pictureArea(slot, frame).size());
+    };
+    // Decodes of an earlier fill that are still running are not waited for
+    // and never reach a cell.
+    m.Decoding.reset();
+    const quint64 fill = ++m.Fill;
+    m.Decoding = std::make_unique<pictures::PictureBatch>(
+        paths, ThumbnailView, dpr, kept,
+        [=](pictures::Picture p) {
+            const QSize slot = pictures::orientationOf(p) > 0 ? landscapeSlot : portraitSlot;
+            return shrunkToSlot(std::move(p), slot);
+        },
+        thumbnail);
+    pictures::PictureBatch &batch = *m.Decoding;
+    QPointer<viewers::Roriruv3> window(&m);
+    batch.whenDecoded([window, fill](int k) {
+        // On a worker: the batch goes before its window does.
+        QMetaObject::invokeMethod(
+            window.data(), [window, fill, k] { window->Decoding_Done(fill, k); },
+            Qt::QueuedConnection);
     });
 
     // Pressed again while it is open, the window is refilled as a fresh one:
@@ -174,19 +202,28 @@ void Roriruv1::Command8_Click()
         m.Image1[k]->setPicture({});
         m.Image2[k]->setPicture({});
         m.Label1[k]->setCaption(QString());
+        m.Previewed[k] = false;
     }
     for (int i = start; i <= end; ++i) {
         setAccessLamp(i % 2 == 0 ? AccessLampReading : AccessLampResting);
         state.CurrentPicturePath = fullPathOf(i);
-        state.CurrentPicture = batch.take(i - start);
-        state.ThumbOrientation = pictures::orientationOf(state.CurrentPicture);
         const int k = i - start;
+        // The thumbnail when there is one and the decode is not done yet.
+        state.CurrentPicture = batch.isDecoded(k) ? pictures::Picture{} : batch.preview(k);
+        m.Previewed[k] = !state.CurrentPicture.isNull();
+        if (!m.Previewed[k])
+            state.CurrentPicture = batch.take(k);
+        state.ThumbOrientation = pictures::orientationOf(state.CurrentPicture);
         // A file that cannot be shown (any more) says why in its cell.
         if (!state.CurrentPicture.isNull() || !state.CurrentPicture.problem.isEmpty())
-            (state.ThumbOrientation > 0 ? m.Image1[k] : m.Image2[k])
-                ->setPicture(state.CurrentPicture);
+            m.showInCell(k, state.CurrentPicture);
         m.Label1[k]->setCaption(firstCharacters(fs::displayName(File1->entry(i)), 8));
         state.CurrentPicture = {};
+    }
+    // Decodes done before now were not reported for their cells.
+    for (int k = 0; k < viewers::Roriruv3::Cells; ++k) {
+        if (m.Previewed[k] && batch.isDecoded(k))
+            m.Decoding_Done(fill, k);
     }
     setAccessLamp(AccessLampResting);
     m.showActive();

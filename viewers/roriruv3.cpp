@@ -92,6 +92,24 @@ void Roriruv3::Form_Load()
     setWindowTitle(QString());
 }
 
+void Roriruv3::showInCell(int k, const pictures::Picture &picture)
+{
+    const bool landscape = pictures::orientationOf(picture) > 0;
+    (landscape ? Image2[k] : Image1[k])->setPicture({});
+    (landscape ? Image1[k] : Image2[k])->setPicture(picture);
+}
+
+void Roriruv3::Decoding_Done(quint64 fill, int k)
+{
+    if (fill != Fill || !Decoding || k < 0 || k >= Cells || !Previewed[k])
+        return;
+    Previewed[k] = false;
+    const pictures::Picture decoded = Decoding->take(k);
+    // A file that cannot be shown (any more) says why in its cell.
+    if (!decoded.isNull() || !decoded.problem.isEmpty())
+        showInCell(k, decoded);
+}
+
 void Roriruv3::Image1_MouseDown(int, Qt::MouseButton Button)
 {
     slotMouseDown(Button);
@@ -118,6 +136,7 @@ void Roriruv3::slotMouseDown(Qt::MouseButton Button)
 void Roriruv3::CloseMultiView()
 {
     m_closing = true;
+    Decoding.reset();
     camera.activateWindow();
     hide();
     for (int k = 0; k < Cells; ++k) {

@@ -6,7 +6,10 @@
 // window fills it (Command8_Click); a left click on a slot closes it, a
 // right click offers to print it and closes it after printing.
 
+#include <memory>
+
 #include "app/widgets/controls.h"
+#include "pictures/cache.h"
 #include "viewers/viewerwindow.h"
 
 namespace viewers {
@@ -23,6 +26,20 @@ class Roriruv3 : public ViewerWindow
     app::ImageBox *Image1[Cells] = {};     // landscape slots
     app::ImageBox *Image2[Cells] = {};     // portrait slots
     app::CaptionLabel *Label1[Cells] = {}; // name labels
+
+    // The decodes of the pictures that the cells show their cameras'
+    // thumbnails of for now; `Previewed[k]` while cell k waits for its
+    // decode. Each fill replaces them (Fill counts the fills), so that a
+    // decode of an earlier fill never reaches a cell.
+    std::unique_ptr<pictures::PictureBatch> Decoding;
+    bool Previewed[Cells] = {};
+    quint64 Fill = 0;
+    // Puts picture k's decode in place of its thumbnail (on the window's
+    // thread, once the decode of fill `fill` is done).
+    void Decoding_Done(quint64 fill, int k);
+    // Shows `picture` in cell k: in the landscape or the portrait slot by
+    // its shape, the other slot emptied.
+    void showInCell(int k, const pictures::Picture &picture);
 
     void Form_Load();
     void Image1_MouseDown(int Index, Qt::MouseButton Button);

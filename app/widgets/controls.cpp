@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/controls.h"
 
+#include "app/widgets/captionaccess.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -121,7 +123,19 @@ void CommandButton::paintEvent(QPaintEvent *event)
     p.drawRect(rect().adjusted(3, 3, -4, -4));
 }
 
-CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(parent)
+namespace {
+
+// The accessibility factory is in place before the label exists, so that
+// no interface of a plain label is ever made for it.
+QWidget *withCaptionAccessibility(QWidget *parent)
+{
+    installCaptionAccessibility();
+    return parent;
+}
+
+} // namespace
+
+CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(withCaptionAccessibility(parent))
 {
     // Captions show file names, dates and info-block text: always literally,
     // never as markup ("<b>x.jpg" is a file name, not bold text).
@@ -142,7 +156,10 @@ void CaptionLabel::setCaption(const QString &caption)
         setAlignment(fits ? m_alignment
                           : (m_alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft);
     }
+    const QString before = text();
     setText(shown);
+    if (text() != before)
+        announceCaptionChange(this, before);
     emit captionChanged();
 }
 

@@ -2,6 +2,7 @@
 #include "support/unreadablefolder.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -40,6 +41,10 @@ bool setEffective(__user_cap_data_struct (&data)[2], const unsigned (&effective)
 
 UnreadableFolder::UnreadableFolder(const QString &path) : m_path(path)
 {
+    // Capabilities are the thread's: threads of the global pool (the multi
+    // view's workers) made before now would keep them. They go, and the
+    // next ones are made without them.
+    QThreadPool::globalInstance()->waitForDone();
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
