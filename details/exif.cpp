@@ -361,7 +361,7 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
     // A phone's HEIC picture keeps the same Exif in a block of its own.
     if (app1.isEmpty()) {
         qint64 heifBytes = 0;
-        app1 = pictures::readHeifExif(file.fd.get(), file.info.st_size, &heifBytes);
+        app1 = pictures::readHeifExif(file.fd.get(), file.info.size, &heifBytes);
         if (bytesRead)
             *bytesRead += heifBytes;
     }

@@ -474,7 +474,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     plan.source = source;
     // A HEIF file goes to libheif, whatever Qt's readers would make of it.
     if (sniff(headOf(source->fd.get(), 64)) == Sniffed::Heif) {
-        source->heif = planHeif(plan, source->fd.get(), st.st_size, largestView);
+        source->heif = planHeif(plan, source->fd.get(), fileSize, largestView);
         return plan;
     }
     source->rewind();
