@@ -9,6 +9,7 @@
 
 #include "details/summary.h"
 #include "fs/fileio.h"
+#include "pictures/heiffile.h"
 
 namespace details {
 
@@ -356,7 +357,15 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
     const fs::OpenedFile file = fs::openRegular(path, O_RDONLY, fs::Links::Follow);
     if (!file.ok())
         return {};
-    return parseExif(readExifSegment(file.fd.get(), bytesRead));
+    QByteArray app1 = readExifSegment(file.fd.get(), bytesRead);
+    // A phone's HEIC picture keeps the same Exif in a block of its own.
+    if (app1.isEmpty()) {
+        qint64 heifBytes = 0;
+        app1 = pictures::readHeifExif(file.fd.get(), file.info.size, &heifBytes);
+        if (bytesRead)
+            *bytesRead += heifBytes;
+    }
+    return parseExif(app1);
 }
 
 QDateTime dateTaken(const QString &path)

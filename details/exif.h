@@ -75,8 +75,9 @@ QByteArray readExifSegment(int fd, qint64 *bytesRead = nullptr);
 // The facts of an APP1 payload; a damaged one gives what could be read of it.
 ExifFacts parseExif(const QByteArray &app1);
 
-// Opens the picture and reads its facts from its Exif segment. A file that
-// cannot be opened, is no regular file or has no Exif gives no facts.
+// Opens the picture and reads its facts from its Exif segment, or from the
+// Exif block of a HEIC/HEIF picture. A file that cannot be opened, is no
+// regular file or has no Exif gives no facts.
 ExifFacts readExifFacts(const QString &path, qint64 *bytesRead = nullptr);
 
 // DateTimeOriginal of the picture's Exif; invalid when there is none. Reads

@@ -149,9 +149,21 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         return !existing.contains(folded) && !given.contains(folded);
     };
 
+    // A number is free for a picture when no picture of the target has it,
+    // whatever its kind.
+    auto numberTaken = [&](const QString &jpegName) {
+        for (const char *kind : {"", "HEIC", "HEIF"}) {
+            const QString name =
+                *kind ? rawNewName(jpegName, QLatin1String(".") + QLatin1String(kind)) : jpegName;
+            if (existing.contains(name.toCaseFolded()))
+                return true;
+        }
+        return false;
+    };
     int nextInOrder = 1;
     for (const QString &cardName : cardNames) {
         const QStringList raws = rawFiles.value(cardName);
+        const bool heic = isHeicName(cardName);
         auto rawsFree = [&](const QString &newName) {
             return std::all_of(raws.cbegin(), raws.cend(), [&](const QString &raw) {
                 return isFree(rawNewName(newName, raw));
@@ -161,10 +173,11 @@ DownloadOutcome download(const QString &cardFolder, const QStringList &cardNames
         if (numbering == Numbering::InOrder) {
             for (;; ++nextInOrder) {
                 newName = newPictureName(double(lastPictureNumber) + nextInOrder);
-                if (newName.isEmpty() ||
-                    (!existing.contains(newName.toCaseFolded()) && rawsFree(newName)))
+                if (newName.isEmpty() || (!numberTaken(newName) && rawsFree(newName)))
                     break;
             }
+            if (heic && !newName.isEmpty())
+                newName = rawNewName(newName, cardName);
         } else {
             newName = newPictureName(double(lastPictureNumber) + pictureNumber(cardName));
         }
@@ -288,6 +301,11 @@ bool isFolderEntry(const QString &folder, const QString &name)
 
 } // namespace
 
+bool isHeicName(const QString &name)
+{
+    return fs::matchesAny(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1), DcfHeicPatterns);
+}
+
 bool isRawName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -405,7 +423,7 @@ CardPictures cardPictures(const QString &cardFolder, const QStringList &jpegName
         }
         if (!entry.isFolder())
             continue;
-        const fs::Listing jpegs = fs::listFiles(dcf, CardPatterns);
+        const fs::Listing jpegs = fs::listFiles(dcf, CardPatterns + DcfHeicPatterns);
         const fs::Listing all = jpegs.ok() ? fs::listAllNames(dcf) : jpegs;
         if (!all.ok()) {
             card.unreadFolders.append({name, all.error});

@@ -22,6 +22,12 @@ inline const QString PicturePattern = QStringLiteral("PIC*.JPG");
 // any letter case. Every copy is named "PIC", five digits, ".JPG".
 inline const QStringList CardPatterns = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG")};
 
+// A phone's or camera's HEIC/HEIF pictures, copied too when they lie in DCF
+// folders, numbered in the same run as the JPEG pictures; a copy keeps its
+// kind in its name ("PIC00014.HEIC").
+inline const QStringList DcfHeicPatterns = {QStringLiteral("*.HEIC"), QStringLiteral("*.HEIF")};
+bool isHeicName(const QString &name);
+
 // The names of `names` that are card pictures (CardPatterns), in their order.
 QStringList cardPictureNames(const QStringList &names);
 
@@ -126,8 +132,9 @@ QString cardFolderName(const QString &cardRoot, const QStringList &subfolders);
 // The card folder's pictures. `jpegNames` are its own JPEG files as the file
 // list lists them; when there are any, they are the pictures, as a camera
 // that writes PIC names lays its card out. Otherwise the pictures are the
-// JPEG files of the card folder's DCF folders (DCIM/100CANON/IMG_0001.JPG),
-// folder after folder in name order and by name within each. Folders that
+// JPEG and HEIC files of the card folder's DCF folders
+// (DCIM/100CANON/IMG_0001.JPG), folder after folder in name order and by
+// name within each. Folders that
 // are links are named in linkedFolders, folders that cannot be listed in
 // unreadFolders; neither gives pictures. Either way a picture takes along the
 // raw files of its folder that have its name before the extension, letter
@@ -155,6 +162,9 @@ DownloadOutcome downloadPictures(const QString &cardFolder, const QStringList &c
 // order instead: each picture copied takes the next number after
 // `lastPictureNumber` whose name is free in the target folder, so that the
 // copies carry on the folder's numbering without a gap and replace nothing.
+// A HEIC picture among them is named with its own extension in capitals
+// ("PIC00014.HEIC"); a number counts as taken when the target holds a
+// picture of it under any of the three (.JPG, .HEIC, .HEIF).
 // An entry that is no regular file, or is a link, is skipped without using a
 // number.
 //

@@ -14,6 +14,8 @@
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
+#include "pictures/heif.h"
+#include "pictures/heiffile.h"
 #include "pictures/jpegdecode.h"
 
 namespace pictures {
@@ -341,6 +343,8 @@ QString formatName(PictureFormat format)
         return QStringLiteral("JPEG");
     case PictureFormat::Gif:
         return QStringLiteral("GIF");
+    case PictureFormat::Heif:
+        return QStringLiteral("HEIC");
     case PictureFormat::None:
         break;
     }
@@ -365,26 +369,6 @@ QString unreadable(const fs::OpenedFile &opened)
 
 const QString NotAPicture = QStringLiteral("Not a picture");
 const QString EmptyFile = QStringLiteral("Empty file");
-
-// Whether the first bytes of a file begin a HEIF file: an ISO media file
-// type box that names a HEIF brand, as its major brand or a compatible one.
-bool looksLikeHeif(const QByteArray &head)
-{
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    const qint64 boxSize = (qint64(uchar(head[0])) << 24) | (uchar(head[1]) << 16) |
-                           (uchar(head[2]) << 8) | uchar(head[3]);
-    if (boxSize < 16)
-        return false;
-    static const QList<QByteArray> brands = {"heic", "heix", "heim", "heis", "hevc",
-                                             "hevx", "hevm", "hevs", "mif1", "msf1"};
-    const qsizetype end = std::min<qsizetype>(head.size(), boxSize);
-    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
-        if (brands.contains(head.mid(at, 4)))
-            return true;
-    }
-    return false;
-}
 
 // What a file's first bytes say it is.
 enum class Sniffed { Empty, Jpeg, Gif, Heif, Other };
@@ -424,6 +408,8 @@ struct DecodePlan::Source {
     qint64 fileSize = 0;
     QImageReader reader;
     bool used = false;
+    // A HEIF picture is read by libheif instead, through `fd`.
+    std::unique_ptr<HeifSource> heif;
 
     ~Source()
     {
@@ -485,8 +471,13 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         plan.problem = EmptyFile;
         return plan;
     }
-    source->rewind();
     plan.source = source;
+    // A HEIF file goes to libheif, whatever Qt's readers would make of it.
+    if (sniff(headOf(source->fd.get(), 64)) == Sniffed::Heif) {
+        source->heif = planHeif(plan, source->fd.get(), fileSize, largestView);
+        return plan;
+    }
+    source->rewind();
     QImageReader &reader = source->reader;
 
     // Content decides the format, so that a GIF or JPEG is read whatever its
@@ -503,11 +494,6 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         plan.problem = format.isEmpty() ? NotAPicture
                                         : QStringLiteral("A %1 picture, not a JPEG")
                                               .arg(QString::fromLatin1(format.toUpper()));
-        // A phone's HEIC picture is listed, but not yet shown.
-        if (format.isEmpty() && sniff(headOf(source->fd.get(), 64)) == Sniffed::Heif) {
-            plan.refusal = QStringLiteral("a HEIF picture, which this version cannot show");
-            plan.problem = QStringLiteral("HEIC picture: cannot be shown yet");
-        }
         return plan;
     }
 
@@ -666,11 +652,15 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
     }
     DecodePlan::Source &source = *plan.source;
     const bool jpeg = plan.format == PictureFormat::Jpeg;
+    const bool heif = plan.format == PictureFormat::Heif && source.heif;
     const QSize scaledSize = jpeg && plan.scale > 1 ? scaledBy(plan.stored, plan.scale) : QSize();
     QImage image;
     QString error;
     DirectJpeg direct;
-    if (jpeg && decoder == JpegDecoder::Direct) {
+    if (heif) {
+        image = decodeHeif(plan, *source.heif, &error);
+        direct.taken = true;
+    } else if (jpeg && decoder == JpegDecoder::Direct) {
         // Qt's reader lets go of the header it read (and the colour profile
         // it joined) before the decode reads its own.
         source.reader.setDevice(nullptr);
@@ -700,7 +690,7 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
         failed.problem = damaged(plan.format);
         return failed;
     }
-    if (!jpeg && plan.scale > 1) {
+    if (!jpeg && !heif && plan.scale > 1) {
         image = image.scaled(scaledBy(image.size(), plan.scale), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
     }
@@ -722,6 +712,8 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
 
 QByteArray exifBytes(const DecodePlan &plan)
 {
+    if (plan.source && plan.source->heif && plan.source->heif->file)
+        return plan.source->heif->file->exifPayload().mid(6);
     if (!plan.source || plan.exifSize <= 0)
         return {};
     return HeaderFile(plan.source->fd.get()).read(plan.exifOffset, int(plan.exifSize));

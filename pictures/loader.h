@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The picture loader: JPEG and GIF files, shown upright in sRGB, decoded no
-// larger than the largest view needs.
+// The picture loader: JPEG, GIF and HEIC/HEIF files, shown upright in sRGB,
+// decoded no larger than the largest view needs (HEIF: pictures/heif.h).
 //
 // Loading is two steps. planPicture() opens the file once (without waiting
 // on anything but a regular file) and reads its header: the format, the
@@ -68,7 +68,7 @@ inline constexpr qint64 MaxColourProfileBytes = 4LL << 20;
 // start-up, before any picture is read.
 void setUpPictureLoading();
 
-enum class PictureFormat { None, Jpeg, Gif };
+enum class PictureFormat { None, Jpeg, Gif, Heif };
 
 // What loading one picture file will do, from its header.
 struct DecodePlan {
@@ -128,8 +128,9 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder);
 // colour space.
 QImage turned(QImage image, QImageIOHandler::Transformations turn);
 
-// The Exif segment's payload of a planned JPEG, read from the open file;
-// empty when it has none.
+// The Exif segment's payload of a planned JPEG (from the TIFF header on),
+// read from the open file, or the same of a HEIF picture's Exif block; empty
+// when it has none.
 QByteArray exifBytes(const DecodePlan &plan);
 
 // Why the file at `path` is no picture the loader reads, judged from its

@@ -684,6 +684,23 @@ void TestDownload::dcfCard_data()
                        "100CANON/IMG_0002.JPG>PIC00015.JPG", "100CANON/IMG_0003.JPG>PIC00016.JPG",
                        "100CANON/IMG_0003.DNG>PIC00016.DNG"}
         << QStringList() << QStringList() << "";
+    // A phone's or camera's HEIC pictures come along, numbered in the same
+    // run, each keeping its kind in its new name.
+    QTest::newRow("HEIC pictures among the JPEG pictures")
+        << numbered(1, 12)
+        << QStringList{"100APPLE/IMG_0001.HEIC", "100APPLE/IMG_0002.JPG", "100APPLE/IMG_0003.heic",
+                       "100APPLE/IMG_0003.CR2", "101APPLE/IMG_0004.HeIf"}
+        << QStringList{"100APPLE/IMG_0001.HEIC>PIC00013.HEIC", "100APPLE/IMG_0002.JPG>PIC00014.JPG",
+                       "100APPLE/IMG_0003.heic>PIC00015.HEIC", "100APPLE/IMG_0003.CR2>PIC00015.CR2",
+                       "101APPLE/IMG_0004.HeIf>PIC00016.HEIF"}
+        << QStringList() << QStringList() << "";
+    // A number that a picture of the target has, of whatever kind, is taken.
+    QTest::newRow("a number taken by a HEIC picture of the target")
+        << QStringList{"PIC00012.JPG", "PIC00013.HEIC", "PIC00015.heif"}
+        << QStringList{"100APPLE/IMG_0001.JPG", "100APPLE/IMG_0002.HEIC", "100APPLE/IMG_0003.JPG"}
+        << QStringList{"100APPLE/IMG_0001.JPG>PIC00014.JPG", "100APPLE/IMG_0002.HEIC>PIC00016.HEIC",
+                       "100APPLE/IMG_0003.JPG>PIC00017.JPG"}
+        << QStringList() << QStringList() << "";
     QTest::newRow("a raw file that is a link stays, its picture goes")
         << QStringList()
         << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0001.CR2=>../../secret",

@@ -1,0 +1,498 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// HEIC/HEIF pictures as a phone writes them: listed, shown upright in the
+// right colours by the camera screen and the multi view, their Exif in the
+// OK summary and the title line, erased like any picture; and those that
+// cannot be shown (damaged, empty, too large) say why.
+
+#include <QColorSpace>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fcntl.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "app/widgets/controls.h"
+#include "browse/lists.h"
+#include "browse/titleline.h"
+#include "details/exif.h"
+#include "details/memofile.h"
+#include "fs/fileio.h"
+#include "pictures/loader.h"
+#include "support/colourprofile.h"
+#include "support/harness.h"
+#include "support/heicfiles.h"
+#include "viewers/roriruv2.h"
+#include "viewers/roriruv3.h"
+
+using namespace testing;
+using app::Roriruv1;
+
+namespace {
+
+const QDateTime Modified(QDate(2025, 1, 2), QTime(3, 4, 5));
+const QDateTime Taken(QDate(2023, 5, 6), QTime(7, 8, 9));
+const QStringList CameraExif = {"-DateTimeOriginal=2023:05:06 07:08:09", "-FNumber=2.8",
+                                "-ExposureTime=0.01", "-ISO=200", "-FocalLength=4.2"};
+const QString CameraSummaryStart = QStringLiteral("F2.8\r\nShutter= 1/100\r\n");
+
+// The JPEG heif-enc starts from, with `exif` written into it by exiftool.
+QString makeJpeg(const QString &path, const QImage &image, const QStringList &exif)
+{
+    if (!writeBytes(path, jpegOf(image)))
+        return QStringLiteral("cannot write ") + path;
+    return exif.isEmpty() ? QString() : exifTool(path, exif);
+}
+
+// The Exif heif-enc would copy, as libheif's encoder takes it.
+QByteArray exifOf(const QStringList &tags)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("e.jpg"));
+    if (!makeJpeg(jpeg, quartersImage(16, 16), tags).isEmpty())
+        return {};
+    const fs::OpenedFile file = fs::openRegular(jpeg, O_RDONLY);
+    return details::readExifSegment(file.fd.get()).mid(6);
+}
+
+void setModified(const QString &path)
+{
+    struct utimbuf times = {time_t(Modified.toSecsSinceEpoch()),
+                            time_t(Modified.toSecsSinceEpoch())};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// Presses OK; when it blinks (no details), runs `whileBlinking`, then ends
+// the loop by showing the picture again. Returns whether it blinked.
+bool pressOkAnd(Harness &h, Roriruv1 &w, const std::function<void()> &whileBlinking)
+{
+    bool blinked = false;
+    auto pressing = std::make_shared<bool>(true);
+    h.desktop.after(0.5, [&, pressing] {
+        if (!*pressing)
+            return;
+        blinked = w.state.Timer1Enabled;
+        if (whileBlinking)
+            whileBlinking();
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+    });
+    w.Command4_Click();
+    *pressing = false;
+    return blinked;
+}
+bool pressOk(Harness &h, Roriruv1 &w)
+{
+    return pressOkAnd(h, w, {});
+}
+
+// The picture a pair of image boxes (landscape, portrait) shows.
+QImage shownIn(app::ImageBox *landscape, app::ImageBox *portrait)
+{
+    return !landscape->picture().isNull() ? landscape->picture().image : portrait->picture().image;
+}
+
+QString coloursText(const QList<QColor> &colours)
+{
+    QStringList names;
+    for (const QColor &c : colours)
+        names << QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    return names.join(QLatin1Char(' '));
+}
+
+bool sameColours(const QList<QColor> &seen, const QList<QColor> &expected, int tolerance = 28)
+{
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (!near(seen.value(i), expected[i], tolerance))
+            return false;
+    }
+    return true;
+}
+
+// What sRGB values a colour given in `space` has.
+QColor inSrgb(const QColor &colour, const QColorSpace &space)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(colour);
+    one.setColorSpace(space);
+    one.convertToColorSpace(QColorSpace::SRgb);
+    return one.pixelColor(0, 0);
+}
+
+// A green that P3 and Adobe RGB hold and sRGB does not: converted, its red
+// and blue fall by about 40.
+const QColor P3Colour(40, 200, 60);
+
+// The ISO box `type`'s payload offset in `file`; -1 when it has none.
+qsizetype boxPayload(const QByteArray &file, const char *type)
+{
+    const qsizetype at = file.indexOf(type);
+    return at < 0 ? -1 : at + 4;
+}
+
+} // namespace
+
+class TestHeicPictures : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_fixtures;
+
+    // Makes the fixture of a kind in the fixture folder; its path.
+    QString fixture(const QString &kind)
+    {
+        const QString jpeg = m_fixtures.filePath(kind + QStringLiteral(".jpg"));
+        const QString heic = m_fixtures.filePath(kind + QStringLiteral(".heic"));
+        if (QFileInfo::exists(heic))
+            return heic;
+        const QImage quarters = quartersImage(640, 480);
+        QString failed;
+        if (kind == QLatin1String("plain")) {
+            failed = makeJpeg(jpeg, quarters, {});
+            if (failed.isEmpty())
+                failed = heifEnc(jpeg, heic, {"-q", "90"});
+        } else if (kind == QLatin1String("exif")) {
+            failed = makeJpeg(jpeg, quarters, CameraExif);
+            if (failed.isEmpty())
+                failed = heifEnc(jpeg, heic, {"-q", "90"});
+        } else if (kind == QLatin1String("exifturn")) {
+            // A JPEG turned by its Exif only: heif-enc keeps the Exif, with
+            // its Orientation, and writes no transform.
+            failed = makeJpeg(jpeg, quarters, CameraExif + QStringList{"-Orientation#=6"});
+            if (failed.isEmpty())
+                failed = heifEnc(jpeg, heic, {"-q", "90"});
+        } else if (kind == QLatin1String("thumbnail")) {
+            failed = makeJpeg(jpeg, quarters, CameraExif);
+            if (failed.isEmpty())
+                failed = heifEnc(jpeg, heic, {"-q", "90", "-t", "160"});
+        } else if (kind == QLatin1String("p3")) {
+            // heif-enc 1.15 writes the nclx it is given into the coded
+            // picture only, so the box is made through libheif.
+            QImage solid(320, 240, QImage::Format_RGB32);
+            solid.fill(P3Colour);
+            HeicOptions o;
+            o.quality = 95;
+            o.nclxPrimaries = 12;
+            if (!writeBytes(heic, encodeHeic(solid, o)))
+                failed = QStringLiteral("cannot encode ") + kind;
+        } else if (kind == QLatin1String("adobergb")) {
+            // An ICC profile, which heif-enc takes over from the JPEG.
+            if (!writeBytes(jpeg, withColourProfile(plainJpeg(QSize(320, 240), P3Colour),
+                                                    QColorSpace(QColorSpace::AdobeRgb))))
+                failed = QStringLiteral("cannot write ") + jpeg;
+            else
+                failed = heifEnc(jpeg, heic, {"-q", "95"});
+        } else if (kind.startsWith(QLatin1String("turn"))) {
+            HeicOptions o;
+            o.orientation = kind.mid(4).toInt();
+            o.exif = exifOf(CameraExif + QStringList{"-Orientation#=1"});
+            if (!writeBytes(heic, encodeHeic(quarters, o)))
+                failed = QStringLiteral("cannot encode ") + kind;
+        }
+        if (!failed.isEmpty())
+            qWarning().noquote() << failed;
+        return heic;
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(m_fixtures.isValid()); }
+
+    // Each kind of HEIC file through the whole window: listed, shown in its
+    // colours the right way up, OK's summary, the title line's date, the
+    // multi view, and the erase.
+    void kindsThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        // The quarters' colours as shown, top left to bottom right.
+        QTest::addColumn<QList<QColor>>("colours");
+        QTest::addColumn<bool>("exif");
+
+        const QColor red(220, 0, 0), green(0, 200, 0), blue(0, 0, 220), yellow(230, 220, 0);
+        const QList<QColor> upright{red, green, blue, yellow};
+        const QColor p3 = inSrgb(P3Colour, QColorSpace(QColorSpace::Primaries::DciP3D65,
+                                                       QColorSpace::TransferFunction::SRgb));
+        QTest::newRow("plain .heic") << "plain"
+                                     << "IMG_0001.heic" << upright << false;
+        QTest::newRow("Exif, .HEIC") << "exif"
+                                     << "IMG_0002.HEIC" << upright << true;
+        QTest::newRow("Exif, .heif") << "exif"
+                                     << "IMG_0003.heif" << upright << true;
+        QTest::newRow("Exif, .HeIf") << "exif"
+                                     << "IMG_0004.HeIf" << upright << true;
+        QTest::newRow("thumbnail") << "thumbnail"
+                                   << "IMG_0005.heic" << upright << true;
+        // The file's own transforms turn it, as the Exif Orientation says.
+        QTest::newRow("turned 90 clockwise")
+            << "turn6"
+            << "IMG_0006.heic" << QList<QColor>{blue, red, yellow, green} << true;
+        QTest::newRow("turned 180")
+            << "turn3"
+            << "IMG_0007.heic" << QList<QColor>{yellow, blue, green, red} << true;
+        QTest::newRow("mirrored") << "turn2"
+                                  << "IMG_0008.heic" << QList<QColor>{green, red, yellow, blue}
+                                  << true;
+        QTest::newRow("turned 270 clockwise")
+            << "turn8"
+            << "IMG_0009.heic" << QList<QColor>{green, yellow, red, blue} << true;
+        // An Exif Orientation inside a HEIF file is not applied again.
+        QTest::newRow("Exif Orientation only") << "exifturn"
+                                               << "IMG_0010.heic" << upright << true;
+        // Display P3 by its nclx box, shown in sRGB.
+        QTest::newRow("Display P3") << "p3"
+                                    << "IMG_0011.heic" << QList<QColor>{p3, p3, p3, p3} << false;
+        const QColor adobe = inSrgb(P3Colour, QColorSpace(QColorSpace::AdobeRgb));
+        QTest::newRow("Adobe RGB ICC profile")
+            << "adobergb"
+            << "IMG_0013.heic" << QList<QColor>{adobe, adobe, adobe, adobe} << false;
+        // Content decides, not the name.
+        QTest::newRow("HEIC named .jpg") << "exif"
+                                         << "IMG_0012.jpg" << upright << true;
+    }
+    void kindsThroughTheWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QList<QColor>, colours);
+        QFETCH(bool, exif);
+
+        const QByteArray bytes = readBytes(fixture(kind));
+        QVERIFY2(!bytes.isEmpty(), "the fixture could not be made");
+        Harness h;
+        h.desktop.trashDir = h.tmp.filePath(QStringLiteral("trash"));
+        QVERIFY(QDir().mkpath(h.desktop.trashDir));
+        QVERIFY(writeBytes(h.picture(name), bytes));
+        QVERIFY(writeJpeg(h.picture(QStringLiteral("ZZZ.jpg")), 64, 48));
+        setModified(h.picture(name));
+        Roriruv1 &w = h.start();
+        w.show();
+
+        // Listed.
+        QCOMPARE(w.File1->entries(), QStringList({name, QStringLiteral("ZZZ.jpg")}));
+
+        // Shown, upright and in its colours, with no reason.
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
+        QCOMPARE(w.Image1->reason(), QString());
+        QCOMPARE(w.Image2->reason(), QString());
+        const QImage shown = shownIn(w.Image1, w.Image2);
+        QVERIFY(!shown.isNull());
+        const bool turnedSideways = kind == "turn6" || kind == "turn8";
+        QCOMPARE(shown.width() < shown.height(), turnedSideways);
+        QVERIFY2(sameColours(quarterColours(shown), colours),
+                 qPrintable(coloursText(quarterColours(shown))));
+
+        // The title line: the date taken, else the file's time.
+        QCOMPARE(w.Label3->caption(),
+                 browse::titleLineText(name, exif ? Taken : Modified, QLocale::system()));
+
+        // OK: the Exif summary, or the no-details mode.
+        const bool blinked = pressOk(h, w);
+        QCOMPARE(blinked, !exif);
+        if (exif) {
+            QVERIFY2(w.Label2->caption().startsWith(CameraSummaryStart),
+                     qPrintable(w.Label2->caption()));
+            QCOMPARE(w.state.List1.value(1), QByteArray("Exif"));
+        }
+
+        // The multi view's first cell.
+        w.Command8_Click();
+        QVERIFY(w.MultiView);
+        QCOMPARE(w.MultiView->Image1[0]->reason(), QString());
+        QCOMPARE(w.MultiView->Image2[0]->reason(), QString());
+        const QImage cell = shownIn(w.MultiView->Image1[0], w.MultiView->Image2[0]);
+        QVERIFY(!cell.isNull());
+        QVERIFY2(sameColours(quarterColours(cell), colours),
+                 qPrintable(coloursText(quarterColours(cell))));
+        w.MultiView->close();
+
+        // Erased: into the trash whole, and the next picture is shown.
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QTest::mouseClick(w.Command5, Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(h.picture(name)));
+        QCOMPARE(readBytes(QDir(h.desktop.trashDir).filePath(name)), bytes);
+        QCOMPARE(w.File1->entries(), QStringList({QStringLiteral("ZZZ.jpg")}));
+    }
+
+    // A HEIC picture in the zoom window and on paper, renamed, and its Exif
+    // summary memorized under its new name and recalled by it once the
+    // picture has lost its Exif.
+    void zoomPrintRenameMemorizeRecall()
+    {
+        const QByteArray withExif = readBytes(fixture(QStringLiteral("exif")));
+        const QByteArray withoutExif = readBytes(fixture(QStringLiteral("plain")));
+        QVERIFY(!withExif.isEmpty() && !withoutExif.isEmpty());
+        Harness h;
+        QTemporaryDir pdfs;
+        h.desktop.pdfDir = pdfs.path();
+        QVERIFY(writeBytes(h.picture(QStringLiteral("IMG_0001.HEIC")), withExif));
+        Roriruv1 &w = h.start();
+        w.show();
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+
+        w.Command6_Click();
+        QVERIFY(w.Zoomed && w.Zoomed->isVisible());
+        const QImage zoomed = w.Zoomed->Image1->picture().image;
+        const QList<QColor> upright{QColor(220, 0, 0), QColor(0, 200, 0), QColor(0, 0, 220),
+                                    QColor(230, 220, 0)};
+        QVERIFY2(sameColours(quarterColours(zoomed), upright),
+                 qPrintable(coloursText(quarterColours(zoomed))));
+        // The wide zoom's picture is decoded for its size, not the camera
+        // screen's.
+        QVERIFY(zoomed.width() >= pictures::LargestView.width());
+        h.desktop.answers = {platform::Answer::Yes};
+        QTest::mousePress(w.Zoomed->Image1, Qt::RightButton);
+        QCOMPARE(h.desktop.printed.size(), 1);
+        QVERIFY(near(colourAt(h.desktop.printed[0], 0.3, 0.3), QColor(220, 0, 0), 40));
+        w.Zoomed->close();
+        h.desktop.messages.clear();
+
+        w.Label3_DblClick();
+        w.Text1->setText(QStringLiteral("HOLIDAYS"));
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+        QVERIFY2(h.desktop.messages.isEmpty(), qPrintable(h.desktop.messageTexts().join('\n')));
+        QCOMPARE(readBytes(h.picture(QStringLiteral("HOLIDAYS.heic"))), withExif);
+        QCOMPARE(w.File1->entries(), QStringList{QStringLiteral("HOLIDAYS.heic")});
+        QVERIFY(w.Label3->caption().startsWith(QStringLiteral("HOLIDAYS ")));
+
+        QVERIFY(!pressOk(h, w));
+        const QString summary = w.Label2->caption();
+        QVERIFY2(summary.startsWith(CameraSummaryStart), qPrintable(summary));
+        w.Label2_MouseMove();
+        w.Label2_DblClick();
+        QVERIFY(readBytes(h.picture(details::MemoFileName))
+                    .startsWith("HOLIDAYS.heic|Exif|F=14/5|T=1/100|"));
+
+        // The same picture without its Exif: OK finds the memorized line.
+        QVERIFY(writeBytes(h.picture(QStringLiteral("HOLIDAYS.heic")), withoutExif));
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QString recalled;
+        QVERIFY(pressOkAnd(h, w, [&] {
+            w.Label2_MouseMove();
+            w.Label2_DblClick();
+            recalled = w.Label2->caption();
+        }));
+        QVERIFY2(recalled.startsWith(CameraSummaryStart), qPrintable(recalled));
+    }
+
+    // The loader alone: the size the plan gives and the picture's own size
+    // in hundredths of a millimetre follow the turn; Exif comes over whole.
+    void planOfATurnedPicture()
+    {
+        const QString path = fixture(QStringLiteral("turn6"));
+        const pictures::DecodePlan plan = pictures::planPicture(path, pictures::LargestView, 1.0);
+        QVERIFY2(plan.willLoad(), qPrintable(plan.refusal));
+        QCOMPARE(plan.format, pictures::PictureFormat::Heif);
+        QCOMPARE(plan.upright, QSize(480, 640));
+        QVERIFY(plan.cost > 480 * 640 * 4);
+        QVERIFY(plan.cost < 480 * 640 * 20);
+        const details::ExifFacts facts =
+            details::parseExif(QByteArray("Exif\0\0", 6) + pictures::exifBytes(plan));
+        QCOMPARE(facts.dateTaken, Taken);
+        const pictures::Picture picture = pictures::decodePicture(plan);
+        QCOMPARE(picture.image.size(), QSize(480, 640));
+        QCOMPARE(picture.widthHmm, pictures::pixelsToHmm(480));
+        QCOMPARE(picture.heightHmm, pictures::pixelsToHmm(640));
+    }
+
+    // The thumbnail is decoded in the primary picture's place only when it
+    // covers the view: told apart here by its other colour.
+    void thumbnailWhenItCoversTheView_data()
+    {
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("wide zoom") << pictures::LargestView << 1.0 << true;
+        QTest::newRow("wide zoom at 2x") << pictures::LargestView << 2.0 << false;
+        QTest::newRow("full screen") << QSize(1920, 1080) << 1.0 << false;
+        QTest::newRow("multi-view cell") << QSize(120, 90) << 1.0 << true;
+    }
+    void thumbnailWhenItCoversTheView()
+    {
+        QFETCH(QSize, view);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, thumbnail);
+        QImage primary(1600, 1200, QImage::Format_RGB32);
+        primary.fill(QColor(200, 40, 40));
+        QImage thumb(1600, 1200, QImage::Format_RGB32);
+        thumb.fill(QColor(40, 40, 200));
+        HeicOptions o;
+        o.thumbnail = thumb;
+        o.thumbnailBox = 800;
+        const QString path = m_fixtures.filePath(QStringLiteral("twocolours.heic"));
+        if (!QFileInfo::exists(path))
+            QVERIFY(writeBytes(path, encodeHeic(primary, o)));
+        const pictures::Picture picture = pictures::loadPicture(path, view, ratio);
+        QVERIFY2(!picture.isNull(), qPrintable(picture.problem));
+        QVERIFY(near(colourAt(picture.image, 0.5, 0.5),
+                     thumbnail ? QColor(40, 40, 200) : QColor(200, 40, 40)));
+        // The picture's own size is the primary's either way.
+        QCOMPARE(picture.widthHmm, pictures::pixelsToHmm(1600));
+        // Never larger than the view needs twice over.
+        QVERIFY(picture.image.width() < 2 * view.width() * ratio || picture.image.width() <= 800);
+    }
+
+    // Files that cannot be shown say why, on the camera screen and in the
+    // log's words; the command line's judgement by the first bytes agrees.
+    void reasons_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("byFirstBytes"); // notAPictureReason()
+        const QByteArray good = readBytes(fixture(QStringLiteral("exif")));
+        const QString damaged = QStringLiteral("HEIC picture is damaged");
+        QTest::newRow("empty") << QByteArray() << "Empty file"
+                               << "Empty file";
+        QTest::newRow("cut in its boxes") << good.left(200) << damaged << QString();
+        QTest::newRow("cut in its picture data")
+            << good.left(good.size() - 400) << damaged << QString();
+        QByteArray noMeta = good;
+        const qsizetype meta = boxPayload(noMeta, "meta");
+        QVERIFY(meta > 0);
+        noMeta.replace(meta - 4, 4, "xxxx");
+        QTest::newRow("no meta box") << noMeta << damaged << QString();
+        QByteArray huge = good;
+        const qsizetype ispe = boxPayload(huge, "ispe");
+        QVERIFY(ispe > 0);
+        huge.replace(ispe + 4, 8, QByteArray("\x00\x00\x9C\x40\x00\x00\x9C\x40", 8));
+        QTest::newRow("claims 40000 x 40000")
+            << huge << QStringLiteral("Too large to show: 40000 \u00D7 40000") << QString();
+        QByteArray wide = good;
+        wide.replace(ispe + 4, 8, QByteArray("\x00\x00\x75\x30\x00\x00\x27\x10", 8));
+        QTest::newRow("claims 30000 x 10000, over the pixel limit")
+            << wide << QStringLiteral("Too large to show: 30000 \u00D7 10000") << QString();
+    }
+    void reasons()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QFETCH(QString, byFirstBytes);
+        Harness h;
+        const QString name = QStringLiteral("IMG_0001.HEIC");
+        QVERIFY(writeBytes(h.picture(name), bytes));
+        QCOMPARE(pictures::notAPictureReason(h.picture(name)), byFirstBytes);
+        const pictures::Picture direct =
+            pictures::loadPicture(h.picture(name), pictures::LargestView, 1.0);
+        QVERIFY(direct.isNull());
+        QCOMPARE(direct.problem, reason);
+
+        Roriruv1 &w = h.start();
+        w.show();
+        QCOMPARE(w.File1->entries(), QStringList{name});
+        w.state.CurrentIndex = -1;
+        w.Command2_Click(0);
+        QCOMPARE(w.state.CurrentIndex, qint16(0));
+        QVERIFY(w.Label3->caption().startsWith(QStringLiteral("IMG_0001 ")));
+        QCOMPARE(w.Image1->reason(), reason);
+        // OK on it: no Exif to be read from a damaged file, and no crash.
+        pressOk(h, w);
+    }
+};
+
+QTEST_MAIN(TestHeicPictures)
+#include "test_heicpictures.moc"
