@@ -52,6 +52,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     Dir1->blockSignals(true);
     Dir1->setPath(cwd);
     Dir1->blockSignals(false);
+    File1->followChanges(desktop);
     File1->setPath(cwd);
 
     Form_Load();
@@ -100,6 +101,7 @@ void Roriruv1::connectHandlers()
                      platform::MsgIcon::Error);
             });
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
+    connect(File1, &browse::FileList::followed, this, &Roriruv1::File1_Follow);
 }
 
 void Roriruv1::Form_Load()

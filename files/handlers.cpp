@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
@@ -91,6 +93,8 @@ void Roriruv1::Text1_Change()
 
 void Roriruv1::DownloadFromCard()
 {
+    // The lists are read by the download itself.
+    browse::FileList::Hold hold(*File1);
     state.SavedFilePath = File1->path();
     state.SavedDirPath = Dir1->path();
 
@@ -244,6 +248,8 @@ void Roriruv1::RenamePicture()
         tell(why + QStringLiteral(" Unable to rename"), platform::MsgIcon::None);
         return;
     }
+    // The list is read by the rename itself, not while it asks or tells.
+    browse::FileList::Hold hold(*File1);
     const QString oldBase = files::baseName(oldFileName);
     const QString newBase = files::paddedNewName(typed);
     const QString folder = File1->path();
@@ -311,6 +317,9 @@ void Roriruv1::Command5_Click()
     if (fileName.isEmpty())
         return;
     const QString path = fullPathOf(state.CurrentIndex);
+    // CurrentIndex and the list are the erase's own until it has shown the
+    // next picture: no reading of the folder while it asks.
+    browse::FileList::Hold hold(*File1);
 
     QString error;
     switch (desktop.moveToTrash(this, path, &error)) {
@@ -337,10 +346,14 @@ void Roriruv1::Command5_Click()
     }
 
     File1->refresh();
-    // The picture that followed the deleted one now stands at its index;
-    // step back one first so that the plus button shows it instead of
-    // skipping it.
-    const qint32 deletedIndex = state.CurrentIndex;
+    // The picture that followed the deleted one now stands at its place, by
+    // name (another program may have changed the folder while the erase
+    // asked); step back one first so that the plus button shows it instead
+    // of skipping it.
+    const QStringList &entries = File1->entries();
+    const auto deletedIndex =
+        qint32(std::lower_bound(entries.cbegin(), entries.cend(), fileName, fs::sortsBefore) -
+               entries.cbegin());
     state.CurrentIndex = deletedIndex - 1;
     pressPlus();
     if (state.CurrentIndex != deletedIndex) {
