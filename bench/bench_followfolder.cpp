@@ -52,8 +52,8 @@ Figures follow(testing::Harness &h, int files,
         write([&](int i) {
             testing::writeBytes(h.picture(QStringLiteral("N_%1.jpg").arg(i, 5, 10, QChar(u'0'))),
                                 bytes);
+            lastWritten = clock.nsecsElapsed();
         });
-        lastWritten = clock.nsecsElapsed();
     });
 
     Figures f;
@@ -66,12 +66,13 @@ Figures follow(testing::Harness &h, int files,
         const qint64 now = clock.nsecsElapsed();
         f.longestGapMs = std::max(f.longestGapMs, double(now - lastTick) / 1e6);
         lastTick = now;
-        if (currentAt < 0 && lastWritten >= 0 && w.File1->count() == before + files)
+        // All written once all are listed.
+        if (currentAt < 0 && w.File1->count() == before + files)
             currentAt = now;
     });
     tick.start(2);
     while (currentAt < 0 || clock.nsecsElapsed() - currentAt < 1'000'000'000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (clock.nsecsElapsed() > 60'000'000'000LL)
             break; // never current: printed as -1
     }
