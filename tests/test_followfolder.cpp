@@ -10,12 +10,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "browse/lists.h"
 #include "details/infoblock.h"
 #include "details/memofile.h"
+#include "fs/filenames.h"
 #include "platform/folderwatch.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
+#include "support/rawnames.h"
 #include "tools/cameragen/cameragen.h"
 
 using namespace testing;
@@ -336,6 +340,36 @@ class TestFollowFolder : public QObject
         QVERIFY(QFile::remove(h.picture("B.jpg")));
         QTRY_COMPARE(followed.count(), 2);
         QCOMPARE(w.File1->entries(), QStringList({"A.jpg", "C.jpg"}));
+    }
+
+    // A folder whose name is not UTF-8 is watched by its bytes, and the
+    // names that come into it are listed as the listing reads them, each
+    // twin apart.
+    void namesThatAreNotUtf8()
+    {
+        Harness h;
+        RemovedBelow cleanUp{h.tmp.path()};
+        const QByteArray folderBytes = rawPath(h.pictures(), QByteArray("Card\xff"));
+        QVERIFY(::mkdir(folderBytes.constData(), 0755) == 0);
+        const QString folder = fs::fromNative(folderBytes);
+        auto inFolder = [&](const QByteArray &name) { return folderBytes + '/' + name; };
+        const QByteArray jpeg = cameraJpeg();
+        QVERIFY(writeRaw(inFolder(Twins[0]), jpeg));
+        Roriruv1 &w = h.start();
+        h.openFolder(folder);
+        QCOMPARE(w.File1->path(), folder);
+        QVERIFY(w.File1->isFollowing());
+        w.pressPlus();
+        QCOMPARE(w.state.ShownPicturePath, folder + u'/' + fs::fromNative(Twins[0]));
+        QVERIFY(writeRaw(inFolder(Twins[1]), jpeg));
+        QVERIFY(writeRaw(inFolder(Twins[2]), jpeg));
+        QTRY_COMPARE(w.File1->count(), 3);
+        QCOMPARE(w.File1->entries(),
+                 QStringList({fs::fromNative(Twins[0]), fs::fromNative(Twins[1]),
+                              fs::fromNative(Twins[2])}));
+        QCOMPARE(w.state.CurrentIndex, 0);
+        w.pressPlus();
+        QCOMPARE(w.state.ShownPicturePath, folder + u'/' + fs::fromNative(Twins[1]));
     }
 
     // The shown folder itself goes: the list empties, the picture stays on
