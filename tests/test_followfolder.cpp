@@ -270,6 +270,7 @@ class TestFollowFolder : public QObject
         h.desktop.onMessage = [&](const FakePlatform::Message &) {
             QVERIFY(writeBytes(h.picture("0.JPG"), cameraJpeg()));
             QVERIFY(writeBytes(h.picture("1.JPG"), cameraJpeg()));
+            QVERIFY(writeBytes(h.picture("2.JPG"), cameraJpeg()));
             QVERIFY(QFile::remove(h.picture("A.JPG")));
             QTest::qWait(SettleMs);
             QCOMPARE(w.state.CurrentIndex, 1);
@@ -277,9 +278,9 @@ class TestFollowFolder : public QObject
         w.Command5_Click();
         h.desktop.onMessage = {};
         QCOMPARE(h.desktop.messages.size(), 1);
-        QCOMPARE(w.File1->entries(), QStringList({"0.JPG", "1.JPG", "C.JPG", "D.JPG"}));
+        QCOMPARE(w.File1->entries(), QStringList({"0.JPG", "1.JPG", "2.JPG", "C.JPG", "D.JPG"}));
         QVERIFY(shows(w, h, "C.JPG"));
-        QCOMPARE(w.state.CurrentIndex, 2);
+        QCOMPARE(w.state.CurrentIndex, 3);
         QTest::qWait(SettleMs);
         QCOMPARE(followed.count(), 0);
     }
