@@ -56,6 +56,9 @@ void FolderWatch::discardPending()
 
 void FolderWatch::readEvents(bool report)
 {
+    // What a folder reports after it moved away is no longer about the
+    // folder at this path.
+    report = report && !m_gone;
     QStringList names;
     bool everything = false;
     // Aligned for the event headers; room for many events per read.
@@ -69,11 +72,11 @@ void FolderWatch::readEvents(bool report)
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
-            if (event.mask & IN_IGNORED)
+            if (event.mask & (IN_IGNORED | IN_MOVE_SELF))
                 m_gone = true;
             if (event.mask & (IN_Q_OVERFLOW | FolderGone))
                 everything = true;
-            else if (event.len > 0)
+            else if (event.len > 0 && !m_gone)
                 names.append(fs::fromNative(buffer + at + sizeof(inotify_event)));
             at += ssize_t(sizeof(inotify_event)) + event.len;
         }

@@ -374,9 +374,18 @@ class TestFollowFolder : public QObject
     }
 
     // The shown folder itself goes: the list empties, the picture stays on
-    // the screen.
-    void folderRemoved()
+    // the screen; what happens in the folder after it moved away is not
+    // read into the list.
+    void folderGoes_data()
     {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("removed") << false;
+        QTest::newRow("renamed") << true;
+    }
+
+    void folderGoes()
+    {
+        QFETCH(bool, renamed);
         Harness h;
         const QString sub = h.picture(QStringLiteral("sub"));
         QVERIFY(QDir().mkpath(sub));
@@ -386,12 +395,22 @@ class TestFollowFolder : public QObject
         w.pressPlus();
         QCOMPARE(w.state.ShownPicturePath, QDir(sub).filePath("A.jpg"));
         QSignalSpy followed(w.File1, &browse::FileList::followed);
-        QVERIFY(QDir(sub).removeRecursively());
+        const QString moved = h.picture(QStringLiteral("moved"));
+        if (renamed)
+            QVERIFY(QDir().rename(sub, moved));
+        else
+            QVERIFY(QDir(sub).removeRecursively());
         QTRY_COMPARE(followed.count(), 1);
         QVERIFY(w.File1->entries().isEmpty());
         QVERIFY(!w.File1->error().isEmpty());
         QCOMPARE(w.state.ShownPicturePath, QDir(sub).filePath("A.jpg"));
         QVERIFY(!w.File1->isFollowing());
+        if (renamed) {
+            QVERIFY(writeJpeg(QDir(moved).filePath("B.jpg"), 64, 48));
+            QTest::qWait(SettleMs);
+            QCOMPARE(followed.count(), 1);
+            QVERIFY(w.File1->entries().isEmpty());
+        }
         w.pressPlus();
         w.Command2_Click(1);
         QCOMPARE(w.state.ShownPicturePath, QDir(sub).filePath("A.jpg"));
