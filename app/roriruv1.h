@@ -165,6 +165,9 @@ class Roriruv1 : public QWidget
     void DownloadFromCard();
     void RenamePicture();
     void Command5_Click();
+    // Ctrl+Z: the picture erased last in this session back from the trash,
+    // with the memo line the erase cancelled; once only.
+    void UndoErase();
 
     // --- viewers/: zoom and multi view
     void Command6_Click();
@@ -193,6 +196,16 @@ class Roriruv1 : public QWidget
     QImage m_backgroundShown; // at the screen's device pixel ratio
     bool m_ended = false;
     int m_wheelTurned = 0; // eighths of a degree not yet stepped
+    // The last erase, for UndoErase(): where the picture went, its path as
+    // the file list named it, and the memo line cancelled with it (if any)
+    // and its index in the memo file.
+    struct ErasedPicture {
+        platform::TrashedFile trashed;
+        QString path;
+        QByteArray memoLine;
+        qsizetype memoIndex = -1;
+    };
+    ErasedPicture m_lastErase;
     // Each drive's current folder: the folder the lists last showed on it.
     QHash<QString, QString> m_driveFolders;
     friend class browse::DriveList;

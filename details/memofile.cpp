@@ -508,37 +508,74 @@ void MemoList::clear()
     *this = MemoList();
 }
 
-void MemoList::remember(qsizetype i, bool removed, const QByteArray &becomes)
+void MemoList::remember(qsizetype i, EditKind kind, const QByteArray &becomes)
 {
     if (!m_fromFile)
         return;
+    if (kind == EditKind::Inserted) {
+        m_edits.append({{}, i, kind, becomes});
+        return;
+    }
     const QByteArray &was = m_lines.at(i);
     const qsizetype occurrence = std::count(m_lines.cbegin(), m_lines.cbegin() + i, was);
-    m_edits.append({was, occurrence, removed, becomes});
+    m_edits.append({was, occurrence, kind, becomes});
 }
 
-void MemoList::removeAt(qsizetype i)
-{
-    remember(i, true, {});
-    m_lines.removeAt(i);
-    m_ends.removeAt(i);
-}
+namespace {
 
-void MemoList::replace(qsizetype i, const QByteArray &line)
+QByteArray oneLine(const QByteArray &line)
 {
     QByteArray text = line;
     for (char &c : text) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
-    remember(i, false, text);
+    return text;
+}
+
+} // namespace
+
+void MemoList::removeAt(qsizetype i)
+{
+    remember(i, EditKind::Removed, {});
+    m_lines.removeAt(i);
+    m_ends.removeAt(i);
+}
+
+void MemoList::replace(qsizetype i, const QByteArray &line)
+{
+    const QByteArray text = oneLine(line);
+    remember(i, EditKind::Replaced, text);
     m_lines[i] = text;
+}
+
+void MemoList::insert(qsizetype i, const QByteArray &line)
+{
+    const QByteArray text = oneLine(line);
+    const qsizetype at = qBound<qsizetype>(0, i, m_lines.size());
+    remember(at, EditKind::Inserted, text);
+    placeLine(at, text);
+}
+
+void MemoList::placeLine(qsizetype at, const QByteArray &text)
+{
+    at = qBound<qsizetype>(0, at, m_lines.size());
+    // A last line without its end must not run into the new one.
+    if (at == m_lines.size() && !m_ends.isEmpty() && m_ends.constLast() == End::None)
+        m_ends.last() = End::CrLf;
+    m_lines.insert(at, text);
+    m_ends.insert(at, End::CrLf);
 }
 
 int MemoList::replayEdits(MemoList &content) const
 {
     int made = 0;
     for (const Edit &edit : m_edits) {
+        if (edit.kind == EditKind::Inserted) {
+            content.placeLine(edit.occurrence, edit.becomes);
+            ++made;
+            continue;
+        }
         // The same line: the one with the same bytes and as many like it
         // before; when some of those went meanwhile, the last one left.
         qsizetype at = -1;
@@ -552,7 +589,7 @@ int MemoList::replayEdits(MemoList &content) const
         }
         if (at < 0)
             continue;
-        if (edit.removed) {
+        if (edit.kind == EditKind::Removed) {
             content.m_lines.removeAt(at);
             content.m_ends.removeAt(at);
         } else {

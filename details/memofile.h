@@ -77,6 +77,11 @@ class MemoList
     // The line keeps its own end. A CR or LF in `line` becomes a space, as
     // in memoLine().
     void replace(qsizetype i, const QByteArray &line);
+    // Puts `line` (ended by CR LF) at index `i` (at the end when `i` is past
+    // it). On the file's content as saved it goes to the same index, or at
+    // the end when the content has fewer lines by then. A CR or LF in
+    // `line` becomes a space.
+    void insert(qsizetype i, const QByteArray &line);
 
     // The file's content: every line followed by its own end.
     QByteArray bytes() const;
@@ -97,13 +102,16 @@ class MemoList
     friend bool saveMemoFile(const QString &, const QString &, const MemoList &, QString *,
                              MemoList *);
     enum class End : quint8 { CrLf, Lf, Cr, None };
+    enum class EditKind : quint8 { Replaced, Removed, Inserted };
     struct Edit {
-        QByteArray was;       // the line's bytes before the edit
-        qsizetype occurrence; // how many lines before it had the same bytes
-        bool removed;
+        QByteArray was;       // the line's bytes before the edit (none for an insert)
+        qsizetype occurrence; // how many lines before it had the same bytes;
+                              // for an insert, its index
+        EditKind kind;
         QByteArray becomes; // the new bytes, when not removed
     };
-    void remember(qsizetype i, bool removed, const QByteArray &becomes);
+    void remember(qsizetype i, EditKind kind, const QByteArray &becomes);
+    void placeLine(qsizetype at, const QByteArray &text);
     QList<QByteArray> m_lines;
     QList<End> m_ends;
     QList<Edit> m_edits;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/roriruv1.h"
 #include "app/shared.h"
@@ -322,7 +323,8 @@ void Roriruv1::Command5_Click()
     browse::FileList::Hold hold(*File1);
 
     QString error;
-    switch (desktop.moveToTrash(this, path, &error)) {
+    platform::TrashedFile trashed;
+    switch (desktop.moveToTrash(this, path, &error, &trashed)) {
     case platform::TrashResult::Moved:
         break;
     case platform::TrashResult::Declined:
@@ -337,12 +339,18 @@ void Roriruv1::Command5_Click()
         return;
 
     desktop.beep();
+    // Only this erase can be undone from now on.
+    m_lastErase = {trashed, path, {}, -1};
 
     LoadMemoList();
     const int line = files::findMemoLine(state.List2.lines(), fileName, File1->entries());
     if (line >= 0 && ask(CancelMemoText)) {
+        const QByteArray cancelled = state.List2.at(line);
         state.List2.removeAt(line);
-        SaveMemoList();
+        if (SaveMemoList()) {
+            m_lastErase.memoLine = cancelled;
+            m_lastErase.memoIndex = line;
+        }
     }
 
     File1->refresh();
@@ -363,6 +371,51 @@ void Roriruv1::Command5_Click()
         ClearDisplay();
         Label3->setCaption(TitleStartText);
     }
+}
+
+// --- undo of the erase
+
+void Roriruv1::UndoErase()
+{
+    if (m_lastErase.path.isEmpty()) {
+        tell(QStringLiteral("There is no erase to undo."), platform::MsgIcon::Information);
+        return;
+    }
+    const QString name = fs::displayName(m_lastErase.path.section(QLatin1Char('/'), -1));
+    // The list is read by the undo itself, not while it tells.
+    browse::FileList::Hold hold(*File1);
+    QString error;
+    switch (desktop.restoreFromTrash(m_lastErase.trashed, &error)) {
+    case platform::RestoreResult::Restored:
+        break;
+    case platform::RestoreResult::NameTaken:
+        // Kept: once the name is free again, the undo can be tried again.
+        tell(QStringLiteral("%1 was not put back from the trash: %2. Nothing was replaced.")
+                 .arg(name, error),
+             platform::MsgIcon::Error);
+        return;
+    case platform::RestoreResult::Gone:
+        m_lastErase = {};
+        tell(QStringLiteral("%1 cannot be put back: %2.").arg(name, error),
+             platform::MsgIcon::Error);
+        return;
+    case platform::RestoreResult::Failed:
+        tell(QStringLiteral("%1 was not put back from the trash: %2.").arg(name, error),
+             platform::MsgIcon::Error);
+        return;
+    }
+    const ErasedPicture erased = std::exchange(m_lastErase, {});
+
+    // The memo line goes back where it was; lines written since stay.
+    if (!erased.memoLine.isEmpty()) {
+        LoadMemoList();
+        if (state.List2.isFromFile()) {
+            state.List2.insert(erased.memoIndex, erased.memoLine);
+            SaveMemoList();
+        }
+    }
+    if (!showPictureFile(erased.path))
+        File1->refresh();
 }
 
 } // namespace app

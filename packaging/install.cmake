@@ -6,6 +6,8 @@
 set(TARVO_RELEASE_DATE 2026-12-13)
 set(gen ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/app.desktop.in ${gen}/${TARVO_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/servicemenu.desktop.in
+               ${gen}/servicemenu/${TARVO_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/app.metainfo.xml.in ${gen}/${TARVO_APP_ID}.metainfo.xml @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarvo.1.in ${gen}/tarvo.1 @ONLY)
 # The manual page and the package's changelog go in compressed, as Debian
@@ -22,7 +24,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 install(TARGETS tarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/tarvo-open DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Tarvo.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)
+# The launcher takes pictures only. A program registered for folders becomes
+# the desktop's default for them wherever no file manager is installed (GLib
+# takes the only one, whatever NoDisplay or InitialPreference say), and
+# `gio open ~/Downloads` would start it; folders are offered in Dolphin's
+# context menu instead, and every file manager's "Open With" lists it among
+# all programs.
 install(FILES ${gen}/${TARVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${gen}/servicemenu/${TARVO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
 install(FILES ${gen}/${TARVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${gen}/tarvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The one page tells of both programs.

@@ -119,7 +119,8 @@ QString DesktopPlatform::cardDrive()
     return systemCardDrive();
 }
 
-TrashResult DesktopPlatform::moveToTrash(QWidget *owner, const QString &path, QString *error)
+TrashResult DesktopPlatform::moveToTrash(QWidget *owner, const QString &path, QString *error,
+                                         TrashedFile *trashed)
 {
     const QString name = QFileInfo(path).fileName();
     const Answer a =
@@ -127,7 +128,12 @@ TrashResult DesktopPlatform::moveToTrash(QWidget *owner, const QString &path, QS
                    QStringLiteral("Move to Trash"), MsgIcon::Question, MsgButtons::YesNo);
     if (a != Answer::Yes)
         return TrashResult::Declined;
-    return moveFileToTrash(path, error) ? TrashResult::Moved : TrashResult::Failed;
+    return moveFileToTrash(path, error, trashed) ? TrashResult::Moved : TrashResult::Failed;
+}
+
+RestoreResult DesktopPlatform::restoreFromTrash(const TrashedFile &trashed, QString *error)
+{
+    return restoreTrashedFile(trashed, error);
 }
 
 bool DesktopPlatform::printWindow(QWidget *window, QString *error)

@@ -25,7 +25,9 @@ class DesktopPlatform : public Platform
     void serviceEvents(int maxWaitMs = 0) override;
     QList<Drive> drives() override;
     QString cardDrive() override;
-    TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) override;
+    TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
+                            TrashedFile *trashed) override;
+    RestoreResult restoreFromTrash(const TrashedFile &trashed, QString *error) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *owner, const QString &fileName) override;
     void closeHelp() override;

@@ -5,6 +5,7 @@
 // talk to this interface only; DesktopPlatform is the real one and the tests
 // hand in a fake.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,30 @@ struct Drive {
 };
 
 enum class TrashResult { Moved, Declined, Failed };
+
+// Where a trashed file went, and which file it was there, for putting it
+// back. The identity is taken in the trash, after the move: a rename changes
+// the change time. An inode number alone can be given to another file once
+// this one is gone, so the device, size and change time must agree too.
+struct TrashedFile {
+    QByteArray originalPath; // the name to give it back (the record's Path=, resolved)
+    QByteArray trashedPath;  // the file in the trash
+    QByteArray recordPath;   // its .trashinfo; empty where the trash keeps none
+    QByteArray recordedPath; // the Path= the record holds, as written
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 changedNs = 0;
+
+    bool isValid() const { return !trashedPath.isEmpty(); }
+};
+
+enum class RestoreResult {
+    Restored,
+    NameTaken, // a file of its old name is there now; nothing was replaced
+    Gone,      // the trash no longer holds it (emptied, restored elsewhere, replaced)
+    Failed,    // it could not be moved back; the reason says why
+};
 
 // Whole milliseconds from `now` until `end` (clock seconds), rounded up so
 // that a wait of that length reaches `end`; at least 1.
@@ -66,7 +91,12 @@ class Platform
 
     // --- shell services
     // Asks the desktop's own confirmation, then moves the file to the trash.
-    virtual TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) = 0;
+    // `trashed` (when given) learns where it went.
+    virtual TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
+                                    TrashedFile *trashed) = 0;
+    // Puts a file that moveToTrash() trashed back under its old name, never
+    // replacing anything, and only when the trash still holds that very file.
+    virtual RestoreResult restoreFromTrash(const TrashedFile &trashed, QString *error) = 0;
     // Prints an image of the window's client area on one page of the default
     // printer. False with a reason when there is no printer or printing failed.
     virtual bool printWindow(QWidget *window, QString *error) = 0;

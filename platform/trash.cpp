@@ -234,7 +234,51 @@ fs::FileResult writeRecord(fs::FileDescriptor &fd, const QByteArray &content,
 
 } // namespace
 
-bool moveFileToTrash(const QByteArray &nativePath, QString *error)
+TrashedFile describeTrashedFile(const QByteArray &original, const QByteArray &inTrash,
+                                const QByteArray &record, const QByteArray &recorded)
+{
+    TrashedFile t;
+    t.originalPath = original;
+    t.trashedPath = inTrash;
+    t.recordPath = record;
+    t.recordedPath = recorded;
+    const fs::EntryStatus there = fs::lookAt(inTrash);
+    if (there.exists()) {
+        t.device = there.info.st_dev;
+        t.inode = there.info.st_ino;
+        t.size = there.info.st_size;
+        t.changedNs =
+            qint64(there.info.st_ctim.tv_sec) * 1'000'000'000 + there.info.st_ctim.tv_nsec;
+    }
+    return t;
+}
+
+namespace {
+
+bool sameFile(const struct stat &st, const TrashedFile &t)
+{
+    return quint64(st.st_dev) == t.device && quint64(st.st_ino) == t.inode &&
+           qint64(st.st_size) == t.size &&
+           qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec == t.changedNs;
+}
+
+// The Path= of a record, as written; empty when it has none.
+QByteArray recordedPath(const QByteArray &record)
+{
+    bool inSection = false;
+    for (const QByteArray &raw : record.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (line.startsWith('['))
+            inSection = line == "[Trash Info]";
+        else if (inSection && line.startsWith("Path="))
+            return line.mid(5);
+    }
+    return {};
+}
+
+} // namespace
+
+bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *trashed)
 {
     struct stat st;
     if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
@@ -289,8 +333,12 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
             return false;
         }
         const int code = fs::renameEntryNoReplace(absolute, files + candidate).errorCode;
-        if (code == 0)
+        if (code == 0) {
+            if (trashed)
+                *trashed = describeTrashedFile(absolute, files + candidate, infoFile,
+                                               trash.infoPath.toPercentEncoding("/"));
             return true;
+        }
         fs::removeEntry(infoFile);
         if (code == EEXIST)
             continue;
@@ -305,9 +353,66 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error)
     return false;
 }
 
-bool moveFileToTrash(const QString &path, QString *error)
+bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed)
 {
-    return moveFileToTrash(fs::toNative(path), error);
+    return moveFileToTrash(fs::toNative(path), error, trashed);
+}
+
+RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
+{
+    const QString emptied =
+        QStringLiteral("it is no longer in the trash (the trash was emptied, or another program "
+                       "took it out)");
+    auto gone = [&](const QString &why) {
+        setError(error, why);
+        return RestoreResult::Gone;
+    };
+    if (!trashed.isValid())
+        return gone(emptied);
+
+    // The record first: without it the desktop's trash no longer lists the
+    // file (restored or removed by another program, the trash emptied).
+    if (!trashed.recordPath.isEmpty()) {
+        fs::OpenedFile record = fs::openRegular(trashed.recordPath, O_RDONLY);
+        if (!record.ok()) {
+            if (record.errorCode == ENOENT)
+                return gone(emptied);
+            return gone(
+                QStringLiteral("its record in the trash cannot be read: %1").arg(record.error));
+        }
+        const fs::ReadResult read = fs::readAll(record.fd.get(), 64 * 1024);
+        if (!read.ok)
+            return gone(
+                QStringLiteral("its record in the trash cannot be read: %1").arg(read.error));
+        if (recordedPath(read.data) != trashed.recordedPath)
+            return gone(QStringLiteral("the trash holds another file of that name now"));
+    }
+
+    const fs::EntryStatus there = fs::lookAt(trashed.trashedPath);
+    if (!there.exists())
+        return gone(there.errorCode == ENOENT ? emptied : reasonOf(there.errorCode));
+    if (!sameFile(there.info, trashed))
+        return gone(QStringLiteral("the trash holds another file of that name now"));
+
+    const fs::FileResult moved =
+        fs::renameEntryNoReplace(trashed.trashedPath, trashed.originalPath);
+    if (!moved.ok) {
+        if (moved.errorCode == EEXIST) {
+            setError(error, QStringLiteral("a file of that name is in its folder now"));
+            return RestoreResult::NameTaken;
+        }
+        setError(error, QStringLiteral("it cannot be moved out of the trash to %1: %2")
+                            .arg(quoted(trashed.originalPath), moved.error));
+        return RestoreResult::Failed;
+    }
+    // Back in its place: its record would now list a file that is not there.
+    if (!trashed.recordPath.isEmpty()) {
+        const fs::FileResult removed = fs::removeEntry(trashed.recordPath);
+        if (!removed.ok && removed.errorCode != ENOENT)
+            qWarning("trash: the record %s stays: %s", trashed.recordPath.constData(),
+                     qPrintable(removed.error));
+    }
+    return RestoreResult::Restored;
 }
 
 } // namespace platform

@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 // Moves the file (or link) at `path` into the trash. True only when it is
@@ -24,10 +26,26 @@ namespace platform {
 // has changed and *error holds the reason ("the trash folder “…/Trash/info”
 // is no folder", "the trash's record of it could not be written in “…”: No
 // space left on device").
-bool moveFileToTrash(const QString &path, QString *error);
+// `trashed` (when given) learns where it went and which file it is there.
+bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed = nullptr);
 
 // The same for a path given in the file system's own bytes, which need not
 // be valid text.
-bool moveFileToTrash(const QByteArray &nativePath, QString *error);
+bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *trashed = nullptr);
+
+// What the trash holds of a file just moved from `original` to `inTrash`,
+// with its record and the Path= written there (none for a trash without
+// records).
+TrashedFile describeTrashedFile(const QByteArray &original, const QByteArray &inTrash,
+                                const QByteArray &record = {}, const QByteArray &recorded = {});
+
+// Puts the trashed file back under its old name: only when the trash still
+// holds that same file (device, inode, size and change time as after the
+// move) with its record naming the same place, and never over a name taken
+// meanwhile (a rename that cannot replace, or a hard link and a removal).
+// The record goes after the move. A file trashed without a record (the
+// tests' trash) is put back the same way. Nothing changes unless the result
+// is Restored; *error says why.
+RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error);
 
 } // namespace platform

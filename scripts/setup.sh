@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdo
           cups-daemon cups-client cups-filters poppler-utils
           pkg-config libexif-dev libimage-exiftool-perl
           libglib2.0-bin gvfs dbus-daemon trash-cli
-          clang-format ccache clang libclang-rt-14-dev)
+          clang-format ccache mold clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

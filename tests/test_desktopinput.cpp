@@ -254,6 +254,8 @@ class TestDesktopInput : public QObject
         QTest::newRow("Ctrl+M minimizes") << QList<int>{(Qt::CTRL | Qt::Key_M).toCombined()} << 12;
         QTest::newRow("F2, a name and Enter rename")
             << QList<int>{Qt::Key_F2, Qt::Key_A, Qt::Key_B, Qt::Key_Return} << 13;
+        QTest::newRow("Ctrl+Z undoes the erase")
+            << QList<int>{Qt::Key_Delete, (Qt::CTRL | Qt::Key_Z).toCombined()} << 14;
     }
 
     void functionKeys()
@@ -285,6 +287,11 @@ class TestDesktopInput : public QObject
             [&] { return h.desktop.quitCalled; },
             [&] { return w.isMinimized(); },
             [&] { return QFile::exists(h.picture(QStringLiteral("ab______.jpg"))); },
+            [&] {
+                return h.desktop.restored.size() == 1 &&
+                       QFile::exists(h.picture(QStringLiteral("P01.jpg"))) &&
+                       shownBaseName(w) == QLatin1String("P01");
+            },
         };
         for (int k : keys) {
             const auto mods = Qt::KeyboardModifiers(k & Qt::KeyboardModifierMask);

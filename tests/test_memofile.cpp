@@ -770,7 +770,7 @@ void TestMemoFile::editsGoOntoTheContentAsSaved_data()
 {
     QTest::addColumn<QByteArray>("read");        // the content when the list was read
     QTest::addColumn<int>("index");              // the line edited
-    QTest::addColumn<QByteArray>("replacement"); // empty: removed
+    QTest::addColumn<QByteArray>("replacement"); // empty: removed; "+line": inserted there
     QTest::addColumn<QByteArray>("meanwhile");   // the content another writer left
     QTest::addColumn<QByteArray>("after");
     const QByteArray three = "a|\r\nb|\r\nc|\r\n";
@@ -792,6 +792,18 @@ void TestMemoFile::editsGoOntoTheContentAsSaved_data()
         << QByteArray("y|\r\nX|\r\n");
     QTest::newRow("the memo file gone meanwhile: none made")
         << three << 0 << QByteArray() << QByteArray("<none>") << QByteArray("<missing>");
+    // An erase taken back: its line returns to its index.
+    QTest::newRow("inserted at its index, a line appended meanwhile stays")
+        << QByteArray("a|\r\nc|\r\n") << 1 << QByteArray("+b|") << QByteArray("a|\r\nc|\r\nd|\r\n")
+        << QByteArray("a|\r\nb|\r\nc|\r\nd|\r\n");
+    QTest::newRow("inserted at the end of a file that lost lines meanwhile")
+        << three << 3 << QByteArray("+d|") << QByteArray("a|\r\n") << QByteArray("a|\r\nd|\r\n");
+    QTest::newRow("inserted after a last line without end")
+        << QByteArray("a|\r\nb|") << 2 << QByteArray("+c|") << QByteArray("a|\r\nb|")
+        << QByteArray("a|\r\nb|\r\nc|\r\n");
+    QTest::newRow("inserted, the other lines keep their ends")
+        << QByteArray("a|\nb|\r") << 1 << QByteArray("+x|") << QByteArray("a|\nb|\r")
+        << QByteArray("a|\nx|\r\nb|\r");
 }
 
 void TestMemoFile::editsGoOntoTheContentAsSaved()
@@ -807,6 +819,8 @@ void TestMemoFile::editsGoOntoTheContentAsSaved()
     details::MemoList list = details::readMemoFile(memo);
     if (replacement.isEmpty())
         list.removeAt(index);
+    else if (replacement.startsWith('+'))
+        list.insert(index, replacement.mid(1));
     else
         list.replace(index, replacement);
     if (meanwhile == "<none>")

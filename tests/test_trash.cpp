@@ -95,6 +95,18 @@ enum class Linked {
 };
 
 // How a test spoils the home trash before a file is trashed.
+// What happens between the trashing and the restore.
+enum class Meddle {
+    Nothing,
+    NameTaken,            // a new file of the old name
+    Emptied,              // file and record gone
+    RecordGone,           // the file alone is left (listed nowhere)
+    RestoredByDesktop,    // put back by another program: file moved, record gone
+    SameNameTrashedAgain, // emptied, then another folder's picture of that name trashed
+    EntryReplaced,        // the file in the trash replaced, its record kept
+    RecordRewritten,      // the record names another place
+};
+
 enum class Spoil { InfoIsFile, FilesIsFile, DataHomeBelowFile, InfoImmutable };
 
 // HOME and XDG_DATA_HOME point at a home of the test's own while this
@@ -131,6 +143,8 @@ class HomeAt
 
 } // namespace
 
+Q_DECLARE_METATYPE(Meddle)
+Q_DECLARE_METATYPE(platform::RestoreResult)
 Q_DECLARE_METATYPE(Spoil)
 Q_DECLARE_METATYPE(Linked)
 
@@ -152,6 +166,8 @@ class TestTrash : public QObject
     void unusableTrashKeepsFile();
     void recordThatCannotBeWrittenKeepsFile();
     void desktopToolsListAndRestore();
+    void restoreFromTrash_data();
+    void restoreFromTrash();
 };
 
 void TestTrash::trashMovesIntoHomeTrash()
@@ -606,6 +622,115 @@ void TestTrash::desktopToolsListAndRestore()
     QVERIFY(!QFileInfo::exists(pictures[3]));
     QCOMPARE(testing::entryNames(dataHome + "/Trash/files").size(), 2);
     QCOMPARE(testing::entryNames(dataHome + "/Trash/info").size(), 2);
+}
+
+void TestTrash::restoreFromTrash_data()
+{
+    QTest::addColumn<Meddle>("meddle");
+    QTest::addColumn<platform::RestoreResult>("result");
+    using R = platform::RestoreResult;
+    QTest::newRow("put back") << Meddle::Nothing << R::Restored;
+    QTest::newRow("name taken") << Meddle::NameTaken << R::NameTaken;
+    QTest::newRow("trash emptied") << Meddle::Emptied << R::Gone;
+    QTest::newRow("record gone") << Meddle::RecordGone << R::Gone;
+    QTest::newRow("restored by another program") << Meddle::RestoredByDesktop << R::Gone;
+    QTest::newRow("another picture of that name trashed")
+        << Meddle::SameNameTrashedAgain << R::Gone;
+    QTest::newRow("file in the trash replaced") << Meddle::EntryReplaced << R::Gone;
+    QTest::newRow("record names another place") << Meddle::RecordRewritten << R::Gone;
+}
+
+void TestTrash::restoreFromTrash()
+{
+    QFETCH(Meddle, meddle);
+    QFETCH(platform::RestoreResult, result);
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath("home"));
+    QVERIFY(QDir(tmp.path()).mkpath("pictures/other"));
+    const QString dataHome = tmp.filePath("home/data");
+    const HomeAt home(tmp.filePath("home"), dataHome);
+    const QString picture = tmp.filePath("pictures/PIC00012.JPG");
+    const QString files = dataHome + "/Trash/files/PIC00012.JPG";
+    const QString record = dataHome + "/Trash/info/PIC00012.JPG.trashinfo";
+    const QByteArray data = testing::patternBytes(30000, 7);
+    QVERIFY(testing::writeBytes(picture, data));
+
+    QString error;
+    platform::TrashedFile trashed;
+    QVERIFY2(platform::moveFileToTrash(picture, &error, &trashed), qPrintable(error));
+    QCOMPARE(trashed.originalPath, QFile::encodeName(picture));
+    QCOMPARE(trashed.trashedPath, QFile::encodeName(files));
+    QCOMPARE(trashed.recordPath, QFile::encodeName(record));
+
+    QByteArray atName;  // what the old name holds afterwards
+    QByteArray inTrash; // what the trash entry holds afterwards
+    switch (meddle) {
+    case Meddle::Nothing:
+        break;
+    case Meddle::NameTaken:
+        atName = "new picture";
+        QVERIFY(testing::writeBytes(picture, atName));
+        inTrash = data;
+        break;
+    case Meddle::Emptied:
+        QVERIFY(QFile::remove(files));
+        QVERIFY(QFile::remove(record));
+        break;
+    case Meddle::RecordGone:
+        QVERIFY(QFile::remove(record));
+        inTrash = data;
+        break;
+    case Meddle::RestoredByDesktop:
+        QVERIFY(QFile::rename(files, picture));
+        QVERIFY(QFile::remove(record));
+        atName = data;
+        break;
+    case Meddle::SameNameTrashedAgain: {
+        QVERIFY(QFile::remove(files));
+        QVERIFY(QFile::remove(record));
+        const QString other = tmp.filePath("pictures/other/PIC00012.JPG");
+        QVERIFY(testing::writeBytes(other, data));
+        QVERIFY2(platform::moveFileToTrash(other, &error), qPrintable(error));
+        inTrash = data;
+        break;
+    }
+    case Meddle::EntryReplaced:
+        // Same name, same size and bytes, perhaps even the same inode
+        // number; only the file is another. (A tick later: the file system's
+        // clock is coarse.)
+        QVERIFY(QFile::remove(files));
+        ::usleep(20000);
+        QVERIFY(testing::writeBytes(files, data));
+        inTrash = data;
+        break;
+    case Meddle::RecordRewritten: {
+        QByteArray info = testing::readBytes(record);
+        info.replace("/pictures/", "/pictures/other/");
+        QVERIFY(QFile::remove(record));
+        QVERIFY(testing::writeBytes(record, info));
+        inTrash = data;
+        break;
+    }
+    }
+
+    error.clear();
+    QCOMPARE(platform::restoreTrashedFile(trashed, &error), result);
+    if (result == platform::RestoreResult::Restored) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(testing::readBytes(picture), data);
+        QCOMPARE(testing::entryNames(dataHome + "/Trash/files"), QStringList());
+        QCOMPARE(testing::entryNames(dataHome + "/Trash/info"), QStringList());
+        return;
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QFileInfo::exists(picture), !atName.isNull());
+    if (!atName.isNull())
+        QCOMPARE(testing::readBytes(picture), atName);
+    QCOMPARE(QFileInfo::exists(files), !inTrash.isNull());
+    if (!inTrash.isNull())
+        QCOMPARE(testing::readBytes(files), inTrash);
+    if (meddle == Meddle::NameTaken)
+        QVERIFY(QFileInfo::exists(record)); // still listed by the desktop
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

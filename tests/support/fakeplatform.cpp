@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "platform/folderwatch.h"
 #include "platform/printing.h"
+#include "platform/trash.h"
 
 namespace testing {
 
@@ -70,7 +72,8 @@ void FakePlatform::serviceEvents(int maxWaitMs)
         now += tick;
 }
 
-platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, QString *error)
+platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, QString *error,
+                                                platform::TrashedFile *trashedFile)
 {
     if (!trashAsksYes)
         return platform::TrashResult::Declined;
@@ -91,6 +94,8 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
                 *error = QStringLiteral("The file could not be moved to the trash.");
             return platform::TrashResult::Failed;
         }
+        if (trashedFile)
+            *trashedFile = platform::describeTrashedFile(native, target);
     } else if (::unlink(native.constData()) != 0) {
         if (error)
             *error = QStringLiteral("The file could not be moved to the trash.");
@@ -98,6 +103,15 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
     }
     trashed << path;
     return platform::TrashResult::Moved;
+}
+
+platform::RestoreResult FakePlatform::restoreFromTrash(const platform::TrashedFile &trashedFile,
+                                                       QString *error)
+{
+    const platform::RestoreResult result = platform::restoreTrashedFile(trashedFile, error);
+    if (result == platform::RestoreResult::Restored)
+        restored << fs::fromNative(trashedFile.originalPath);
+    return result;
 }
 
 bool FakePlatform::printWindow(QWidget *window, QString *error)

@@ -48,11 +48,14 @@ class FakePlatform : public platform::Platform
     QList<platform::Drive> driveTable;
     QString card;
 
-    // --- trash: moves files into trashDir (when set) and records them
+    // --- trash: moves files into trashDir (when set) and records them; puts
+    // them back through the program's own restore (the same file, no name
+    // replaced), without a trash record
     QString trashDir;
     bool trashAsksYes = true; // the desktop's own confirmation
     bool trashFails = false;
     QStringList trashed;
+    QStringList restored;
 
     // --- printer: keeps each printed page's image; writes a PDF per print
     // into pdfDir when set
@@ -77,7 +80,10 @@ class FakePlatform : public platform::Platform
     void serviceEvents(int maxWaitMs = 0) override;
     QList<platform::Drive> drives() override { return driveTable; }
     QString cardDrive() override { return card; }
-    platform::TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error) override;
+    platform::TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
+                                      platform::TrashedFile *trashedFile) override;
+    platform::RestoreResult restoreFromTrash(const platform::TrashedFile &trashedFile,
+                                             QString *error) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *, const QString &fileName) override { helpOpened << fileName; }
     void closeHelp() override { ++helpClosed; }

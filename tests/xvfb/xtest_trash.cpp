@@ -8,7 +8,8 @@
 // picture and the memo file as they were, with a message. A picture reached
 // through a link to a folder on a second disk (a file system of the test's
 // own) goes to that disk's trash, where the desktop's tools list it by its
-// real place and put it back there.
+// real place and put it back there. Ctrl+Z after an erase brings the
+// picture back from the trash byte for byte, with its memo line.
 
 #include <QDir>
 #include <QStandardPaths>
@@ -157,6 +158,57 @@ class XTestTrash : public QObject
         QCOMPARE(program.process.state(), QProcess::Running);
         QCOMPARE(testing::readBytes(picture), bytes);
         QCOMPARE(testing::readBytes(pictures.filePath("Tarvo.det")), memo);
+    }
+
+    void undoBringsErasedPictureBack()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath("home"));
+        QVERIFY(QDir(tmp.path()).mkpath("pictures"));
+        const QString dataHome = tmp.filePath("home/data");
+        const QDir pictures(tmp.filePath("pictures"));
+        const QString picture = pictures.filePath("PIC00001.JPG");
+        QVERIFY(testing::writeJpeg(picture, 800, 600, QColor(0, 200, 0)));
+        QVERIFY(testing::writeJpeg(pictures.filePath("PIC00002.JPG"), 800, 600, QColor(0, 0, 200)));
+        const QByteArray bytes = testing::readBytes(picture);
+        const QByteArray memo = "PIC00002.JPGpicture|F4|\r\nPIC00001.JPGpicture|F2.8|\r\n"
+                                "PIC00003.JPGpicture|F8|\r\n";
+        const QString memoPath = pictures.filePath("Tarvo.det");
+        QVERIFY(testing::writeBytes(memoPath, memo));
+
+        xtest::Program program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", tmp.filePath("home"));
+        env.insert("XDG_DATA_HOME", dataHome);
+        program.process.setProcessEnvironment(env);
+        QVERIFY2(program.start(pictures.path()), qPrintable(program.why));
+        const QPoint frame = program.origin + xtest::LandscapeFrame;
+        QVERIFY2(showAndErase(program.origin, QColor(0, 200, 0)), "no erase question");
+        // "Cancel memorized exposure details ?": Yes, the default button.
+        const QString question = xtest::waitForWindow(xtest::MessageBoxTitle);
+        QVERIFY2(!question.isEmpty(), "no memo question");
+        QVERIFY(xtest::answerWithReturn(question, xtest::MessageBoxTitle));
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 0, 200));
+                 }),
+                 "the next picture is not shown");
+        QVERIFY(!QFileInfo::exists(picture));
+        QCOMPARE(testing::readBytes(memoPath),
+                 QByteArray("PIC00002.JPGpicture|F4|\r\nPIC00003.JPGpicture|F8|\r\n"));
+
+        xtest::run({"windowfocus", "--sync", program.id});
+        xtest::run({"key", "ctrl+z"});
+        QVERIFY2(xtest::waitUntil([&] {
+                     return xtest::near(xtest::screen().pixelColor(frame), QColor(0, 200, 0));
+                 }),
+                 "the picture is not shown again");
+        QCOMPARE(testing::readBytes(picture), bytes);
+        QCOMPARE(testing::readBytes(memoPath), memo);
+        QVERIFY(QDir(dataHome + "/Trash/files").isEmpty());
+        QVERIFY(QDir(dataHome + "/Trash/info").isEmpty());
+        QVERIFY(
+            xtest::run({"search", "--onlyvisible", "--name", xtest::MessageBoxTitle}).isEmpty());
+        QCOMPARE(program.process.state(), QProcess::Running);
     }
 
     void eraseThroughLinkedFolder_data()
