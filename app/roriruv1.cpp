@@ -47,6 +47,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     Dir1->blockSignals(true);
     Dir1->setPath(cwd);
     Dir1->blockSignals(false);
+    File1->followChanges(desktop);
     File1->setPath(cwd);
 
     Form_Load();
@@ -97,6 +98,7 @@ void Roriruv1::connectHandlers()
     connect(File1, &browse::FileList::chosen, this, &Roriruv1::File1_Click);
     // The title line's place in the list ("6 / 248") follows the list.
     connect(File1, &browse::FileList::refreshed, this, &Roriruv1::showTitleLineWhole);
+    connect(File1, &browse::FileList::followed, this, &Roriruv1::File1_Follow);
 }
 
 void Roriruv1::Form_Load()

@@ -124,6 +124,8 @@ class Roriruv1 : public QWidget
     void Drive1_Change();
     void Dir1_Change();
     void File1_Click();
+    // The file list was read again because its folder changed on disk.
+    void File1_Follow(const QStringList &before);
     void Command2_Click(int Index);
     void Command2_MouseDown(int Index, Qt::MouseButton button);
     void ClearDisplay();

@@ -17,6 +17,11 @@ struct WindowState {
     // Index into the file list, which can hold more than 32767 pictures;
     // Form_Load sets -1.
     qint32 CurrentIndex = 0;
+    // The name of the current entry after it went from the folder on disk
+    // (browse/navigation.cpp, File1_Follow): CurrentIndex is then the entry
+    // before its place, the plus button shows the one after it and the minus
+    // button the one before. Empty otherwise.
+    QString GoneEntry;
     QString CurrentPicturePath;
     // Full path of the picture on the camera screen (the multi view reuses
     // CurrentPicturePath for its thumbnails); empty while none is shown.

@@ -3,12 +3,14 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
 #include "fs/listing.h"
 #include "platform/drives.h"
+#include "platform/folderwatch.h"
 
 namespace browse {
 
@@ -156,12 +158,137 @@ FileList::FileList(QWidget *parent) : QListWidget(parent), m_patterns(fs::pictur
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemClicked, this, [this] { emit chosen(); });
+    m_followTimer.setSingleShot(true);
+    connect(&m_followTimer, &QTimer::timeout, this, [this] {
+        if (m_holds > 0)
+            m_followDue = true;
+        else
+            follow();
+    });
 }
+
+FileList::~FileList() = default;
 
 void FileList::setPath(const QString &folder)
 {
+    const bool moved = folder != m_path;
     m_path = folder;
+    if (m_desktop && (moved || !m_watch || m_watch->gone()))
+        watch();
     refresh();
+}
+
+void FileList::followChanges(platform::Platform &desktop)
+{
+    m_desktop = &desktop;
+    watch();
+}
+
+bool FileList::isFollowing() const
+{
+    return m_watch && m_watch->ok() && !m_watch->gone();
+}
+
+void FileList::watch()
+{
+    // The folder left behind is watched no more, and what it reported is
+    // forgotten with its watch.
+    m_watch.reset();
+    forgetChanges();
+    if (m_path.isEmpty())
+        return;
+    m_watch = m_desktop->watchFolder(m_path);
+    if (!m_watch || !m_watch->ok()) {
+        qCInfo(fs::lcListing, "Changes to %s on disk are not followed: %s",
+               qUtf8Printable(fs::displayName(m_path)),
+               qUtf8Printable(m_watch ? m_watch->error() : QStringLiteral("no watch")));
+        m_watch.reset();
+        return;
+    }
+    connect(m_watch.get(), &platform::FolderWatch::changed, this, &FileList::noticeChanges);
+}
+
+void FileList::forgetChanges()
+{
+    m_followTimer.stop();
+    m_firstUnread.invalidate();
+    m_followDue = false;
+}
+
+void FileList::noticeChanges(const QStringList &names, bool everything)
+{
+    // Only names the list would take: the memo file, its lock and backups,
+    // the hidden files of a copy being made and files of other kinds never
+    // change it.
+    const bool listed =
+        everything || std::any_of(names.cbegin(), names.cend(), [this](const QString &name) {
+            return !name.startsWith(QLatin1Char('.')) && fs::matchesAny(name, m_patterns);
+        });
+    if (!listed)
+        return;
+    if (!m_firstUnread.isValid())
+        m_firstUnread.start();
+    const qint64 waited = m_firstUnread.elapsed();
+    m_followTimer.start(int(std::clamp<qint64>(FollowLongestWaitMs - waited, 0, FollowQuietMs)));
+}
+
+void FileList::follow()
+{
+    // What was reported up to here is in the listing that follows.
+    if (m_watch)
+        m_watch->discardPending();
+    forgetChanges();
+    ++m_followCount;
+    const QStringList before = m_entries;
+    fs::Listing listing = fs::listFiles(m_path, m_patterns);
+    m_error = listing.error;
+    if (!m_error.isEmpty())
+        qCWarning(fs::lcListing, "Cannot list the pictures of %s: %s",
+                  qUtf8Printable(fs::displayName(m_path)), qUtf8Printable(m_error));
+    m_entries = std::move(listing.names);
+
+    // Both lists are in the same order: one walk over them takes out the rows
+    // of names that went and puts in those of names that came, a run of
+    // neighbours at a time.
+    const QStringList &after = m_entries;
+    qsizetype i = 0, j = 0;
+    int row = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && fs::sortsBefore(before[i], after[j]))) {
+            qsizetype gone = 1;
+            while (i + gone < before.size() &&
+                   (j == after.size() || fs::sortsBefore(before[i + gone], after[j])))
+                ++gone;
+            model()->removeRows(row, int(gone));
+            i += gone;
+        } else if (i == before.size() || fs::sortsBefore(after[j], before[i])) {
+            for (; j < after.size() && (i == before.size() || fs::sortsBefore(after[j], before[i]));
+                 ++j) {
+                const QString shown = fs::displayName(after[j]);
+                insertItem(row++, wholeNameItem(shown, shown));
+            }
+        } else {
+            ++i;
+            ++j;
+            ++row;
+        }
+    }
+    emit followed(before);
+}
+
+FileList::Hold::Hold(FileList &list) : m_list(list)
+{
+    ++m_list.m_holds;
+}
+
+FileList::Hold::~Hold()
+{
+    if (--m_list.m_holds == 0 && m_list.m_followDue) {
+        // Changes the program's own reading did not see: read them once the
+        // handler is done.
+        m_list.m_followDue = false;
+        m_list.m_followTimer.start(0);
+    }
 }
 
 void FileList::setPatterns(const QStringList &patterns)
@@ -172,6 +299,10 @@ void FileList::setPatterns(const QStringList &patterns)
 
 void FileList::refresh()
 {
+    // The changes reported so far are in this reading.
+    if (m_watch)
+        m_watch->discardPending();
+    forgetChanges();
     // A folder that cannot be listed (gone, no permission, a read error)
     // lists nothing, never a part of itself.
     m_entries.clear();

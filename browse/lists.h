@@ -6,9 +6,17 @@
 // choosing it.
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QTimer>
+
+#include <memory>
 
 #include "platform/platform.h"
+
+namespace platform {
+class FolderWatch;
+}
 
 namespace browse {
 
@@ -73,19 +81,56 @@ class FolderList : public QListWidget
     QString m_error;
 };
 
+// How the file list follows its folder: a change to its pictures on disk is
+// read once the changes have been quiet this long, and, while they go on,
+// at the latest this long after the first one that is not yet read.
+inline constexpr int FollowQuietMs = 300;
+inline constexpr int FollowLongestWaitMs = 1000;
+
 class FileList : public QListWidget
 {
     Q_OBJECT
   public:
     explicit FileList(QWidget *parent);
+    ~FileList() override;
     QString path() const { return m_path; }
     void setPath(const QString &folder);
+
+    // From now on the list follows the folder it shows, through watches that
+    // `desktop` makes: pictures made, removed or renamed there by any
+    // program are read into the list (followed()), one reading per burst of
+    // changes. Names that the list does not take (the memo file, hidden
+    // staging files, other kinds of file) read nothing. A folder that cannot
+    // be watched is listed as before, read only when the program reads it.
+    void followChanges(platform::Platform &desktop);
+    // Whether the folder shown is being followed.
+    bool isFollowing() const;
+    // How many times the list was read because its folder changed on disk.
+    int followCount() const { return m_followCount; }
+
+    // While a Hold lives, the program is changing the folder itself and may
+    // wait for the user in between (erase, rename, download): the list is
+    // not read behind its back. The program reads it itself (refresh());
+    // what changed on disk after that is read once the last Hold goes.
+    class Hold
+    {
+      public:
+        explicit Hold(FileList &list);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+      private:
+        FileList &m_list;
+    };
+
     // The wildcards whose names are listed: every kind of picture at start
     // (fs::picturePatterns()).
     QStringList patterns() const { return m_patterns; }
     void setPatterns(const QStringList &patterns);
     // Reads the folder again. A folder that cannot be listed lists nothing;
-    // error() says why, and the reason is logged.
+    // error() says why, and the reason is logged. The changes on disk noticed
+    // so far are in what it reads: they are not read again.
     void refresh();
     QString error() const { return m_error; }
     // Name of entry i, empty when there is none.
@@ -97,15 +142,32 @@ class FileList : public QListWidget
     void chosen();
     // The entries were read anew.
     void refreshed();
+    // The folder changed on disk and the list was read again; `before` is
+    // the list as it was. Rows of names that stayed stay as they were
+    // (highlight and scrolling kept): only the rows of names that came or
+    // went are added or taken out.
+    void followed(const QStringList &before);
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
 
   private:
+    void watch();
+    void noticeChanges(const QStringList &names, bool everything);
+    void follow();
+    void forgetChanges();
     QString m_path;
     QStringList m_patterns;
     QStringList m_entries;
     QString m_error;
+
+    platform::Platform *m_desktop = nullptr;
+    std::unique_ptr<platform::FolderWatch> m_watch;
+    QTimer m_followTimer;
+    QElapsedTimer m_firstUnread; // since the first change not yet read
+    int m_holds = 0;
+    bool m_followDue = false; // a reading waits for the last Hold to go
+    int m_followCount = 0;
 };
 
 // `folder`, or its nearest parent that is a readable folder, not going above

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "app/roriruv1.h"
 #include "app/shared.h"
 #include "browse/lists.h"
@@ -13,6 +15,7 @@
 #include "details/exif.h"
 #include "fs/fileio.h"
 #include "fs/filenames.h"
+#include "fs/listing.h"
 #include "pictures/loader.h"
 
 namespace app {
@@ -60,6 +63,8 @@ void Roriruv1::Dir1_Change()
     rememberDriveFolder(root, folder);
     // The folder list can climb off a drive (to "/" above a mount point).
     Drive1->showDrive(root);
+    // CurrentIndex names an entry of the new list by its number.
+    state.GoneEntry.clear();
     File1->setPath(folder);
     if (File1->count() > 0 && Frame1->isHidden())
         showPanel(*this, false);
@@ -77,6 +82,29 @@ void Roriruv1::File1_Click()
     }
     if (Frame1->isHidden())
         showPanel(*this, false);
+}
+
+void Roriruv1::File1_Follow(const QStringList &before)
+{
+    // The current entry keeps its place by name, wherever names came or went
+    // before it; the picture on the screen stays there.
+    const QString current =
+        state.GoneEntry.isEmpty() ? before.value(state.CurrentIndex) : state.GoneEntry;
+    if (!current.isEmpty()) {
+        const QStringList &now = File1->entries();
+        const auto place = std::lower_bound(now.cbegin(), now.cend(), current, fs::sortsBefore);
+        const auto at = qint32(place - now.cbegin());
+        if (place != now.cend() && *place == current) {
+            state.CurrentIndex = at;
+            state.GoneEntry.clear();
+        } else {
+            // It went from the disk: the next step goes on from its place.
+            state.CurrentIndex = at - 1;
+            state.GoneEntry = current;
+        }
+    }
+    preloadNeighbours();
+    showTitleLineWhole();
 }
 
 // --- the wheel
@@ -143,6 +171,13 @@ void Roriruv1::showTitleLineWhole()
 void Roriruv1::Command2_Click(int Index)
 {
     const int count = File1->count();
+    if (Index == 1 && !state.GoneEntry.isEmpty()) {
+        // The current entry went from the disk: minus shows the entry before
+        // its place, CurrentIndex.
+        if (state.CurrentIndex < 0 || count == 0)
+            return;
+        state.CurrentIndex = std::min(state.CurrentIndex, count - 1) + 1;
+    }
     if (Index == 0) {
         state.CurrentIndex = state.CurrentIndex + 1;
         if (state.CurrentIndex > count - 1) {
@@ -166,6 +201,7 @@ void Roriruv1::Command2_Click(int Index)
         }
     }
 
+    state.GoneEntry.clear();
     setAccessLamp(AccessLampReading);
     ClearDisplay();
     state.CurrentPicturePath = fullPathOf(state.CurrentIndex);

@@ -29,7 +29,10 @@ void Roriruv1::preloadNeighbours()
     const int current = state.CurrentIndex;
     // As the plus and minus buttons move (browse/navigation.cpp).
     const int next = current + 1;
-    const int previous = current - 1 > count - 1 ? count - 1 : current - 1;
+    // After the current entry went from the disk, CurrentIndex is the one
+    // before its place (File1_Follow).
+    const int before = state.GoneEntry.isEmpty() ? current - 1 : current;
+    const int previous = before > count - 1 ? count - 1 : before;
     QStringList paths;
     auto want = [&](int i) {
         if (i >= 0 && i < count)

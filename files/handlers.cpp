@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/roriruv1.h"
@@ -94,6 +95,8 @@ void Roriruv1::Text1_Change()
 
 void Roriruv1::DownloadFromCard()
 {
+    // The lists are read by the download itself.
+    browse::FileList::Hold hold(*File1);
     state.DownloadTarget = File1->path();
     state.SavedDirPath = Dir1->path();
 
@@ -247,6 +250,8 @@ void Roriruv1::RenamePicture()
         tell(why + QStringLiteral(" Unable to rename"), platform::MsgIcon::None);
         return;
     }
+    // The list is read by the rename itself, not while it asks or tells.
+    browse::FileList::Hold hold(*File1);
     const QString oldBase = files::baseName(oldFileName);
     const QString newBase = files::paddedNewName(typed);
     const QString folder = File1->path();
@@ -330,6 +335,9 @@ void Roriruv1::Command5_Click()
     if (fileName.isEmpty())
         return;
     const QString path = fullPathOf(state.CurrentIndex);
+    // CurrentIndex and the list are the erase's own until it has shown the
+    // next picture: no reading of the folder while it asks.
+    browse::FileList::Hold hold(*File1);
 
     QString error;
     platform::TrashedFile trashed;
@@ -363,10 +371,14 @@ void Roriruv1::Command5_Click()
     }
 
     File1->refresh();
-    // The picture that followed the deleted one now stands at its index;
-    // step back one first so that the plus button shows it instead of
-    // skipping it.
-    const qint32 deletedIndex = state.CurrentIndex;
+    // The picture that followed the deleted one now stands at its place, by
+    // name (another program may have changed the folder while the erase
+    // asked); step back one first so that the plus button shows it instead
+    // of skipping it.
+    const QStringList &entries = File1->entries();
+    const auto deletedIndex =
+        qint32(std::lower_bound(entries.cbegin(), entries.cend(), fileName, fs::sortsBefore) -
+               entries.cbegin());
     state.CurrentIndex = deletedIndex - 1;
     pressPlus();
     if (state.CurrentIndex != deletedIndex) {
@@ -387,6 +399,8 @@ void Roriruv1::UndoErase()
         return;
     }
     const QString name = fs::displayName(m_lastErase.path.section(QLatin1Char('/'), -1));
+    // The list is read by the undo itself, not while it tells.
+    browse::FileList::Hold hold(*File1);
     QString error;
     switch (desktop.restoreFromTrash(m_lastErase.trashed, &error)) {
     case platform::RestoreResult::Restored:

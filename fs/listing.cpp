@@ -15,12 +15,15 @@ namespace fs {
 
 Q_LOGGING_CATEGORY(lcListing, "tarvo.listing", QtInfoMsg)
 
+bool sortsBefore(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 void sortNames(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(), sortsBefore);
 }
 
 namespace {

@@ -63,6 +63,8 @@ Listing listSubfolders(const QString &folder);
 // Sorts names the way the lists do: ignoring case, ties broken by the exact
 // characters so that the order never depends on the file system.
 void sortNames(QStringList &names);
+// Whether `a` comes before `b` in that order. Two different names never tie.
+bool sortsBefore(const QString &a, const QString &b);
 
 // Every name in `folder` (files, folders, hidden or not, "." and ".." left
 // out), unsorted.

@@ -9,9 +9,13 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace platform {
+
+class FolderWatch;
 
 enum class MsgIcon { None, Error, Question, Information };
 enum class MsgButtons { Ok, YesNo };
@@ -103,6 +107,11 @@ class Platform
 
     // Ends the program at once (the power label).
     virtual void quit() = 0;
+
+    // --- following a folder
+    // A watch on the entries of `folder` (platform/folderwatch.h); one that
+    // is not ok(), or none, where the folder cannot be watched.
+    virtual std::unique_ptr<FolderWatch> watchFolder(const QString &folder);
 };
 
 // The drive that holds `path`: the drive with the longest root that is a

@@ -13,10 +13,18 @@
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
+#include "platform/folderwatch.h"
 #include "platform/printing.h"
 #include "platform/trash.h"
 
 namespace testing {
+
+std::unique_ptr<platform::FolderWatch> FakePlatform::watchFolder(const QString &folder)
+{
+    if (unwatchable.contains(folder))
+        return nullptr;
+    return Platform::watchFolder(folder);
+}
 
 void FakePlatform::at(double time, std::function<void()> action)
 {

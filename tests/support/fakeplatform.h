@@ -69,6 +69,10 @@ class FakePlatform : public platform::Platform
     int helpClosed = 0;
     bool quitCalled = false;
 
+    // --- following folders: real watches, except on these folders, which
+    // cannot be watched
+    QStringList unwatchable;
+
     void beep() override { ++beeps; }
     platform::Answer messageBox(QWidget *owner, const QString &text, const QString &title,
                                 platform::MsgIcon icon, platform::MsgButtons buttons) override;
@@ -84,6 +88,7 @@ class FakePlatform : public platform::Platform
     void showHelp(QWidget *, const QString &fileName) override { helpOpened << fileName; }
     void closeHelp() override { ++helpClosed; }
     void quit() override { quitCalled = true; }
+    std::unique_ptr<platform::FolderWatch> watchFolder(const QString &folder) override;
 
     // Texts of the message boxes shown so far.
     QStringList messageTexts() const;

@@ -2,7 +2,9 @@
 // The real program started on a picture and on a folder named on its command
 // line, then driven by real keys (XTEST through xdotool) and the mouse wheel;
 // Escape closes the zoom and help windows; the keys act on the camera after
-// a rename and reach it from the zoom window; the file list's tooltip.
+// a rename and reach it from the zoom window; the file list's tooltip;
+// pictures put into the open folder by another program are listed without
+// opening it again.
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,17 +17,23 @@
 namespace {
 
 const QColor Green(0, 200, 0), Blue(0, 0, 200), Yellow(200, 200, 0);
+const QColor Red(200, 0, 0), Magenta(200, 0, 200);
 
 // A.jpg green, B.jpeg blue, C.JPEG yellow, all landscape: the names a
 // camera and a phone write.
+bool writePicture(const QString &path, const QColor &colour)
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(path, "JPEG", 95);
+}
+
 bool writePictures(const QString &folder)
 {
     const std::pair<const char *, QColor> pictures[] = {
         {"A.jpg", Green}, {"B.jpeg", Blue}, {"C.JPEG", Yellow}};
     for (const auto &[name, colour] : pictures) {
-        QImage picture(800, 600, QImage::Format_RGB32);
-        picture.fill(colour);
-        if (!picture.save(QDir(folder).filePath(QString::fromLatin1(name)), "JPEG", 95))
+        if (!writePicture(QDir(folder).filePath(QString::fromLatin1(name)), colour))
             return false;
     }
     return true;
@@ -234,6 +242,36 @@ class XTestDesktop : public QObject
                             QColor(128, 128, 128), 8));
         key("Right");
         QVERIFY2(frameShows(Green), "Right did not show the folder's first picture");
+        program.kill();
+    }
+
+    void picturesPutIntoTheOpenFolder()
+    {
+        QTemporaryDir dir, trash;
+        QVERIFY(writePictures(dir.path()));
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path(), {dir.filePath("A.jpg")}), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
+        QVERIFY2(frameShows(Green), "the picture named is not shown");
+
+        // One restored from the trash (moved in), one copied in.
+        QVERIFY(writePicture(QDir(trash.path()).filePath("D.jpg"), Red));
+        QVERIFY(QFile::rename(QDir(trash.path()).filePath("D.jpg"), dir.filePath("D.jpg")));
+        QVERIFY(writePicture(dir.filePath("E.jpg"), Magenta));
+        // End shows the last picture listed: E once the list has followed.
+        QVERIFY2(xtest::waitUntil(
+                     [&] {
+                         key("End");
+                         return xtest::near(
+                             xtest::screen().pixelColor(origin + xtest::LandscapeFrame), Magenta);
+                     },
+                     10000),
+                 "the picture copied in was not listed");
+        key("Left");
+        QVERIFY2(frameShows(Red), "the picture restored was not listed");
+        key("Left");
+        QVERIFY2(frameShows(Yellow), "Left after the restored picture");
         program.kill();
     }
 };
