@@ -905,6 +905,10 @@ void TestMemoFile::secondWriterLosesNoLine()
         QString error;
         QVERIFY2(details::saveMemoFile(memo, backup, list, &error), qPrintable(error));
         ++rewrites;
+        // Back to back, the rewrites would take the lock again before the
+        // other writer's next try: a pause, as between two of the user's
+        // renames, lets it in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (child.state() != QProcess::NotRunning)
         QVERIFY(child.waitForFinished(120000));
