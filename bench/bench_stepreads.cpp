@@ -2,10 +2,10 @@
 // What a step through camera pictures with Exif reads of the picture it
 // shows, and what the OK button then reads: stepping with a pause (the
 // picture was decoded ahead) and stepping onto pictures nobody decoded yet.
-// Prints the time of each kind of step; run under strace to count the
-// system calls per step, one marker line before each:
+// Prints the time of each kind of step and the files it opened; run under
+// strace to count the reads too (a marker line before each step):
 //   strace -f -y -e trace=openat,read,pread64,write -o trace ./bench_stepreads
-//   python3 bench/stepreads.py trace
+//   python3 ../bench/stepreads.py trace
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include "bench/camerapictures.h"
 #include "bench/measure.h"
 #include "browse/lists.h"
+#include "fs/fileio.h"
 #include "support/exifbytes.h"
 #include "support/harness.h"
 
@@ -62,18 +63,23 @@ int main(int argc, char *argv[])
     settle();
 
     std::vector<double> ahead, fresh, ok;
-    auto step = [&](std::vector<double> &into) {
+    qint64 opensAhead = 0, opensFresh = 0, opensOk = 0;
+    auto step = [&](std::vector<double> &into, qint64 &opens) {
+        const qint64 before = fs::filesOpenedOnThisThread();
         QElapsedTimer t;
         t.start();
         w.Command2_Click(0);
         into.push_back(t.nsecsElapsed() / 1e6);
+        opens += fs::filesOpenedOnThisThread() - before;
     };
     auto press = [&](int i) {
         mark("ok", i);
+        const qint64 before = fs::filesOpenedOnThisThread();
         QElapsedTimer t;
         t.start();
         w.Command4_Click();
         ok.push_back(t.nsecsElapsed() / 1e6);
+        opensOk += fs::filesOpenedOnThisThread() - before;
         mark("end", i);
     };
 
@@ -83,7 +89,7 @@ int main(int argc, char *argv[])
     settle();
     for (int i = 1; i < pictures; ++i) {
         mark("step-ahead", i);
-        step(ahead);
+        step(ahead, opensAhead);
         mark("end", i);
         settle();
         press(i);
@@ -98,7 +104,7 @@ int main(int argc, char *argv[])
         w.Pictures.clear();
         settle();
         mark("step-fresh", i);
-        step(fresh);
+        step(fresh, opensFresh);
         mark("end", i);
         settle();
     }
@@ -107,8 +113,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("3000 x 2000 pictures with a 24 KB Exif, %d steps each\n", pictures - 1);
-    std::printf("step, decoded ahead:     median %7.2f ms\n", median(ahead));
-    std::printf("step, not decoded ahead: median %7.2f ms\n", median(fresh));
-    std::printf("OK (Exif summary):       median %7.2f ms\n", median(ok));
+    const double n = pictures - 1;
+    std::printf("                          median ms   files opened by the step's thread\n");
+    std::printf("step, decoded ahead:     %9.2f   %.1f\n", median(ahead), opensAhead / n);
+    std::printf("step, not decoded ahead: %9.2f   %.1f\n", median(fresh), opensFresh / n);
+    std::printf("OK (Exif summary):       %9.2f   %.1f\n", median(ok), opensOk / n);
     return 0;
 }
