@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -374,7 +374,9 @@ class TestExifWindow : public QObject
         QFETCH(bool, settled);
         QByteArray comments;
         for (int i = 0; i < segments; ++i)
-            comments += QByteArray("\xFF\xFE\x00\x04" "ab", 6);
+            comments += QByteArray("\xFF\xFE\x00\x04"
+                                   "ab",
+                                   6);
         const QByteArray jpeg =
             withSegmentsAfterSoi(plainJpeg(320, 240), comments + ExifBytes::camera().segment());
         Harness h;
