@@ -374,9 +374,7 @@ class TestExifWindow : public QObject
         QFETCH(bool, settled);
         QByteArray comments;
         for (int i = 0; i < segments; ++i)
-            comments += QByteArray("\xFF\xFE\x00\x04"
-                                   "ab",
-                                   6);
+            comments += QByteArray::fromHex("fffe00046162"); // a comment "ab"
         const QByteArray jpeg =
             withSegmentsAfterSoi(plainJpeg(320, 240), comments + ExifBytes::camera().segment());
         Harness h;
