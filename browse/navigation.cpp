@@ -220,8 +220,9 @@ void Roriruv1::Command2_Click(int Index)
     // loader read with the header); else its file's last change. The title
     // line names the file in its shown form, which tells names that are not
     // UTF-8 apart.
-    QDateTime stamp =
-        details::exifFactsOf(state.CurrentPicture, state.CurrentPicturePath).dateTaken;
+    QDateTime stamp = details::exifFactsOf(state.CurrentPicture.exif, state.CurrentPicture.stamp,
+                                           state.CurrentPicturePath)
+                          .dateTaken;
     if (!stamp.isValid()) {
         if (const fs::EntryInfo file = fs::lookAt(state.CurrentPicturePath, fs::Links::Follow);
             file.exists())

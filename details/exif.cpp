@@ -329,11 +329,10 @@ QDateTime dateTaken(const QString &path)
     return readExifFacts(path).dateTaken;
 }
 
-ExifFacts exifFactsOf(const pictures::Picture &picture, const QString &path)
+ExifFacts exifFactsOf(const QByteArray &exif, const fs::FileStamp &read, const QString &path)
 {
-    const fs::FileStamp &read = picture.stamp;
     if (read.regular && fs::isSettled(read) && fs::fileStamp(path) == read)
-        return parseExif(picture.exif);
+        return parseExif(exif);
     return readExifFacts(path);
 }
 

@@ -17,8 +17,8 @@
 
 #include <optional>
 
+#include "fs/fileio.h"
 #include "pictures/jpegsegments.h"
-#include "pictures/loader.h"
 
 namespace details {
 
@@ -87,13 +87,13 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead = nullptr);
 // only the Exif segment.
 QDateTime dateTaken(const QString &path);
 
-// The facts of the Exif that `picture` (loaded from `path`) brought with its
-// header, while the file at `path` is still the one it was read from and
-// that file's last change lies a few seconds back (a change within the
-// same tick of the file system's clock could keep its stamp); else those
-// readExifFacts(path) reads anew. A step and the OK button thus open the
-// picture once.
-ExifFacts exifFactsOf(const pictures::Picture &picture, const QString &path);
+// The facts of `exif`, the Exif a picture loaded from `path` brought with
+// its header (pictures::Picture::exif, read from the file as `read` stamps
+// it), while the file at `path` is still that one and its last change lies
+// a few seconds back (a change within the same tick of the file system's
+// clock could keep its stamp); else those readExifFacts(path) reads anew.
+// A step and the OK button thus open the picture once.
+ExifFacts exifFactsOf(const QByteArray &exif, const fs::FileStamp &read, const QString &path);
 
 // The five summary lines joined by CR LF. `fileLength` as for the block's.
 QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLength,
