@@ -216,10 +216,13 @@ void Roriruv1::Command2_Click(int Index)
     else
         Image2->setPicture(state.CurrentPicture);
     setAccessLamp(AccessLampResting);
-    // When the picture was taken, by the camera's clock; else its file's last
-    // change. The title line names the file in its shown form, which tells
-    // names that are not UTF-8 apart.
-    QDateTime stamp = details::dateTaken(state.CurrentPicturePath);
+    // When the picture was taken, by the camera's clock (from the Exif the
+    // loader read with the header); else its file's last change. The title
+    // line names the file in its shown form, which tells names that are not
+    // UTF-8 apart.
+    QDateTime stamp = details::exifFactsOf(state.CurrentPicture.exif, state.CurrentPicture.stamp,
+                                           state.CurrentPicturePath)
+                          .dateTaken;
     if (!stamp.isValid()) {
         if (const fs::EntryInfo file = fs::lookAt(state.CurrentPicturePath, fs::Links::Follow);
             file.exists())

@@ -15,22 +15,7 @@ namespace details {
 
 namespace {
 
-// Segments looked at before giving up: a JPEG has a handful before its
-// picture data, a damaged one could chain thousands of tiny ones.
-constexpr int MaxSegments = 64;
 constexpr char ExifHeader[] = {'E', 'x', 'i', 'f', '\0', '\0'};
-
-// Reads at `position` without moving the file's position, going on after
-// short reads; the bytes read, -1 on an error.
-qint64 readAt(int fd, char *into, qint64 size, qint64 position, qint64 *counter)
-{
-    const fs::ReadResult read = fs::readAt(fd, position, size);
-    if (!read.ok)
-        return -1;
-    std::memcpy(into, read.data.constData(), size_t(read.data.size()));
-    *counter += read.data.size();
-    return read.data.size();
-}
 
 using ExifDataPtr = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
 
@@ -251,40 +236,11 @@ QString wholeNumber(double value)
 
 QByteArray readExifSegment(int fd, qint64 *bytesRead)
 {
-    qint64 counted = 0;
-    qint64 &count = bytesRead ? *bytesRead : counted;
-    count = 0;
-    unsigned char head[4];
-    if (readAt(fd, reinterpret_cast<char *>(head), 2, 0, &count) != 2 || head[0] != 0xFF ||
-        head[1] != 0xD8)
-        return {};
-    qint64 position = 2;
-    for (int segment = 0; segment < MaxSegments; ++segment) {
-        if (readAt(fd, reinterpret_cast<char *>(head), 4, position, &count) != 4 || head[0] != 0xFF)
-            return {};
-        if (head[1] == 0xFF) { // a fill byte before the marker
-            ++position;
-            continue;
-        }
-        // Start of scan or end of image: the Exif would have come before.
-        if (head[1] == 0xDA || head[1] == 0xD9)
-            return {};
-        const int length = (head[2] << 8) | head[3];
-        if (length < 2)
-            return {};
-        if (head[1] == 0xE1 && length - 2 >= int(sizeof ExifHeader)) {
-            QByteArray payload(length - 2, Qt::Uninitialized);
-            const qint64 got = readAt(fd, payload.data(), payload.size(), position + 4, &count);
-            if (got < qint64(sizeof ExifHeader))
-                return {};
-            payload.truncate(got); // a file cut short inside its Exif
-            if (std::memcmp(payload.constData(), ExifHeader, sizeof ExifHeader) == 0)
-                return payload;
-            // Another APP1 (XMP): the Exif may still follow.
-        }
-        position += 2 + length;
-    }
-    return {};
+    pictures::JpegHeaderSource source(fd);
+    QByteArray payload = pictures::readExifSegment(source);
+    if (bytesRead)
+        *bytesRead = source.bytesRead();
+    return payload;
 }
 
 ExifFacts parseExif(const QByteArray &app1)
@@ -371,6 +327,13 @@ ExifFacts readExifFacts(const QString &path, qint64 *bytesRead)
 QDateTime dateTaken(const QString &path)
 {
     return readExifFacts(path).dateTaken;
+}
+
+ExifFacts exifFactsOf(const QByteArray &exif, const fs::FileStamp &read, const QString &path)
+{
+    if (read.regular && fs::isSettled(read) && fs::fileStamp(path) == read)
+        return parseExif(exif);
+    return readExifFacts(path);
 }
 
 QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLength,

@@ -17,6 +17,9 @@
 
 #include <optional>
 
+#include "fs/fileio.h"
+#include "pictures/jpegsegments.h"
+
 namespace details {
 
 // An Exif RATIONAL; only usable ones (both parts non-zero) are kept.
@@ -62,11 +65,11 @@ struct ExifFacts {
     friend bool operator==(const ExifFacts &, const ExifFacts &) = default;
 };
 
-// The largest APP1 segment: its 16-bit length counts itself.
-inline constexpr qsizetype MaxApp1Payload = 65533;
+using pictures::MaxApp1Payload;
 
 // The payload (from "Exif\0\0" on) of the first APP1 segment that holds Exif,
-// read from an open JPEG file: the start-of-image marker, the four-byte
+// read from an open JPEG file by the loader's segment walk
+// (pictures/jpegsegments.h): the start-of-image marker, the four-byte
 // headers of the segments before it and that payload, nothing else; the
 // segments in between are skipped, not read. Empty when the file is no JPEG
 // or has no Exif before its picture data. `bytesRead` gets the bytes read.
@@ -81,8 +84,16 @@ ExifFacts parseExif(const QByteArray &app1);
 ExifFacts readExifFacts(const QString &path, qint64 *bytesRead = nullptr);
 
 // DateTimeOriginal of the picture's Exif; invalid when there is none. Reads
-// only the Exif segment, so it is cheap enough for every step.
+// only the Exif segment.
 QDateTime dateTaken(const QString &path);
+
+// The facts of `exif`, the Exif a picture loaded from `path` brought with
+// its header (pictures::Picture::exif, read from the file as `read` stamps
+// it), while the file at `path` is still that one and its last change lies
+// a few seconds back (a change within the same tick of the file system's
+// clock could keep its stamp); else those readExifFacts(path) reads anew.
+// A step and the OK button thus open the picture once.
+ExifFacts exifFactsOf(const QByteArray &exif, const fs::FileStamp &read, const QString &path);
 
 // The five summary lines joined by CR LF. `fileLength` as for the block's.
 QString buildExifSummary(const ExifFacts &facts, std::optional<qint64> fileLength,

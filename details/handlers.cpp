@@ -79,7 +79,8 @@ void Roriruv1::Command4_Click()
     // No block: the exposure the camera wrote in the picture's Exif, unless
     // details were memorized for the picture. Those stay within reach: the
     // no-details mode, where a double click recalls them, wins.
-    const details::ExifFacts exif = details::readExifFacts(state.InfoPicturePath);
+    const details::ExifFacts exif = details::exifFactsOf(
+        state.CurrentPicture.exif, state.CurrentPicture.stamp, state.InfoPicturePath);
     if (exif.hasExposure() && !memorizedFor(File1->entry(state.CurrentIndex))) {
         state.List1 = details::exifEntries(exif);
         ShowDetailsSummary();

@@ -36,6 +36,8 @@ EntryInfo entryInfoOf(const struct stat &st)
 
 constexpr qint64 ReadBlock = 64 * 1024;
 
+thread_local qint64 t_filesOpened = 0;
+
 // A read that failed with the present errno: no data, the error in words.
 ReadResult failedRead()
 {
@@ -133,6 +135,7 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
             return refuse(st);
         return fail(code);
     }
+    ++t_filesOpened;
     // The name may have been replaced between the look and the open.
     if (::fstat(file.fd.get(), &st) != 0)
         return fail(errno);
@@ -145,6 +148,11 @@ OpenedFile openRegular(const QByteArray &path, int flags, Links links, mode_t cr
             return fail(errno);
     }
     return file;
+}
+
+qint64 filesOpenedOnThisThread()
+{
+    return t_filesOpened;
 }
 
 ReadCount readFully(int fd, char *buffer, qint64 size)
@@ -361,6 +369,20 @@ FileStamp fileStamp(const QString &path)
     s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     s.inode = st.st_ino;
     s.device = st.st_dev;
+    return s;
+}
+
+FileStamp stampOf(const EntryInfo &info)
+{
+    FileStamp s;
+    if (!info.isRegular())
+        return s;
+    s.regular = true;
+    s.size = info.size;
+    s.modifiedNs = qint64(info.modified.tv_sec) * 1'000'000'000 + info.modified.tv_nsec;
+    s.changedNs = qint64(info.changed.tv_sec) * 1'000'000'000 + info.changed.tv_nsec;
+    s.inode = info.inode;
+    s.device = info.device;
     return s;
 }
 

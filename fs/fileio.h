@@ -132,6 +132,10 @@ struct ReadResult {
     QString error;
 };
 
+// How many files the calling thread has opened through openRegular(), for
+// tests and benchmarks that count what one action opens.
+qint64 filesOpenedOnThisThread();
+
 // Reads from the descriptor's position to the end of the file, but no more
 // than `limit` bytes; goes on after short reads and interruptions. On an
 // error, data holds nothing.
@@ -235,6 +239,8 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp fileStamp(const QString &path);
+// The stamp of a file already looked at (a regular file's; none otherwise).
+FileStamp stampOf(const EntryInfo &info);
 // A file changed twice within the file system's timestamp granularity could
 // keep its size and times; so a stamp stands for the content only once the
 // modification is a little in the past (or, for clocks that disagree, the

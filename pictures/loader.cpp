@@ -17,6 +17,7 @@
 #include "pictures/heif.h"
 #include "pictures/heiffile.h"
 #include "pictures/jpegdecode.h"
+#include "pictures/jpegsegments.h"
 
 namespace pictures {
 
@@ -53,27 +54,6 @@ constexpr qint64 DecodeBudget = qint64(DecodeBudgetMB) << 20;
 // cannot grow in place. A 4 MB profile raised the peak by 16 MB.
 constexpr qint64 ProfileCopies = 4;
 
-// Reads parts of an open file without moving its offset.
-class HeaderFile
-{
-  public:
-    explicit HeaderFile(int fd) : m_fd(fd) {}
-
-    // `size` bytes at `offset`, or an empty array when the file ends before.
-    QByteArray read(qint64 offset, int size) const
-    {
-        const fs::ReadResult got = fs::readAt(m_fd, offset, size);
-        return got.data.size() == size ? got.data : QByteArray();
-    }
-
-  private:
-    int m_fd = -1;
-};
-
-int be16(const QByteArray &b, int at)
-{
-    return (uchar(b[at]) << 8) | uchar(b[at + 1]);
-}
 int le16(const QByteArray &b, int at)
 {
     return uchar(b[at]) | (uchar(b[at + 1]) << 8);
@@ -87,6 +67,7 @@ struct JpegSegments {
     int firstScanComponents = 0;
     qint64 exifOffset = 0; // the first Exif segment's payload
     qint64 exifSize = 0;
+    QByteArray exif; // that payload from "Exif\0\0" on, cut short where the file is
     // The APP2 "ICC_PROFILE" segments that Qt's JPEG reader joins into the
     // picture's colour profile, whole (marker to end), and the profile bytes
     // they carry.
@@ -95,73 +76,45 @@ struct JpegSegments {
 };
 
 // Walks the segments up to the first scan.
-JpegSegments readJpegSegments(const HeaderFile &file)
+JpegSegments readJpegSegments(JpegHeaderSource &file)
 {
     JpegSegments found;
-    if (file.read(0, 2) != QByteArray("\xFF\xD8", 2))
-        return found;
-    qint64 offset = 2;
-    for (int segments = 0; segments < 10000; ++segments) {
-        // A marker: 0xFF, any fill bytes 0xFF, then its code. Like libjpeg,
-        // skip stray bytes before it.
-        qint64 skipped = 0;
-        for (;;) {
-            const QByteArray chunk = file.read(offset, 1);
-            if (chunk.isEmpty() || skipped > 65536)
-                return found;
-            if (uchar(chunk[0]) == 0xFF)
-                break;
-            ++offset;
-            ++skipped;
-        }
-        const qint64 segmentStart = offset;
-        ++offset;
-        uchar marker = 0xFF;
-        for (int fill = 0; marker == 0xFF; ++fill) {
-            const QByteArray code = fill < 1024 ? file.read(offset++, 1) : QByteArray();
-            if (code.isEmpty())
-                return found;
-            marker = uchar(code[0]);
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (marker == 0xD9)
-            return found;
-        const QByteArray lengthBytes = file.read(offset, 2);
-        if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
-            return found;
-        const int length = be16(lengthBytes, 0);
-        if (marker == 0xE1 && found.exifSize == 0 && length >= 8 &&
-            file.read(offset + 2, 6) == QByteArray("Exif\0\0", 6)) {
-            found.exifOffset = offset + 8;
-            found.exifSize = length - 8;
+    bool exifFound = false;
+    walkJpegSegments(file, [&](const JpegSegment &s) {
+        if (s.marker == 0xE1 && !exifFound && s.payloadSize >= ExifSignature.size() &&
+            file.read(s.payloadOffset, ExifSignature.size()) == ExifSignature) {
+            exifFound = true;
+            found.exifOffset = s.payloadOffset + ExifSignature.size();
+            found.exifSize = s.payloadSize - ExifSignature.size();
+            found.exif = file.readUpTo(s.payloadOffset, s.payloadSize);
         }
         // Qt takes every APP2 segment of more than 146 bytes that begins
         // with "ICC_PROFILE\0", whatever its sequence numbers say.
-        if (marker == 0xE2 && length - 2 > 128 + 4 + 14 &&
-            file.read(offset + 2, 12) == QByteArray("ICC_PROFILE\0", 12)) {
-            found.profileSegments.append({segmentStart, offset + length});
-            found.profileBytes += length - 2 - 14;
+        if (s.marker == 0xE2 && s.payloadSize > 128 + 4 + 14 &&
+            file.read(s.payloadOffset, 12) == QByteArray("ICC_PROFILE\0", 12)) {
+            found.profileSegments.append({s.start, s.payloadOffset + s.payloadSize});
+            found.profileBytes += s.payloadSize - 14;
         }
+        const int marker = s.marker;
         const bool isFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && found.frame.isEmpty()) {
-            found.frame = file.read(offset + 2, length - 2);
+            found.frame = file.read(s.payloadOffset, s.payloadSize);
             if (found.frame.size() < 6 || found.frame.size() < 6 + 3 * uchar(found.frame[5]))
-                return found;
+                return false;
             // SOF2, SOF6, SOF10, SOF14 are the progressive ones.
             found.progressive = (marker & 0x03) == 0x02;
         }
         if (marker == 0xDA) {
-            const QByteArray scan = file.read(offset + 2, 1);
+            const QByteArray scan = file.read(s.payloadOffset, 1);
             if (found.frame.isEmpty() || scan.isEmpty())
-                return found;
+                return false;
             found.firstScanComponents = uchar(scan[0]);
             found.readable = true;
-            return found;
+            return false;
         }
-        offset += length;
-    }
+        return true;
+    });
     return found;
 }
 
@@ -268,7 +221,7 @@ class FileWithout : public QIODevice
 // Qt's GIF reader holds the logical screen at 4 bytes a pixel, and one more
 // buffer of the first frame's size when that frame is to be restored after
 // it is shown. Returns the bytes of both; -1 when the header cannot be read.
-qint64 gifDecodeBytes(const HeaderFile &file, QSize stored)
+qint64 gifDecodeBytes(JpegHeaderSource &file, QSize stored)
 {
     const QByteArray screen = file.read(0, 13);
     if (screen.size() < 13 || !screen.startsWith("GIF"))
@@ -464,6 +417,7 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         return plan;
     }
     const qint64 fileSize = opened.info.size;
+    plan.stamp = fs::stampOf(opened.info);
     auto source = std::make_shared<DecodePlan::Source>();
     source->fd = std::move(opened.fd);
     if (fileSize == 0) {
@@ -472,9 +426,13 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
         return plan;
     }
     plan.source = source;
+    // The header is read in a chunk or two, once for the plan.
+    BufferedHeaderSource file(source->fd.get());
     // A HEIF file goes to libheif, whatever Qt's readers would make of it.
-    if (sniff(headOf(source->fd.get(), 64)) == Sniffed::Heif) {
+    if (sniff(file.readUpTo(0, 64)) == Sniffed::Heif) {
         source->heif = planHeif(plan, source->fd.get(), fileSize, largestView);
+        if (source->heif && source->heif->file)
+            plan.exif = source->heif->file->exifPayload();
         return plan;
     }
     source->rewind();
@@ -500,12 +458,12 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     // The segments are walked before Qt's reader reads the header, which
     // assembles the colour profile: one too large for any camera is kept
     // from it, and the picture is shown without colour conversion.
-    const HeaderFile file(source->fd.get());
     JpegSegments segments;
     if (plan.format == PictureFormat::Jpeg) {
         segments = readJpegSegments(file);
         plan.exifOffset = segments.exifOffset;
         plan.exifSize = segments.exifSize;
+        plan.exif = segments.exif;
         plan.profileBytes = segments.profileBytes;
         if (segments.profileBytes > MaxColourProfileBytes) {
             plan.unconverted =
@@ -648,6 +606,8 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
             << (plan.refusal.isEmpty() ? QStringLiteral("not planned") : plan.refusal);
         Picture refused;
         refused.problem = plan.problem.isEmpty() ? NotAPicture : plan.problem;
+        refused.exif = plan.exif;
+        refused.stamp = plan.stamp;
         return refused;
     }
     DecodePlan::Source &source = *plan.source;
@@ -688,6 +648,8 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
             << "cannot show" << fs::displayName(fs::fromNative(plan.path)) << "- decoder:" << error;
         Picture failed;
         failed.problem = damaged(plan.format);
+        failed.exif = plan.exif;
+        failed.stamp = plan.stamp;
         return failed;
     }
     if (!jpeg && !heif && plan.scale > 1) {
@@ -707,6 +669,8 @@ Picture decodePicture(const DecodePlan &plan, JpegDecoder decoder)
     picture.image = std::move(image);
     picture.widthHmm = pixelsToHmm(plan.upright.width());
     picture.heightHmm = pixelsToHmm(plan.upright.height());
+    picture.exif = plan.exif;
+    picture.stamp = plan.stamp;
     return picture;
 }
 
@@ -714,9 +678,10 @@ QByteArray exifBytes(const DecodePlan &plan)
 {
     if (plan.source && plan.source->heif && plan.source->heif->file)
         return plan.source->heif->file->exifPayload().mid(6);
-    if (!plan.source || plan.exifSize <= 0)
+    // A payload cut short by the file's end gives none.
+    if (plan.exifSize <= 0 || plan.exif.size() != plan.exifSize + ExifSignature.size())
         return {};
-    return HeaderFile(plan.source->fd.get()).read(plan.exifOffset, int(plan.exifSize));
+    return plan.exif.mid(ExifSignature.size());
 }
 
 QString notAPictureReason(const QString &path)

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include "fs/fileio.h"
+
 namespace pictures {
 
 // "tarvo.loader": a picture that cannot be shown is reported here as a
@@ -40,6 +42,13 @@ struct Picture {
     // (its pixels at 96 dpi), whatever size `image` was decoded at.
     qint32 widthHmm = 0;
     qint32 heightHmm = 0;
+    // The picture's Exif as its plan read it with the header (a JPEG's APP1
+    // payload or a HEIF picture's Exif block, from "Exif\0\0" on; cut short
+    // where the file is), and the file it was read from as it was then:
+    // the title line and the OK button use it instead of reading the file
+    // again. Empty when the picture has none (or none was read).
+    QByteArray exif;
+    fs::FileStamp stamp;
     bool isNull() const { return image.isNull(); }
 };
 
@@ -86,6 +95,9 @@ struct DecodePlan {
     // file; size 0 when it has none.
     qint64 exifOffset = 0;
     qint64 exifSize = 0;
+    // The Exif read with the header, as Picture::exif; the opened file.
+    QByteArray exif;
+    fs::FileStamp stamp;
     // The bytes of the JPEG's colour profile, 0 when it has none.
     qint64 profileBytes = 0;
     // Why the picture will be shown without converting it by its colour

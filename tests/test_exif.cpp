@@ -433,12 +433,26 @@ void TestExif::segmentReadsOnlyApp1_data()
     QTest::newRow("segment length 0")
         << withSegmentsAfterSoi(jpeg, QByteArray("\xFF\xE2\x00\x00", 4) + app1) << QByteArray()
         << qint64(6);
-    // Thousands of empty segments: given up after a few.
+    // Hundreds of small segments before the Exif (a file edited over and
+    // over) are walked as the loader walks them; an endless chain is given
+    // up, as the loader gives it up.
     QByteArray chain;
     for (int i = 0; i < 5000; ++i)
         chain += segmentHeader(0xE3, 0);
+    QTest::newRow("thousands of empty segments first")
+        << withSegmentsAfterSoi(jpeg, chain + app1) << exif << exifRead + 4 * 5000;
+    QByteArray endless;
+    for (int i = 0; i < pictures::MaxJpegSegments + 10; ++i)
+        endless += segmentHeader(0xE3, 0);
     QTest::newRow("endless empty segments")
-        << withSegmentsAfterSoi(jpeg, chain + app1) << QByteArray() << qint64(2 + 4 * 64);
+        << withSegmentsAfterSoi(jpeg, endless + app1) << QByteArray()
+        << qint64(2 + 4 * pictures::MaxJpegSegments);
+    // Stray bytes before a marker are passed over, as libjpeg does.
+    QTest::newRow("stray bytes before the marker")
+        << withSegmentsAfterSoi(jpeg, QByteArray("\x00\x01", 2) + app1) << exif << exifRead + 8;
+    // A restart marker has no length.
+    QTest::newRow("marker without a length")
+        << withSegmentsAfterSoi(jpeg, QByteArray("\xFF\xD0", 2) + app1) << exif << exifRead + 4;
 }
 
 void TestExif::segmentReadsOnlyApp1()

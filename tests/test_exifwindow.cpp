@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -13,6 +14,7 @@
 #include "browse/lists.h"
 #include "browse/titleline.h"
 #include "details/memofile.h"
+#include "fs/fileio.h"
 #include "support/exifbytes.h"
 #include "support/harness.h"
 #include "tools/cameragen/cameragen.h"
@@ -56,6 +58,13 @@ QByteArray capitalMarkerJpeg()
     return withSegmentsAfterSoi(plainJpeg(),
                                 ExifBytes::camera().segment() +
                                     QByteArray("\xFF\xFE\x00\x12[PICTURE INFO]\r\n", 20));
+}
+
+// Gives the file a last change long ago, as a camera's pictures have.
+void makeOld(const QString &path)
+{
+    struct utimbuf times = {1580000000, 1580000000};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 void lightViewfinder(Roriruv1 &w)
@@ -347,6 +356,83 @@ class TestExifWindow : public QObject
         Roriruv1 &w = h.start();
         w.Command2_Click(0);
         QCOMPARE(w.Label3->caption(), browse::titleLineText(Name, expected, QLocale::system()));
+    }
+
+    void exifAfterManySegments_data()
+    {
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<bool>("settled");
+        // An editor that adds a segment on each save, or comments by the
+        // hundred: the loader walks them, and so does the Exif reader.
+        QTest::newRow("100 comments, camera picture") << 100 << true;
+        QTest::newRow("3000 comments, camera picture") << 3000 << true;
+        QTest::newRow("100 comments, written just now") << 100 << false;
+    }
+    void exifAfterManySegments()
+    {
+        QFETCH(int, segments);
+        QFETCH(bool, settled);
+        QByteArray comments;
+        for (int i = 0; i < segments; ++i)
+            comments += QByteArray::fromHex("fffe00046162"); // a comment "ab"
+        const QByteArray jpeg =
+            withSegmentsAfterSoi(plainJpeg(320, 240), comments + ExifBytes::camera().segment());
+        Harness h;
+        QVERIFY(writeBytes(h.picture(Name), jpeg));
+        if (settled)
+            makeOld(h.picture(Name));
+        Roriruv1 &w = h.start();
+        w.Command2_Click(0);
+        QVERIFY(!w.state.CurrentPicture.isNull());
+        QCOMPARE(w.Label3->caption(),
+                 browse::titleLineText(Name, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)),
+                                       QLocale::system()));
+        QVERIFY(!pressOk(h, w));
+        QCOMPARE(w.Label2->caption(), cameraSummary(jpeg.size()));
+    }
+
+    void aStepOpensThePictureOnce()
+    {
+        // The loader reads the Exif with the header; the title line and the
+        // OK button take it from there while the file is unchanged.
+        Harness h;
+        const QStringList names{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"};
+        for (const QString &name : names) {
+            QVERIFY(writeBytes(h.picture(name), exifJpeg()));
+            makeOld(h.picture(name));
+        }
+        // The block search ahead is taken over only for a file whose change
+        // time lies a moment before the search.
+        QThread::msleep(100);
+        Roriruv1 &w = h.start();
+        const QString taken =
+            browse::titleLineText(QStringLiteral("IMG_0001.JPG"),
+                                  QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), QLocale::system());
+        auto opensOf = [](const std::function<void()> &action) {
+            const qint64 before = fs::filesOpenedOnThisThread();
+            action();
+            return fs::filesOpenedOnThisThread() - before;
+        };
+        // A picture nobody decoded yet: opened once, for the decode.
+        QCOMPARE(opensOf([&] { w.Command2_Click(0); }), 1);
+        QCOMPARE(w.Label3->caption(), taken);
+        w.BlockSearch.waitForDone();
+        QCOMPARE(opensOf([&] { w.Command4_Click(); }), 0);
+        QCOMPARE(w.Label2->caption(), cameraSummary(exifJpeg().size()));
+        // A picture decoded ahead: not opened by the step at all.
+        w.Pictures.waitForIdle();
+        QCOMPARE(opensOf([&] { w.Command2_Click(0); }), 0);
+        QCOMPARE(w.Label3->caption(), QString(taken).replace("0001", "0002"));
+        w.BlockSearch.waitForDone();
+        QCOMPARE(opensOf([&] { w.Command4_Click(); }), 0);
+        QCOMPARE(w.Label2->caption(), cameraSummary(exifJpeg().size()));
+        // A picture changed since it was shown is read anew.
+        const QString second = h.picture(names.at(1));
+        QVERIFY(writeBytes(second, exifJpeg(ExifBytes::camera().rational(0x829d, 28, 10))));
+        makeOld(second);
+        w.BlockSearch.waitForDone();
+        w.Command4_Click();
+        QVERIFY(w.Label2->caption().startsWith(QLatin1String("F2.8\r\n")));
     }
 };
 

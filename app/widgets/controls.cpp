@@ -347,7 +347,9 @@ void ImageBox::setPicture(const pictures::Picture &picture)
 
 void ImageBox::setArtwork(const Artwork &artwork)
 {
-    setPicture({artwork.normal, 0, 0});
+    pictures::Picture picture;
+    picture.image = artwork.normal;
+    setPicture(picture);
     m_doubled = artwork.doubled;
 }
 
