@@ -218,6 +218,11 @@ double timeToFirstPicture(const QString &program, const QString &picture, bool o
 
 int startBench(QStringList programs, int rounds)
 {
+    // A path is taken from here: the programs start in the pictures' folder.
+    for (QString &p : programs) {
+        if (p.contains('/'))
+            p = QFileInfo(p).absoluteFilePath();
+    }
     programs.removeIf([](const QString &p) {
         const bool found = p.contains('/') ? QFileInfo(p).isExecutable()
                                            : !QStandardPaths::findExecutable(p).isEmpty();
