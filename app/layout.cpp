@@ -96,6 +96,7 @@ void Roriruv1::buildControls()
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextColours(Label2, system_colour::ButtonText, QColor(192, 255, 255));
     Label2->setMouseTracking(true);
+    Label2->setSpokenWhenChanged(true);
 
     Shape3 = shape(ShapeBox::Kind::RoundedRectangle, "Shape3");
     Shape3->setBorder(ViewfinderResting, 2);
@@ -123,6 +124,7 @@ void Roriruv1::buildControls()
     Label3 = placed(new CaptionLabel(this), "Label3");
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setKeepStartVisible(true);
+    Label3->setSpokenWhenChanged(true);
     setTextColours(Label3, Qt::white, QColor());
     Label3->setCaption(TitleStartText);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the caption labels: the title line and the
 // viewfinder give their shown text through the text interface, and each new
-// caption is announced as a text update.
+// caption is announced as a text update. The title line and the viewfinder
+// also show their notice, which readers speak though the label has no focus.
 
 #include <QAccessible>
 #include <QTest>
@@ -26,6 +27,8 @@ struct Update {
     QString removed;
     QString inserted;
     int position;
+    QString name; // of a shown object, when it was shown
+    QAccessible::Role role = QAccessible::NoRole;
 };
 
 // The updates the widgets announced, while a Recorder lives.
@@ -37,12 +40,16 @@ QList<Update> &updates()
 
 void record(QAccessibleEvent *event)
 {
-    Update u{event->object(), event->type(), {}, {}, -1};
+    Update u{event->object(), event->type(), {}, {}, -1, {}, QAccessible::NoRole};
     if (event->type() == QAccessible::TextUpdated) {
         const auto *text = static_cast<QAccessibleTextUpdateEvent *>(event);
         u.removed = text->textRemoved();
         u.inserted = text->textInserted();
         u.position = text->changePosition();
+    } else if (event->type() == QAccessible::ObjectShow) {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        u.name = iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+        u.role = iface ? iface->role() : QAccessible::NoRole;
     }
     updates().append(u);
 }
@@ -77,6 +84,19 @@ struct Recorder {
                 found.append(u);
         }
         return found;
+    }
+    // What the notices of `label` said as they were shown, in order.
+    QStringList noticesOf(QObject *label) const
+    {
+        QStringList said;
+        for (const Update &u : updates()) {
+            if (u.type == QAccessible::ObjectShow && u.object && u.object->parent() == label) {
+                said << (u.role == QAccessible::Notification
+                             ? u.name
+                             : QStringLiteral("<not a notification>"));
+            }
+        }
+        return said;
     }
 };
 
@@ -269,6 +289,59 @@ class TestAccessibleText : public QObject
         }
     }
 
+    // A label spoken when it changes shows its notice for each new caption
+    // that is not empty, while it is visible; other labels never do. The
+    // notice is the label's one child, says the label's text and takes no
+    // room.
+    void spokenLabelShowsNotice_data()
+    {
+        QTest::addColumn<bool>("spoken");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("said");
+        const QStringList captions = {QStringLiteral("PIC00001 10/04/2015 20:12:33"),
+                                      QStringLiteral("PIC00001 10/04/2015 20:12:33"), QString(),
+                                      QStringLiteral("Aperture=F5.6\r\nShutter= 1/125")};
+        QTest::newRow("spoken") << true << true << captions
+                                << QStringList{QStringLiteral("PIC00001 10/04/2015 20:12:33"),
+                                               QStringLiteral("Aperture=F5.6\nShutter= 1/125")};
+        QTest::newRow("not spoken") << false << true << captions << QStringList();
+        QTest::newRow("hidden") << true << false << captions << QStringList();
+    }
+
+    void spokenLabelShowsNotice()
+    {
+        QFETCH(bool, spoken);
+        QFETCH(bool, visible);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, said);
+        QWidget window;
+        auto *label = new app::CaptionLabel(&window);
+        label->setSpokenWhenChanged(spoken);
+        if (visible)
+            window.show();
+        Recorder recorder;
+        for (const QString &caption : captions)
+            label->setCaption(caption);
+        QCOMPARE(recorder.noticesOf(label), said);
+
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(iface->childCount(), said.isEmpty() ? 0 : 1);
+        if (said.isEmpty())
+            return;
+        QAccessibleInterface *notice = iface->child(0);
+        QVERIFY(notice);
+        QCOMPARE(notice->role(), QAccessible::Notification);
+        QCOMPARE(notice->text(QAccessible::Name), label->text());
+        QCOMPARE(notice->parent(), iface);
+        QCOMPARE(iface->indexOfChild(notice), 0);
+        QVERIFY(notice->state().invisible);
+        QCOMPARE(notice->childCount(), 0);
+        QVERIFY(!iface->child(1));
+        // The text interface still holds the caption alone.
+        QCOMPARE(wholeText(label), label->text());
+    }
+
     // The camera window: plus shows a picture and the title line says its
     // name and date; OK reads its details and the viewfinder says the five
     // summary lines; the next picture clears the viewfinder and names
@@ -299,6 +372,7 @@ class TestAccessibleText : public QObject
         QCOMPARE(title.last().inserted, w.Label3->caption());
         QCOMPARE(QAccessible::queryAccessibleInterface(w.Label3)->text(QAccessible::Name),
                  QStringLiteral("Title line"));
+        QCOMPARE(recorder.noticesOf(w.Label3), QStringList{w.Label3->caption()});
 
         w.Command4->click();
         const QString summary =
@@ -311,6 +385,7 @@ class TestAccessibleText : public QObject
         QCOMPARE(viewfinder.size(), 1);
         QCOMPARE(viewfinder[0].removed, QString());
         QCOMPARE(viewfinder[0].inserted, summary);
+        QCOMPARE(recorder.noticesOf(w.Label2), QStringList{summary});
 
         updates().clear();
         w.Command2[0]->click();
@@ -318,9 +393,11 @@ class TestAccessibleText : public QObject
         viewfinder = recorder.textUpdatesOf(w.Label2);
         QCOMPARE(viewfinder.size(), 1);
         QCOMPARE(viewfinder[0].removed, summary);
+        QCOMPARE(recorder.noticesOf(w.Label2), QStringList()); // cleared: nothing to say
         title = recorder.textUpdatesOf(w.Label3);
         QVERIFY(!title.isEmpty());
         QVERIFY(title.last().inserted.startsWith(QStringLiteral("PIC00002 ")));
+        QCOMPARE(recorder.noticesOf(w.Label3), QStringList{w.Label3->caption()});
         QCOMPARE(wholeText(w.Label3), title.last().inserted);
     }
 };

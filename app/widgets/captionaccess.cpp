@@ -7,6 +7,49 @@
 
 namespace app {
 
+namespace {
+
+const QString NoticeName = QStringLiteral("captionNotice");
+
+// The notice object of `label`, a plain object it owns; null until the
+// first notice.
+QObject *noticeOf(const CaptionLabel *label)
+{
+    return label->findChild<QObject *>(NoticeName, Qt::FindDirectChildrenOnly);
+}
+
+// What readers see of a notice: a notification that says the label's text.
+// It takes no room and is never drawn.
+class CaptionNotice : public QAccessibleObject
+{
+  public:
+    explicit CaptionNotice(QObject *notice) : QAccessibleObject(notice) {}
+
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = true;
+        s.readOnly = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QString();
+        return static_cast<const CaptionLabel *>(object()->parent())->text();
+    }
+};
+
+} // namespace
+
 CaptionAccessible::CaptionAccessible(CaptionLabel *label)
     : QAccessibleWidget(label, QAccessible::StaticText)
 {
@@ -24,6 +67,23 @@ QAccessible::State CaptionAccessible::state() const
     QAccessible::State s = QAccessibleWidget::state();
     s.readOnly = true;
     return s;
+}
+
+int CaptionAccessible::childCount() const
+{
+    return noticeOf(static_cast<const CaptionLabel *>(widget())) ? 1 : 0;
+}
+
+QAccessibleInterface *CaptionAccessible::child(int index) const
+{
+    QObject *notice = noticeOf(static_cast<const CaptionLabel *>(widget()));
+    return index == 0 && notice ? QAccessible::queryAccessibleInterface(notice) : nullptr;
+}
+
+int CaptionAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    QObject *notice = noticeOf(static_cast<const CaptionLabel *>(widget()));
+    return child && notice && child->object() == notice ? 0 : -1;
 }
 
 QString CaptionAccessible::shown() const
@@ -164,6 +224,20 @@ void announceCaptionChange(CaptionLabel *label, const QString &before)
 {
     QAccessibleTextUpdateEvent event(label, 0, before, label->text());
     QAccessible::updateAccessibility(&event);
+    if (!label->isSpokenWhenChanged() || label->text().isEmpty() || !label->isVisible() ||
+        !QAccessible::isActive())
+        return;
+    QObject *notice = noticeOf(label);
+    if (!notice) {
+        notice = new QObject(label);
+        notice->setObjectName(NoticeName);
+        // Kept by Qt until the object goes.
+        QAccessible::registerAccessibleInterface(new CaptionNotice(notice));
+        QAccessibleEvent created(notice, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace app

@@ -4,7 +4,12 @@
 // viewfinder, the zoom windows' captions): its name and description as for
 // any widget, and its shown caption as read-only text, so that a reader
 // speaks the picture's name and date and the summary's lines and not just
-// "Title line". A new caption is announced as a text update.
+// "Title line". A new caption is announced as a text update; a label that is
+// spoken when it changes also shows a notice. Screen readers pass over text
+// updates of labels that do not have the focus, and these labels never have
+// it, but they speak a notification as it appears: the label's one child, of
+// the Notification role, invisible, whose name is the label's text, shown
+// anew for each new caption.
 
 #include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
@@ -21,6 +26,11 @@ class CaptionAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
+
+    // The notice, once the label has shown one.
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
 
     // The text: the caption as shown, line breaks as '\n'.
     QString text(int startOffset, int endOffset) const override;
@@ -55,7 +65,8 @@ class CaptionAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 void installCaptionAccessibility();
 
 // Tells assistive technology that `label`'s shown text went from `before`
-// to its current text.
+// to its current text, and shows the notice of a label spoken when it
+// changes if the new text is not empty and the label is visible.
 void announceCaptionChange(CaptionLabel *label, const QString &before);
 
 } // namespace app

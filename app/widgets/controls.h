@@ -91,6 +91,11 @@ class CaptionLabel : public QLabel
     // line of its tooltip and its accessible description. Empty gives the
     // label its own tooltip and description back.
     void setWholeText(const QString &text);
+    // A caption that changes while the user works elsewhere (the title line,
+    // the viewfinder) is also raised as a notice, which screen readers speak
+    // although the label never has the focus.
+    void setSpokenWhenChanged(bool spoken) { m_spoken = spoken; }
+    bool isSpokenWhenChanged() const { return m_spoken; }
 
   signals:
     void captionChanged();
@@ -112,6 +117,7 @@ class CaptionLabel : public QLabel
   private:
     QString m_caption;
     bool m_keepStart = false;
+    bool m_spoken = false;
     Qt::Alignment m_alignment;
     bool m_ownKept = false;
     QString m_ownToolTip, m_ownDescription;

@@ -10,7 +10,10 @@ JSON line: {"step": "start", "Title line": ..., "Viewfinder": ...}. Then for
 each KEY:NAME it gives the X window WINDOW the focus, presses KEY (xdotool),
 waits until the text of the object NAME changes and prints the texts again
 ({"step": KEY, ...}). Last comes {"events": [...]}, the object:text-changed
-events that arrived: the source's name, "insert" or "delete", the text.
+events that arrived (the source's name, "insert" or "delete", the text) and
+the objects that came to show (object:state-changed:showing, which Orca
+speaks for a notification wherever the focus is: "showing", the source's
+name as it was then, its role and its parent's name).
 Each read also checks the characters' places on the screen.
 Anything that goes wrong is printed as {"error": ...} with status 2.
 """
@@ -108,9 +111,18 @@ def main():
                        "kind": event.type.minor or event.type.detail1,
                        "text": event.any_data if isinstance(event.any_data, str) else None})
 
+    def on_showing(event):
+        if not event.detail1 or event.source is None:
+            return
+        parent = event.source.parent
+        events.append({"source": event.source.name, "kind": "showing",
+                       "role": event.source.getRoleName(),
+                       "parent": parent.name if parent is not None else None})
+
     # Listening first: the program sends text changes only while someone
     # listens, which the registry tells it.
     pyatspi.Registry.registerEventListener(on_text_changed, "object:text-changed")
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
 
     app = wait_for(lambda: application(pid), 20)
     if app is None:
@@ -161,6 +173,7 @@ def main():
             fail(f"the text of {name} did not change within 10 s after {key}: {before!r}")
         # The change's events, which follow the change itself.
         wait_for(lambda: any(e["source"] == name for e in events), 3)
+        wait_for(lambda: any(e.get("parent") == name for e in events), 3)
         texts = read(key)
     pump(0.5)
     say(events=events)

@@ -2,7 +2,10 @@
 // What a screen reader hears: the real program on a bus of its own with the
 // desktop's accessibility bus, read by a small pyatspi script as Orca would
 // read it. The title line and the viewfinder give their text, and plus and
-// OK (the keys + and O) change it and send text-changed events.
+// OK (the keys + and O) change it and send text-changed events. Orca passes
+// over text changes of labels that do not have the focus, so each new text
+// also shows the label's notice, which Orca speaks as it appears: "notification
+// PIC00001 24 Oct 1998 07:42:13".
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -229,6 +232,23 @@ class XTestAtspi : public QObject
         QVERIFY2(inserted("Title line", title[1]), qPrintable(seen));
         QVERIFY2(inserted("Viewfinder", summary[0]), qPrintable(seen));
         QVERIFY2(inserted("Viewfinder", summary[1]), qPrintable(seen));
+
+        // Each new text came to show as a notification of its label, and
+        // the viewfinder cleared by plus showed none.
+        QStringList shown[2];
+        for (const QJsonValue &e : events) {
+            const QJsonObject o = e.toObject();
+            if (o["kind"].toString() != "showing")
+                continue;
+            QCOMPARE(o["role"].toString(), QStringLiteral("notification"));
+            const int which = o["parent"].toString() == "Title line"   ? 0
+                              : o["parent"].toString() == "Viewfinder" ? 1
+                                                                       : -1;
+            QVERIFY2(which >= 0, qPrintable(seen));
+            shown[which] << o["source"].toString();
+        }
+        QCOMPARE(shown[0], (QStringList{title[0], title[1]}));
+        QCOMPARE(shown[1], (QStringList{summary[0], summary[1]}));
 
         program.kill();
     }
