@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/cache.h"
 
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -150,8 +151,12 @@ struct PictureCache::Early {
 std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish)
 {
     // Qt takes the first thread that asks for its thread data as the main
-    // thread: this one, before the decode's thread can.
+    // thread: this one, before the decode's thread can. The image readers'
+    // plugins are looked up here too: the application object, when it is
+    // made, resets the library paths that a first lookup reads, without a
+    // lock.
     QThread::currentThread();
+    QImageReader::supportedImageFormats();
     auto early = std::make_shared<Early>();
     early->wish = wish;
     early->result = std::async(std::launch::async, [wish] {
