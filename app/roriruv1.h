@@ -11,7 +11,7 @@
 
 #include "app/widgets/controls.h"
 #include "app/windowstate.h"
-#include "details/infoblock.h"
+#include "details/blocksearch.h"
 #include "pictures/cache.h"
 #include "platform/platform.h"
 

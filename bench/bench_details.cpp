@@ -89,17 +89,17 @@ int main(int argc, char **argv)
     for (int count : {1000, 100000}) {
         const QString memo = dir.filePath(QString("Tarvo%1.det").arg(count));
         const QList<QByteArray> lines = memoLines(count);
-        QString error;
-        if (!details::saveMemoList(memo, memo + ".dek", lines, &error)) {
-            std::printf("cannot write memo file: %s\n", qPrintable(error));
+        if (const details::MemoSave saved = details::saveMemoList(memo, memo + ".dek", lines);
+            !saved.ok) {
+            std::printf("cannot write memo file: %s\n", qPrintable(saved.error));
             return 1;
         }
         int matched = 0;
         const bench::Timing recall = bench::medianTiming(
             21, [&] { matched = details::recallDetails(memo, "PIC99999.JPG").matchedLines; });
         const bench::Timing load = bench::medianTiming(11, [&] { details::loadMemoList(memo); });
-        const bench::Timing save = bench::medianTiming(
-            5, [&] { details::saveMemoList(memo, memo + ".dek", lines, &error); });
+        const bench::Timing save =
+            bench::medianTiming(5, [&] { details::saveMemoList(memo, memo + ".dek", lines); });
         std::printf("memo file of %d lines, %.1f MB (%d lines match):\n", count,
                     QFileInfo(memo).size() / 1e6, matched);
         std::printf("  recallDetails                         %9.3f %9.3f\n", recall.wallMs,

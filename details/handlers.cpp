@@ -39,6 +39,18 @@ QString unreadableMemoText(const QString &error)
     return QStringLiteral("The memorized exposure details in %1 could not be read: %2")
         .arg(MemoFileName, error);
 }
+
+// Whether details were memorized for the picture listed as `listedName`. A
+// memo file that cannot be read holds none that could be recalled; the
+// recall says why when the user asks for them, and the log says so now.
+bool memorizedFor(const QString &listedName)
+{
+    const details::RecallResult found = details::recallPicture(MemoFileName, listedName);
+    if (!found.error.isEmpty())
+        qCWarning(fs::lcFiles, "Cannot look for memorized details in %s: %s",
+                  qUtf8Printable(fs::quoted(MemoFileName)), qUtf8Printable(found.error));
+    return found.ownLines > 0;
+}
 } // namespace
 
 // The details list came from the picture on the screen, which is the file
@@ -68,8 +80,7 @@ void Roriruv1::Command4_Click()
     // details were memorized for the picture. Those stay within reach: the
     // no-details mode, where a double click recalls them, wins.
     const details::ExifFacts exif = details::readExifFacts(state.InfoPicturePath);
-    if (exif.hasExposure() &&
-        details::recallPicture(MemoFileName, File1->entry(state.CurrentIndex)).ownLines == 0) {
+    if (exif.hasExposure() && !memorizedFor(File1->entry(state.CurrentIndex))) {
         state.List1 = details::exifEntries(exif);
         ShowDetailsSummary();
         return;
@@ -103,11 +114,11 @@ void Roriruv1::Label2_DblClick()
     if (!detailsAreOfShownPicture())
         return;
     const QString name = File1->entry(state.CurrentIndex);
-    QString error;
-    if (!details::appendMemoLine(MemoFileName, details::memoLine(fs::memoName(name), state.List1),
-                                 &error)) {
+    const details::MemoChange added =
+        details::appendMemoLine(MemoFileName, details::memoLine(fs::memoName(name), state.List1));
+    if (!added.ok) {
         tell(QStringLiteral("The exposure details could not be memorized in %1: %2")
-                 .arg(MemoFileName, error),
+                 .arg(MemoFileName, added.error),
              platform::MsgIcon::Error);
     }
 }
@@ -120,11 +131,10 @@ void Roriruv1::RecallDetails()
     // there is nothing to recall for.
     if (!detailsAreOfShownPicture())
         return;
-    QString error;
     const details::RecallResult found =
-        details::recallPicture(MemoFileName, File1->entry(state.CurrentIndex), &error);
-    if (!error.isEmpty()) {
-        tell(unreadableMemoText(error), platform::MsgIcon::Error);
+        details::recallPicture(MemoFileName, File1->entry(state.CurrentIndex));
+    if (!found.error.isEmpty()) {
+        tell(unreadableMemoText(found.error), platform::MsgIcon::Error);
         return;
     }
     if (found.matchedLines == 0)
@@ -138,24 +148,23 @@ void Roriruv1::LoadMemoList()
 {
     // A memo file that cannot be read whole loads as empty, so that nothing
     // saves a list that lacks lines; the user learns why its lines stay.
-    QString error;
-    state.List2 = details::readMemoFile(MemoFileName, &error);
-    if (!error.isEmpty())
-        tell(unreadableMemoText(error), platform::MsgIcon::Error);
+    details::MemoRead read = details::readMemoFile(MemoFileName);
+    state.List2 = std::move(read.list);
+    if (!read.ok())
+        tell(unreadableMemoText(read.error), platform::MsgIcon::Error);
 }
 
 bool Roriruv1::SaveMemoList()
 {
     // The list's edits go onto the file as it is now: lines another program
     // added since the load stay.
-    QString error;
-    details::MemoList written;
-    if (details::saveMemoFile(MemoFileName, MemoBackupName, state.List2, &error, &written)) {
-        state.List2 = written;
+    details::MemoSave saved = details::saveMemoFile(MemoFileName, MemoBackupName, state.List2);
+    if (saved.ok) {
+        state.List2 = std::move(saved.written);
         return true;
     }
     tell(QStringLiteral("The memorized exposure details could not be saved in %1: %2")
-             .arg(MemoFileName, error),
+             .arg(MemoFileName, saved.error),
          platform::MsgIcon::Error);
     return false;
 }

@@ -18,6 +18,11 @@
 
 namespace details {
 
+// Marks a list as the memo file's content (MemoList::isFromFile()).
+struct MemoFileAccess {
+    static void markFromFile(MemoList &list) { list.m_fromFile = true; }
+};
+
 namespace {
 
 const QByteArray LineEnd = QByteArrayLiteral("\r\n");
@@ -426,7 +431,9 @@ QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries
     return line;
 }
 
-bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error)
+namespace {
+
+bool appendLine(const QString &memoPath, const QByteArray &line, QString *error)
 {
     const LoggedChange change(QStringLiteral("add a line to"), memoPath, error);
     // A memo name that is never written makes no lock file either. The open
@@ -494,6 +501,15 @@ bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *er
         return false;
     }
     return true;
+}
+
+} // namespace
+
+MemoChange appendMemoLine(const QString &memoPath, const QByteArray &line)
+{
+    MemoChange change;
+    change.ok = appendLine(memoPath, line, &change.error);
+    return change;
 }
 
 // --- MemoList
@@ -651,30 +667,30 @@ QByteArray MemoList::bytes() const
     return content;
 }
 
-MemoList readMemoFile(const QString &memoPath, QString *error)
+MemoRead readMemoFile(const QString &memoPath)
 {
+    MemoRead read;
     const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok()) {
-        MemoList none;
         if (file.errorCode != ENOENT)
-            setError(error, whyNotOpened(file));
+            read.error = whyNotOpened(file);
         else
-            none.m_fromFile = true; // nothing memorized
-        return none;
+            MemoFileAccess::markFromFile(read.list); // nothing memorized
+        return read;
     }
-    const fs::ReadResult read = fs::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
-    if (!read.ok) {
-        setError(error, read.error);
-        return {};
+    const fs::ReadResult content = fs::readAll(file.fd.get(), std::numeric_limits<qint64>::max());
+    if (!content.ok) {
+        read.error = content.error;
+        return read;
     }
-    MemoList list = MemoList::fromBytes(read.data);
-    list.m_fromFile = true;
-    return list;
+    read.list = MemoList::fromBytes(content.data);
+    MemoFileAccess::markFromFile(read.list);
+    return read;
 }
 
-QList<QByteArray> loadMemoList(const QString &memoPath, QString *error)
+QList<QByteArray> loadMemoList(const QString &memoPath)
 {
-    return readMemoFile(memoPath, error).lines();
+    return readMemoFile(memoPath).list.lines();
 }
 
 namespace {
@@ -715,7 +731,7 @@ Match matchLine(QByteArrayView line, QByteArrayView key, const QList<QByteArray>
 
 } // namespace
 
-RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor, QString *error,
+RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor,
                            const QList<QByteArray> &ownNames)
 {
     RecallResult result;
@@ -725,7 +741,7 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
     const fs::OpenedFile file = openRegularForReading(memoPath);
     if (!file.ok()) {
         if (file.errorCode != ENOENT)
-            setError(error, whyNotOpened(file));
+            result.error = whyNotOpened(file);
         return result;
     }
     QList<QByteArray> others;
@@ -741,16 +757,17 @@ RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLooked
                 ++result.ownLines;
         });
     if (!ok) {
-        setError(error, fs::describeErrno(errno));
-        return {};
+        RecallResult failed;
+        failed.error = fs::describeErrno(errno);
+        return failed;
     }
     result.entries += others;
     return result;
 }
 
-RecallResult recallPicture(const QString &memoPath, const QString &fileName, QString *error)
+RecallResult recallPicture(const QString &memoPath, const QString &fileName)
 {
-    return recallDetails(memoPath, recallKey(fileName), error, {fs::memoName(fileName)});
+    return recallDetails(memoPath, recallKey(fileName), {fs::memoName(fileName)});
 }
 
 QByteArray recallKey(const QString &fileName)
@@ -758,8 +775,10 @@ QByteArray recallKey(const QString &fileName)
     return fs::memoName(fs::toUpperName(fileName));
 }
 
-bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
-                  QString *error, MemoList *written)
+namespace {
+
+bool saveNow(const QString &memoPath, const QString &backupPath, const MemoList &list,
+             QString *error, MemoList *written)
 {
     const LoggedChange change(QStringLiteral("save"), memoPath, error);
     // Only a regular file of the memo name is replaced; a link stays what it
@@ -776,17 +795,16 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
     MemoList now = list;
     if (list.isFromFile()) {
         // The edits go onto the content as it is now, not as it was read.
-        QString readError;
-        now = readMemoFile(memoPath, &readError);
+        const MemoRead again = readMemoFile(memoPath);
+        now = again.list;
         if (!now.isFromFile()) {
             setError(
                 error,
-                QStringLiteral("it cannot be read again before the change: %1").arg(readError));
+                QStringLiteral("it cannot be read again before the change: %1").arg(again.error));
             return false;
         }
         if (list.replayEdits(now) == 0) {
-            if (written)
-                *written = now;
+            *written = now;
             return true; // nothing of it to change any more
         }
     }
@@ -824,17 +842,26 @@ bool saveMemoFile(const QString &memoPath, const QString &backupPath, const Memo
     syncFolderOf(memoPath);
     if (memoExists)
         fs::removeEntry(backupPath);
-    if (written) {
-        *written = MemoList::fromBytes(content);
-        written->m_fromFile = true;
-    }
+    *written = MemoList::fromBytes(content);
+    MemoFileAccess::markFromFile(*written);
     return true;
 }
 
-bool saveMemoList(const QString &memoPath, const QString &backupPath,
-                  const QList<QByteArray> &lines, QString *error)
+} // namespace
+
+MemoSave saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list)
 {
-    return saveMemoFile(memoPath, backupPath, MemoList::fromLines(lines), error);
+    MemoSave save;
+    save.ok = saveNow(memoPath, backupPath, list, &save.error, &save.written);
+    if (!save.ok)
+        save.written = {};
+    return save;
+}
+
+MemoSave saveMemoList(const QString &memoPath, const QString &backupPath,
+                      const QList<QByteArray> &lines)
+{
+    return saveMemoFile(memoPath, backupPath, MemoList::fromLines(lines));
 }
 
 void recoverMemoFile(const QString &memoPath, const QString &backupPath)

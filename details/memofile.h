@@ -38,13 +38,20 @@ inline std::chrono::milliseconds memoLockPatience{5000};
 // so each one is written as a space.
 QByteArray memoLine(const QByteArray &fileName, const QList<QByteArray> &entries);
 
+// The outcome of a change of the memo file. A failure is logged under
+// tarvo.files with the memo file's name and the reason.
+struct MemoChange {
+    bool ok = false;
+    QString error; // why not, in words, when not ok
+};
+
 // Appends `line` and CR LF to the memo file, creating it when missing, under
 // the memo file's lock. On failure the file keeps its previous content and
-// `error` gets the reason. A memo name that is not a regular file (a link, a
+// the error says why. A memo name that is not a regular file (a link, a
 // FIFO ...) or that has more than one name (a hard link) is not written. In
 // a folder where no lock file can be made (no write access) nobody can
 // rewrite the memo file, and the line is appended without the lock.
-bool appendMemoLine(const QString &memoPath, const QByteArray &line, QString *error);
+MemoChange appendMemoLine(const QString &memoPath, const QByteArray &line);
 
 // The memo file's lines as read, each with the bytes that ended it (CR LF,
 // LF, a lone CR, or none for a last line without end). An edit changes the
@@ -98,9 +105,7 @@ class MemoList
     int replayEdits(MemoList &content) const;
 
   private:
-    friend MemoList readMemoFile(const QString &, QString *);
-    friend bool saveMemoFile(const QString &, const QString &, const MemoList &, QString *,
-                             MemoList *);
+    friend struct MemoFileAccess;
     enum class End : quint8 { CrLf, Lf, Cr, None };
     enum class EditKind : quint8 { Replaced, Removed, Inserted };
     struct Edit {
@@ -118,14 +123,21 @@ class MemoList
     bool m_fromFile = false;
 };
 
+struct MemoRead {
+    MemoList list;
+    QString error; // why the file could not be read; empty when it could
+    bool ok() const { return error.isEmpty(); }
+};
+
 // The memo file as a MemoList. A missing file gives an empty list (which is
 // the file's: nothing memorized); so does one that cannot be read whole or is
-// not a regular file, with the reason in `error`, but that list is not the
+// not a regular file, with the reason in the error, but that list is not the
 // file's, so that nobody saves a list that lacks lines.
-MemoList readMemoFile(const QString &memoPath, QString *error = nullptr);
+MemoRead readMemoFile(const QString &memoPath);
 
-// The memo file's lines without their ends, as readMemoFile() reads them.
-QList<QByteArray> loadMemoList(const QString &memoPath, QString *error = nullptr);
+// The memo file's lines without their ends, as readMemoFile() reads them;
+// none when it cannot be read (readMemoFile() says why).
+QList<QByteArray> loadMemoList(const QString &memoPath);
 
 struct RecallResult {
     // The entries of every matching line: the picture's own lines first,
@@ -134,6 +146,9 @@ struct RecallResult {
     int matchedLines = 0;
     // Of them, the lines that begin with the picture's own name.
     int ownLines = 0;
+    // Why nothing could be looked for: the memo file is there but cannot be
+    // read (or is no regular file). Empty when it was read, or is missing.
+    QString error;
 };
 
 // Splits each matching line at '|'. A trailing '|' gives no empty entry.
@@ -147,17 +162,16 @@ struct RecallResult {
 // is the picture's own and comes before the lines that only contain it.
 //
 // A missing memo file matches nothing; one that cannot be read (or is no
-// regular file) matches nothing either, with the reason in `error`, as
-// readMemoFile() says.
+// regular file) matches nothing either, with the reason in the result's
+// error, as readMemoFile() says.
 RecallResult recallDetails(const QString &memoPath, const QByteArray &nameLookedFor,
-                           QString *error = nullptr, const QList<QByteArray> &ownNames = {});
+                           const QList<QByteArray> &ownNames = {});
 
 // The recall for the picture listed as `fileName`: the name looked for is
 // recallKey(); the Exif lines of the name as listed are the picture's as
 // well, so that pictures named in lower case (as phones name them) get their
 // summary back.
-RecallResult recallPicture(const QString &memoPath, const QString &fileName,
-                           QString *error = nullptr);
+RecallResult recallPicture(const QString &memoPath, const QString &fileName);
 
 // The name a recall looks for: the listed name in upper case, in the form a
 // memo line holds it (fs::memoName()).
@@ -168,11 +182,11 @@ QByteArray recallKey(const QString &fileName);
 // the file's content as it is now, read again under the lock, and that is
 // written, so no line that another program added meanwhile is lost; when
 // none of them changes anything nothing is written. Any other list replaces
-// the content whole. `written` (when given) gets the list as now in the file.
+// the content whole.
 //
 // When the lock cannot be had (another program holds it longer than
 // memoLockPatience, or the lock file is no regular file) or the file cannot
-// be read again, nothing is written and `error` says why.
+// be read again, nothing is written and the error says why.
 //
 // Whatever happens (a kill, a full disk, a folder without write access), the
 // memo file afterwards holds either its old or its new content, whole. While
@@ -181,12 +195,16 @@ QByteArray recallKey(const QString &fileName);
 // under the first free name "<backup>.1", "<backup>.2", ...; it is never
 // deleted. A memo name that is not a regular file is refused, and no name in
 // the folder is ever opened through a link.
-bool saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list,
-                  QString *error, MemoList *written = nullptr);
+struct MemoSave {
+    bool ok = false;
+    QString error;    // why not, in words, when not ok (logged under tarvo.files)
+    MemoList written; // the list as now in the file, when ok
+};
+MemoSave saveMemoFile(const QString &memoPath, const QString &backupPath, const MemoList &list);
 
 // The same for `lines`, each followed by CR LF.
-bool saveMemoList(const QString &memoPath, const QString &backupPath,
-                  const QList<QByteArray> &lines, QString *error);
+MemoSave saveMemoList(const QString &memoPath, const QString &backupPath,
+                      const QList<QByteArray> &lines);
 
 // At start-up, only when no memo name exists at all (not even a dangling
 // link): puts a backup that is a regular file back as the memo file, by

@@ -339,16 +339,15 @@ void Roriruv1::Command5_Click()
     // next picture: no reading of the folder while it asks.
     browse::FileList::Hold hold(*File1);
 
-    QString error;
-    platform::TrashedFile trashed;
-    switch (desktop.moveToTrash(this, path, &error, &trashed)) {
+    const platform::TrashOutcome moved = desktop.moveToTrash(this, path);
+    switch (moved.result) {
     case platform::TrashResult::Moved:
         break;
     case platform::TrashResult::Declined:
         return;
     case platform::TrashResult::Failed:
         tell(QStringLiteral("%1 could not be moved to the trash: %2")
-                 .arg(fs::displayName(fileName), error),
+                 .arg(fs::displayName(fileName), moved.error),
              platform::MsgIcon::Error);
         return;
     }
@@ -357,7 +356,7 @@ void Roriruv1::Command5_Click()
 
     desktop.beep();
     // Only this erase can be undone from now on.
-    m_lastErase = {trashed, path, {}, -1};
+    m_lastErase = {moved.trashed, path, {}, -1};
 
     LoadMemoList();
     const int line = files::findMemoLine(state.List2.lines(), fileName, File1->entries());
@@ -401,8 +400,9 @@ void Roriruv1::UndoErase()
     const QString name = fs::displayName(m_lastErase.path.section(QLatin1Char('/'), -1));
     // The list is read by the undo itself, not while it tells.
     browse::FileList::Hold hold(*File1);
-    QString error;
-    switch (desktop.restoreFromTrash(m_lastErase.trashed, &error)) {
+    const platform::RestoreOutcome restore = desktop.restoreFromTrash(m_lastErase.trashed);
+    const QString &error = restore.error;
+    switch (restore.result) {
     case platform::RestoreResult::Restored:
         break;
     case platform::RestoreResult::NameTaken:

@@ -119,21 +119,22 @@ QString DesktopPlatform::cardDrive()
     return systemCardDrive();
 }
 
-TrashResult DesktopPlatform::moveToTrash(QWidget *owner, const QString &path, QString *error,
-                                         TrashedFile *trashed)
+TrashOutcome DesktopPlatform::moveToTrash(QWidget *owner, const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const Answer a =
         messageBox(owner, QStringLiteral("Move \u201C%1\u201D to the trash?").arg(name),
                    QStringLiteral("Move to Trash"), MsgIcon::Question, MsgButtons::YesNo);
     if (a != Answer::Yes)
-        return TrashResult::Declined;
-    return moveFileToTrash(path, error, trashed) ? TrashResult::Moved : TrashResult::Failed;
+        return {TrashResult::Declined, {}, {}};
+    TrashMove moved = moveFileToTrash(path);
+    return {moved.ok ? TrashResult::Moved : TrashResult::Failed, std::move(moved.error),
+            std::move(moved.trashed)};
 }
 
-RestoreResult DesktopPlatform::restoreFromTrash(const TrashedFile &trashed, QString *error)
+RestoreOutcome DesktopPlatform::restoreFromTrash(const TrashedFile &trashed)
 {
-    return restoreTrashedFile(trashed, error);
+    return restoreTrashedFile(trashed);
 }
 
 bool DesktopPlatform::printWindow(QWidget *window, QString *error)

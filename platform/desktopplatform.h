@@ -25,9 +25,8 @@ class DesktopPlatform : public Platform
     void serviceEvents(int maxWaitMs = 0) override;
     QList<Drive> drives() override;
     QString cardDrive() override;
-    TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
-                            TrashedFile *trashed) override;
-    RestoreResult restoreFromTrash(const TrashedFile &trashed, QString *error) override;
+    TrashOutcome moveToTrash(QWidget *owner, const QString &path) override;
+    RestoreOutcome restoreFromTrash(const TrashedFile &trashed) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *owner, const QString &fileName) override;
     void closeHelp() override;

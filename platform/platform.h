@@ -55,6 +55,19 @@ enum class RestoreResult {
     Failed,    // it could not be moved back; the reason says why
 };
 
+// What a move to the trash did, and where the file went.
+struct TrashOutcome {
+    TrashResult result = TrashResult::Failed;
+    QString error;       // why not, when Failed
+    TrashedFile trashed; // where it went and which file it is there, when Moved
+};
+
+// What putting a trashed file back did.
+struct RestoreOutcome {
+    RestoreResult result = RestoreResult::Failed;
+    QString error; // why not, when not Restored
+};
+
 // Whole milliseconds from `now` until `end` (clock seconds), rounded up so
 // that a wait of that length reaches `end`; at least 1.
 inline int millisecondsUntil(double end, double now)
@@ -91,12 +104,10 @@ class Platform
 
     // --- shell services
     // Asks the desktop's own confirmation, then moves the file to the trash.
-    // `trashed` (when given) learns where it went.
-    virtual TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
-                                    TrashedFile *trashed) = 0;
+    virtual TrashOutcome moveToTrash(QWidget *owner, const QString &path) = 0;
     // Puts a file that moveToTrash() trashed back under its old name, never
     // replacing anything, and only when the trash still holds that very file.
-    virtual RestoreResult restoreFromTrash(const TrashedFile &trashed, QString *error) = 0;
+    virtual RestoreOutcome restoreFromTrash(const TrashedFile &trashed) = 0;
     // Prints an image of the window's client area on one page of the default
     // printer. False with a reason when there is no printer or printing failed.
     virtual bool printWindow(QWidget *window, QString *error) = 0;

@@ -261,7 +261,9 @@ QByteArray recordedPath(const QByteArray &record)
 
 } // namespace
 
-bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *trashed)
+namespace {
+
+bool moveNow(const QByteArray &nativePath, QString *error, TrashedFile *trashed)
 {
     struct stat st;
     if (nativePath.isEmpty() || ::lstat(nativePath.constData(), &st) != 0) {
@@ -339,17 +341,7 @@ bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *
     return false;
 }
 
-bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed)
-{
-    QString why;
-    if (moveFileToTrash(fs::toNative(path), &why, trashed))
-        return true;
-    fs::logFailure(QStringLiteral("Cannot move %1 to the trash: %2").arg(fs::quoted(path), why));
-    fs::setError(error, why);
-    return false;
-}
-
-RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
+RestoreResult restoreNow(const TrashedFile &trashed, QString *error)
 {
     const QString emptied =
         QStringLiteral("it is no longer in the trash (the trash was emptied, or another program "
@@ -405,6 +397,31 @@ RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error)
                                .arg(fs::quoted(fs::fromNative(trashed.recordPath)), removed.error));
     }
     return RestoreResult::Restored;
+}
+
+} // namespace
+
+TrashMove moveFileToTrash(const QByteArray &nativePath)
+{
+    TrashMove move;
+    move.ok = moveNow(nativePath, &move.error, &move.trashed);
+    return move;
+}
+
+TrashMove moveFileToTrash(const QString &path)
+{
+    TrashMove move = moveFileToTrash(fs::toNative(path));
+    if (!move.ok)
+        fs::logFailure(
+            QStringLiteral("Cannot move %1 to the trash: %2").arg(fs::quoted(path), move.error));
+    return move;
+}
+
+RestoreOutcome restoreTrashedFile(const TrashedFile &trashed)
+{
+    RestoreOutcome outcome;
+    outcome.result = restoreNow(trashed, &outcome.error);
+    return outcome;
 }
 
 } // namespace platform

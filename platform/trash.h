@@ -21,17 +21,24 @@
 
 namespace platform {
 
-// Moves the file (or link) at `path` into the trash. True only when it is
-// gone from its path and in the trash with its record; otherwise nothing
-// has changed and *error holds the reason ("the trash folder “…/Trash/info”
-// is no folder", "the trash's record of it could not be written in “…”: No
-// space left on device").
-// `trashed` (when given) learns where it went and which file it is there.
-bool moveFileToTrash(const QString &path, QString *error, TrashedFile *trashed = nullptr);
+struct TrashMove {
+    // Only when the file is gone from its path and in the trash with its
+    // record; otherwise nothing has changed.
+    bool ok = false;
+    // Why not, in words ("the trash folder “…/Trash/info” is no folder", "the
+    // trash's record of it could not be written in “…”: No space left on
+    // device").
+    QString error;
+    TrashedFile trashed; // where it went and which file it is there, when ok
+};
+
+// Moves the file (or link) at `path` into the trash. A failure is logged
+// under tarvo.files with the name and the reason.
+TrashMove moveFileToTrash(const QString &path);
 
 // The same for a path given in the file system's own bytes, which need not
-// be valid text.
-bool moveFileToTrash(const QByteArray &nativePath, QString *error, TrashedFile *trashed = nullptr);
+// be valid text; not logged.
+TrashMove moveFileToTrash(const QByteArray &nativePath);
 
 // What the trash holds of a file just moved from `original` to `inTrash`,
 // with its record and the Path= written there (none for a trash without
@@ -45,7 +52,7 @@ TrashedFile describeTrashedFile(const QByteArray &original, const QByteArray &in
 // meanwhile (a rename that cannot replace, or a hard link and a removal).
 // The record goes after the move. A file trashed without a record (the
 // tests' trash) is put back the same way. Nothing changes unless the result
-// is Restored; *error says why.
-RestoreResult restoreTrashedFile(const TrashedFile &trashed, QString *error);
+// is Restored; the outcome's error says why.
+RestoreOutcome restoreTrashedFile(const TrashedFile &trashed);
 
 } // namespace platform

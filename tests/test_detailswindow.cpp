@@ -272,7 +272,7 @@ class TestDetailsWindow : public QObject
         w.Command2_Click(0);
         w.Command4_Click();
         const QByteArray line = details::memoLine("PIC00002.JPG", w.state.List1);
-        QVERIFY(details::appendMemoLine(details::MemoFileName, line, nullptr));
+        QVERIFY(details::appendMemoLine(details::MemoFileName, line).ok);
 
         w.Command2_Click(0);
         QString recalled;

@@ -16,6 +16,7 @@
 #include "details/memofile.h"
 #include "support/exifbytes.h"
 #include "support/harness.h"
+#include "support/outcome.h"
 
 using namespace testing;
 using details::ExifFacts;
@@ -498,8 +499,8 @@ void TestExif::memoEntriesKeepTheSummary()
     QVERIFY(line.startsWith("IMG_0042.JPG|Exif|F="));
     QVERIFY(line.endsWith('|'));
     QString error;
-    QVERIFY(details::appendMemoLine(memo, line, &error));
-    QVERIFY(details::readMemoFile(memo).bytes().endsWith("|\r\n"));
+    QVERIFY(testing::succeeded(details::appendMemoLine(memo, line), error));
+    QVERIFY(details::readMemoFile(memo).list.bytes().endsWith("|\r\n"));
 
     const details::RecallResult found = details::recallDetails(memo, "IMG_0042.JPG");
     QCOMPARE(found.matchedLines, 1);

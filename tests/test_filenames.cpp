@@ -356,8 +356,8 @@ class TestFileNames : public QObject
             qputenv("XDG_DATA_HOME", oldData);
         });
 
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(f.entry(Twins[0]), &error), qPrintable(error));
+        const platform::TrashMove moved = platform::moveFileToTrash(f.entry(Twins[0]));
+        QVERIFY2(moved.ok, qPrintable(moved.error));
         Contents expected = f.before;
         expected.remove(Twins[0]);
         expected.insert("home", "other");

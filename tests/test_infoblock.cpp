@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and splitting the info block, byte by byte, on small files.
 
+#include "details/blocksearch.h"
 #include "details/infoblock.h"
 
 #include <QFile>

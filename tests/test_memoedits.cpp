@@ -19,6 +19,7 @@
 #include "details/memofile.h"
 #include "support/folderstate.h"
 #include "support/harness.h"
+#include "support/outcome.h"
 
 using namespace testing;
 using app::Roriruv1;
@@ -191,7 +192,7 @@ class TestMemoEdits : public QObject
         h.desktop.onMessage = [&](const FakePlatform::Message &) {
             // Another window memorizes while the question waits for its answer.
             QString error;
-            appended = details::appendMemoLine(Memo, "PIC00003.JPGc|", &error);
+            appended = testing::succeeded(details::appendMemoLine(Memo, "PIC00003.JPGc|"), error);
         };
         erase(w);
         QVERIFY(appended);

@@ -7,6 +7,7 @@
 
 #include "details/memofile.h"
 #include "support/folderstate.h"
+#include "support/outcome.h"
 #include "support/rawnames.h"
 
 #include <QDir>
@@ -82,6 +83,14 @@ void report(const QByteArray &text)
     std::fflush(stdout);
 }
 
+// The memo file's lines, and why there are none when it cannot be read.
+QList<QByteArray> memoLinesOf(const QString &memo, QString &error)
+{
+    const details::MemoRead read = details::readMemoFile(memo);
+    error = read.error;
+    return read.list.lines();
+}
+
 QByteArray outcome(bool ok, const QString &error)
 {
     return ok ? QByteArray("ok") : "fail:" + error.toUtf8();
@@ -95,7 +104,7 @@ int childSaveLoop(const QString &folder)
     report("ready");
     for (int i = 0;; ++i) {
         QString error;
-        if (!details::saveMemoList(memo, backup, contents[i % 2], &error)) {
+        if (!testing::succeeded(details::saveMemoList(memo, backup, contents[i % 2]), error)) {
             report(outcome(false, error));
             return 1;
         }
@@ -113,11 +122,13 @@ int childFileSizeLimit(const QString &folder, qint64 limit)
     }
     const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
     QString error;
-    bool ok = details::saveMemoList(memo, backup, memoLines("new", 2000), &error);
+    bool ok =
+        testing::succeeded(details::saveMemoList(memo, backup, memoLines("new", 2000)), error);
     report("save " + outcome(ok, error));
-    ok = details::appendMemoLine(memo, QByteArray(3 * limit, 'x'), &error);
+    ok = testing::succeeded(details::appendMemoLine(memo, QByteArray(3 * limit, 'x')), error);
     report("append " + outcome(ok, error));
-    ok = details::appendMemoLine(folder + "/Other.det", QByteArray(3 * limit, 'x'), &error);
+    ok = testing::succeeded(
+        details::appendMemoLine(folder + "/Other.det", QByteArray(3 * limit, 'x')), error);
     report("append-new " + outcome(ok, error));
     return 0;
 }
@@ -135,11 +146,12 @@ int childNoWriteAccess(const QString &folder)
     }
     const QString memo = folder + "/Tarvo.det", backup = folder + "/Tarvo.dek";
     QString error;
-    bool ok = details::saveMemoList(memo, backup, memoLines("new", 10), &error);
+    bool ok = testing::succeeded(details::saveMemoList(memo, backup, memoLines("new", 10)), error);
     report("save " + outcome(ok, error));
-    ok = details::appendMemoLine(memo, "PIC00001.JPGpicture|", &error);
+    ok = testing::succeeded(details::appendMemoLine(memo, "PIC00001.JPGpicture|"), error);
     report("append " + outcome(ok, error));
-    ok = details::appendMemoLine(folder + "/Other.det", "PIC00001.JPGpicture|", &error);
+    ok = testing::succeeded(details::appendMemoLine(folder + "/Other.det", "PIC00001.JPGpicture|"),
+                            error);
     report("append-new " + outcome(ok, error));
     return 0;
 }
@@ -151,7 +163,7 @@ int childAppendLoop(const QString &folder, int count)
     report("ready");
     for (int i = 0; i < count; ++i) {
         QString error;
-        if (!details::appendMemoLine(memo, appendedLine(i), &error)) {
+        if (!testing::succeeded(details::appendMemoLine(memo, appendedLine(i)), error)) {
             report(outcome(false, error));
             return 1;
         }
@@ -249,8 +261,8 @@ void TestMemoFile::memorizeTwiceGivesTwoLines()
     const QString memo = dir.filePath("Tarvo.det");
     const QByteArray line = details::memoLine("PIC00012.JPG", {"picture", "r1=a", "r2=b"});
     QString error;
-    QVERIFY(details::appendMemoLine(memo, line, &error));
-    QVERIFY(details::appendMemoLine(memo, line, &error));
+    QVERIFY(testing::succeeded(details::appendMemoLine(memo, line), error));
+    QVERIFY(testing::succeeded(details::appendMemoLine(memo, line), error));
     QCOMPARE(readFile(memo), "PIC00012.JPGpicture|r1=a|r2=b|\r\n"
                              "PIC00012.JPGpicture|r1=a|r2=b|\r\n");
     QCOMPARE(details::loadMemoList(memo), (QList<QByteArray>{line, line}));
@@ -271,7 +283,7 @@ void TestMemoFile::appendEndsAnUnendedLastLine()
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(writeFile(memo, "PIC00001.JPGpicture|"));
     QString error;
-    QVERIFY(details::appendMemoLine(memo, "PIC00002.JPGpicture|", &error));
+    QVERIFY(testing::succeeded(details::appendMemoLine(memo, "PIC00002.JPGpicture|"), error));
     QCOMPARE(details::loadMemoList(memo),
              (QList<QByteArray>{"PIC00001.JPGpicture|", "PIC00002.JPGpicture|"}));
 }
@@ -282,7 +294,7 @@ void TestMemoFile::appendToAFolderFails()
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(QDir(dir.path()).mkdir("Tarvo.det"));
     QString error;
-    QVERIFY(!details::appendMemoLine(memo, "PIC00001.JPGpicture|", &error));
+    QVERIFY(!testing::succeeded(details::appendMemoLine(memo, "PIC00001.JPGpicture|"), error));
     QVERIFY(!error.isEmpty());
 }
 
@@ -318,7 +330,7 @@ void TestMemoFile::loadLines()
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(writeFile(memo, content));
     QString error;
-    QCOMPARE(details::loadMemoList(memo, &error), lines);
+    QCOMPARE(memoLinesOf(memo, error), lines);
     QVERIFY(error.isEmpty());
 }
 
@@ -336,7 +348,7 @@ void TestMemoFile::loadMissingFile()
 {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(details::loadMemoList(dir.filePath("Tarvo.det"), &error).isEmpty());
+    QVERIFY(memoLinesOf(dir.filePath("Tarvo.det"), error).isEmpty());
     QVERIFY(error.isEmpty());
 }
 
@@ -347,7 +359,7 @@ void TestMemoFile::loadFolderReportsError()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("Tarvo.det"));
     QString error;
-    QVERIFY(details::loadMemoList(dir.filePath("Tarvo.det"), &error).isEmpty());
+    QVERIFY(memoLinesOf(dir.filePath("Tarvo.det"), error).isEmpty());
     QVERIFY(!error.isEmpty());
 }
 
@@ -441,12 +453,11 @@ void TestMemoFile::recallTwoMatchingLines()
 {
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
-    QString error;
-    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a"}),
-                                    &error));
-    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00009.JPG", {"picture"}), &error));
-    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=b"}),
-                                    &error));
+    QVERIFY(
+        details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a"})).ok);
+    QVERIFY(details::appendMemoLine(memo, details::memoLine("PIC00009.JPG", {"picture"})).ok);
+    QVERIFY(
+        details::appendMemoLine(memo, details::memoLine("PIC00001.JPG", {"picture", "r1=b"})).ok);
     const RecallResult result = details::recallDetails(memo, "PIC00001.JPG");
     QCOMPARE(result.matchedLines, 2);
     QCOMPARE(result.entries,
@@ -479,9 +490,9 @@ void TestMemoFile::recallBarInsideEntry()
     // Nothing escapes a '|' in an entry: on recall every later row moves down.
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
-    QString error;
     QVERIFY(details::appendMemoLine(
-        memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a|b", "r2=c"}), &error));
+                memo, details::memoLine("PIC00001.JPG", {"picture", "r1=a|b", "r2=c"}))
+                .ok);
     QCOMPARE(details::recallDetails(memo, "PIC00001.JPG").entries,
              (QList<QByteArray>{"PIC00001.JPGpicture", "r1=a", "b", "r2=c"}));
 }
@@ -514,7 +525,8 @@ void TestMemoFile::saveWritesLinesAndRemovesBackup()
     QList<QByteArray> lines = details::loadMemoList(memo);
     lines.removeAt(2);
     QString error;
-    QVERIFY2(details::saveMemoList(memo, backup, lines, &error), qPrintable(error));
+    QVERIFY2(testing::succeeded(details::saveMemoList(memo, backup, lines), error),
+             qPrintable(error));
     QCOMPARE(readFile(memo), testing::memoBytes(lines));
     QCOMPARE(details::loadMemoList(memo), lines);
     QCOMPARE(leftovers(dir.path()), QStringList());
@@ -526,7 +538,7 @@ void TestMemoFile::saveEmptyList()
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(writeFile(memo, "a|\r\n"));
     QString error;
-    QVERIFY(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {}, &error));
+    QVERIFY(testing::succeeded(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {}), error));
     QCOMPARE(readFile(memo), QByteArray());
     QVERIFY(details::loadMemoList(memo).isEmpty());
 }
@@ -536,7 +548,8 @@ void TestMemoFile::saveWithoutMemoFile()
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
     QString error;
-    QVERIFY(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"a|", "b|"}, &error));
+    QVERIFY(testing::succeeded(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"a|", "b|"}),
+                               error));
     QCOMPARE(readFile(memo), "a|\r\nb|\r\n");
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
@@ -548,8 +561,9 @@ void TestMemoFile::saveKeepsPermissions()
     QVERIFY(writeFile(memo, "a|\r\n"));
     QVERIFY(QFile::setPermissions(memo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QString error;
-    QVERIFY2(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"b|"}, &error),
-             qPrintable(error));
+    QVERIFY2(
+        testing::succeeded(details::saveMemoList(memo, dir.filePath("Tarvo.dek"), {"b|"}), error),
+        qPrintable(error));
     QCOMPARE(readFile(memo), "b|\r\n");
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(memo).constData(), &st), 0);
@@ -598,16 +612,17 @@ void TestMemoFile::plantedNamesAreNeverFollowed()
 
     QString error;
     const bool memoUsable = memo == "file";
-    QCOMPARE(details::appendMemoLine(memoPath, "x|", &error), memoUsable);
+    QCOMPARE(testing::succeeded(details::appendMemoLine(memoPath, "x|"), error), memoUsable);
     QCOMPARE(error.isEmpty(), memoUsable);
     if (memo == "link" || memo == "dangling")
         QVERIFY2(error.contains("symbolic link"), qPrintable(error));
     error.clear();
-    QVERIFY(details::loadMemoList(memoPath, &error).isEmpty() || memoUsable);
+    QVERIFY(memoLinesOf(memoPath, error).isEmpty() || memoUsable);
     QCOMPARE(error.isEmpty(), memoUsable);
     QCOMPARE(details::recallDetails(memoPath, "a").matchedLines, 0);
     error.clear();
-    QCOMPARE(details::saveMemoList(memoPath, backupPath, {"b|"}, &error), memoUsable);
+    QCOMPARE(testing::succeeded(details::saveMemoList(memoPath, backupPath, {"b|"}), error),
+             memoUsable);
     details::recoverMemoFile(memoPath, backupPath);
 
     // Nothing outside changed; the planted names are what they were.
@@ -635,16 +650,17 @@ void TestMemoFile::hardLinkIsNotAppendedTo()
              0);
 
     QString error;
-    QVERIFY(!details::appendMemoLine(memoPath, "x|", &error));
+    QVERIFY(!testing::succeeded(details::appendMemoLine(memoPath, "x|"), error));
     QVERIFY2(error.contains("hard link"), qPrintable(error));
     QCOMPARE(readFile(real), "a|\r\n");
 
     error.clear();
-    QVERIFY2(details::saveMemoList(memoPath, backupPath, {"b|"}, &error), qPrintable(error));
+    QVERIFY2(testing::succeeded(details::saveMemoList(memoPath, backupPath, {"b|"}), error),
+             qPrintable(error));
     QCOMPARE(readFile(memoPath), "b|\r\n");
     QCOMPARE(readFile(real), "a|\r\n");
     // Now a file of the folder alone: memorizing works again.
-    QVERIFY2(details::appendMemoLine(memoPath, "x|", &error), qPrintable(error));
+    QVERIFY2(testing::succeeded(details::appendMemoLine(memoPath, "x|"), error), qPrintable(error));
     QCOMPARE(readFile(memoPath), "b|\r\nx|\r\n");
 }
 
@@ -681,14 +697,14 @@ void TestMemoFile::recallSaysWhyItCannotRead()
     else if (memo == "dangling")
         QVERIFY(QFile::link(dir.filePath("gone.txt"), memoPath));
 
-    QString error;
-    const RecallResult result = details::recallDetails(memoPath, "PIC00001.JPG", &error);
+    const RecallResult result = details::recallDetails(memoPath, "PIC00001.JPG");
+    const QString &error = result.error;
     QCOMPARE(result.matchedLines, 0);
     QCOMPARE(error.isEmpty(), reason.isEmpty());
     QVERIFY2(error.contains(reason), qPrintable(error));
     // The same words as loading the list gives.
     QString loadError;
-    details::loadMemoList(memoPath, &loadError);
+    memoLinesOf(memoPath, loadError);
     QCOMPARE(error, loadError);
 }
 
@@ -723,15 +739,16 @@ void TestMemoFile::memoListEditsKeepOtherRecords()
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(writeFile(memo, content));
-    details::MemoList list = details::readMemoFile(memo);
+    details::MemoList list = details::readMemoFile(memo).list;
     QCOMPARE(list.bytes(), content);
     if (index >= 0 && replacement.isEmpty())
         list.removeAt(index);
     else if (index >= 0)
         list.replace(index, replacement);
     QString error;
-    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error),
-             qPrintable(error));
+    QVERIFY2(
+        testing::succeeded(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list), error),
+        qPrintable(error));
     QCOMPARE(readFile(memo), after);
 }
 
@@ -762,7 +779,8 @@ void TestMemoFile::saveWithOldBackup()
         QVERIFY(writeFile(backup + ".1", "earlier|\r\n"));
 
     QString error;
-    QVERIFY2(details::saveMemoList(memo, backup, {"b|"}, &error), qPrintable(error));
+    QVERIFY2(testing::succeeded(details::saveMemoList(memo, backup, {"b|"}), error),
+             qPrintable(error));
     QCOMPARE(readFile(memo), "b|\r\n");
     QCOMPARE(leftovers(dir.path()), keptAs);
     if (!keptAs.isEmpty())
@@ -821,7 +839,7 @@ void TestMemoFile::editsGoOntoTheContentAsSaved()
     QTemporaryDir dir;
     const QString memo = dir.filePath("Tarvo.det");
     QVERIFY(writeFile(memo, read));
-    details::MemoList list = details::readMemoFile(memo);
+    details::MemoList list = details::readMemoFile(memo).list;
     if (replacement.isEmpty())
         list.removeAt(index);
     else if (replacement.startsWith('+'))
@@ -833,10 +851,10 @@ void TestMemoFile::editsGoOntoTheContentAsSaved()
     else
         QVERIFY(writeFile(memo, meanwhile));
 
-    QString error;
-    details::MemoList written;
-    QVERIFY2(details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list, &error, &written),
-             qPrintable(error));
+    const details::MemoSave saved = details::saveMemoFile(memo, dir.filePath("Tarvo.dek"), list);
+    const details::MemoList &written = saved.written;
+    const QString &error = saved.error;
+    QVERIFY2(saved.ok, qPrintable(error));
     QCOMPARE(readFile(memo), after);
     if (after != "<missing>")
         QCOMPARE(written.bytes(), after);
@@ -889,7 +907,7 @@ void TestMemoFile::secondWriterLosesNoLine()
     // waitForFinished(0) notices the child's end; state() alone would not
     // without an event loop.
     while (!child.waitForFinished(0)) {
-        details::MemoList list = details::readMemoFile(memo);
+        details::MemoList list = details::readMemoFile(memo).list;
         // Our own lines only: the first one left, changed or removed in turn.
         const qsizetype at = list.lines().indexOf(own.value(removed + int(renamed.size())));
         if (at < 0)
@@ -903,8 +921,13 @@ void TestMemoFile::secondWriterLosesNoLine()
             renamed.insert(changed);
         }
         QString error;
-        QVERIFY2(details::saveMemoFile(memo, backup, list, &error), qPrintable(error));
+        QVERIFY2(testing::succeeded(details::saveMemoFile(memo, backup, list), error),
+                 qPrintable(error));
         ++rewrites;
+        // Back to back, the rewrites would take the lock again before the
+        // other writer's next try: a pause, as between two of the user's
+        // renames, lets it in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (child.state() != QProcess::NotRunning)
         QVERIFY(child.waitForFinished(120000));
@@ -969,13 +992,13 @@ void TestMemoFile::lockThatCannotBeHadRefuses()
     }
     testing::ShortMemoLockPatience patience;
 
-    details::MemoList list = details::readMemoFile(memo);
+    details::MemoList list = details::readMemoFile(memo).list;
     list.removeAt(0);
     QString error;
-    QVERIFY(!details::saveMemoFile(memo, backup, list, &error));
+    QVERIFY(!testing::succeeded(details::saveMemoFile(memo, backup, list), error));
     QVERIFY2(error.contains(reason) && error.contains("Tarvo.det.lock"), qPrintable(error));
     error.clear();
-    QVERIFY(!details::appendMemoLine(memo, "PIC00003.JPGpicture|c|", &error));
+    QVERIFY(!testing::succeeded(details::appendMemoLine(memo, "PIC00003.JPGpicture|c|"), error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     QCOMPARE(readFile(memo), content);
     QCOMPARE(readFile(real), "x");
@@ -984,7 +1007,8 @@ void TestMemoFile::lockThatCannotBeHadRefuses()
     // Once the other program lets go, the same list saves.
     if (holder) {
         holder.reset();
-        QVERIFY2(details::saveMemoFile(memo, backup, list, &error), qPrintable(error));
+        QVERIFY2(testing::succeeded(details::saveMemoFile(memo, backup, list), error),
+                 qPrintable(error));
         QCOMPARE(readFile(memo), "PIC00002.JPGpicture|b|\r\n");
     }
 }
@@ -1065,7 +1089,7 @@ void TestMemoFile::saveSurvivesKills()
     QElapsedTimer timer;
     timer.start();
     QString error;
-    QVERIFY(details::saveMemoList(memo, backup, memoLines("old", 1000), &error));
+    QVERIFY(testing::succeeded(details::saveMemoList(memo, backup, memoLines("old", 1000)), error));
     const qint64 saveNs = qMax<qint64>(timer.nsecsElapsed(), 100000);
 
     // The kill points spread over twice that time. On a busy machine one

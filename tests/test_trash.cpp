@@ -186,8 +186,8 @@ void TestTrash::trashMovesIntoHomeTrash()
     QVERIFY(testing::writeBytes(tmp.filePath("pictures/PIC00013.JPG"), "stays"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
-    QString error;
-    QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+    const platform::TrashMove moved = platform::moveFileToTrash(picture);
+    QVERIFY2(moved.ok, qPrintable(moved.error));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     QVERIFY(!QFileInfo::exists(picture));
@@ -214,9 +214,9 @@ void TestTrash::trashOfMissingFile()
 {
     QTemporaryDir tmp;
     const HomeAt home(tmp.filePath("home"), tmp.filePath("home/data"));
-    QString error;
-    QVERIFY(!platform::moveFileToTrash(tmp.filePath("gone.jpg"), &error));
-    QVERIFY(!error.isEmpty());
+    const platform::TrashMove moved = platform::moveFileToTrash(tmp.filePath("gone.jpg"));
+    QVERIFY(!moved.ok);
+    QVERIFY(!moved.error.isEmpty());
 }
 
 void TestTrash::trashInReadOnlyFolder()
@@ -228,16 +228,15 @@ void TestTrash::trashInReadOnlyFolder()
     const QString picture = tmp.filePath("pictures/PIC00012.JPG");
     QVERIFY(testing::writeBytes(picture, "picture"));
 
-    QString error;
-    bool moved = true;
+    platform::TrashMove moved;
     {
         testing::ImmutableFolder readOnly(tmp.filePath("pictures"));
         if (!readOnly.isActive())
             QSKIP("cannot make a read-only folder here");
-        moved = platform::moveFileToTrash(picture, &error);
+        moved = platform::moveFileToTrash(picture);
     }
-    QVERIFY(!moved);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!moved.ok);
+    QVERIFY(!moved.error.isEmpty());
     QCOMPARE(testing::readBytes(picture), QByteArray("picture"));
     QCOMPARE(testing::entryNames(tmp.filePath("pictures")), QStringList{"PIC00012.JPG"});
     QVERIFY(testing::entryNames(dataHome + "/Trash/files").isEmpty());
@@ -277,8 +276,8 @@ void TestTrash::trashLongNames()
         QVERIFY(testing::writeBytes(picture, contents.value(picture)));
     }
     for (const QString &picture : contents.keys()) {
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(picture, &error), qPrintable(error));
+        const platform::TrashMove moved = platform::moveFileToTrash(picture);
+        QVERIFY2(moved.ok, qPrintable(moved.error));
         QVERIFY(!QFileInfo::exists(picture));
     }
 
@@ -321,8 +320,8 @@ void TestTrash::trashLongNameOnOtherFileSystem()
 
     for (const QString &name : {QStringLiteral("PIC00001.JPG"), QString(246, 'd') + ".JPG"}) {
         QVERIFY(testing::writeBytes(other.filePath(name), name.toUtf8()));
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(other.filePath(name), &error), qPrintable(error));
+        const platform::TrashMove moved = platform::moveFileToTrash(other.filePath(name));
+        QVERIFY2(moved.ok, qPrintable(moved.error));
         QVERIFY(!QFileInfo::exists(other.filePath(name)));
     }
     const QStringList trashed = testing::entryNames(trash + "/files");
@@ -418,8 +417,8 @@ void TestTrash::trashThroughLinkedFolder()
     if (linked != Linked::PictureLinkElsewhere)
         QVERIFY(testing::writeBytes(real, data));
 
-    QString error;
-    QVERIFY2(platform::moveFileToTrash(named, &error), qPrintable(error));
+    const platform::TrashMove moved = platform::moveFileToTrash(named);
+    QVERIFY2(moved.ok, qPrintable(moved.error));
     QVERIFY(!QFileInfo(real).isSymLink() && !QFileInfo::exists(real));
     // Nothing is left beside the picture, and only the right trash holds it.
     QVERIFY(
@@ -512,10 +511,10 @@ void TestTrash::unusableTrashKeepsFile()
     const QByteArray data = testing::patternBytes(5000, 1);
     QVERIFY(testing::writeBytes(picture, data));
 
-    QString error;
-    QVERIFY(!platform::moveFileToTrash(picture, &error));
+    const platform::TrashMove moved = platform::moveFileToTrash(picture);
     immutable.reset();
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(!moved.ok);
+    QVERIFY2(moved.error.contains(reason), qPrintable(moved.error));
     QCOMPARE(testing::readBytes(picture), data);
     QVERIFY(testing::entryNames(trash + "/files").isEmpty());
     QVERIFY(testing::entryNames(trash + "/info").isEmpty());
@@ -540,10 +539,9 @@ void TestTrash::recordThatCannotBeWrittenKeepsFile()
 
     const int exitCode = testing::exitCodeOfChild([&] {
         testing::limitFileSize(0);
-        QString error;
-        const bool moved = platform::moveFileToTrash(picture, &error);
-        return !moved && error.contains("cannot be written") &&
-                       error.contains(qt_error_string(EFBIG))
+        const platform::TrashMove moved = platform::moveFileToTrash(picture);
+        return !moved.ok && moved.error.contains("cannot be written") &&
+                       moved.error.contains(qt_error_string(EFBIG))
                    ? 0
                    : 1;
     });
@@ -584,8 +582,8 @@ void TestTrash::desktopToolsListAndRestore()
     for (int i = 0; i < pictures.size(); ++i) {
         contents.insert(pictures[i], testing::patternBytes(4000 + i, i));
         QVERIFY(testing::writeBytes(pictures[i], contents.value(pictures[i])));
-        QString error;
-        QVERIFY2(platform::moveFileToTrash(pictures[i], &error), qPrintable(error));
+        const platform::TrashMove moved = platform::moveFileToTrash(pictures[i]);
+        QVERIFY2(moved.ok, qPrintable(moved.error));
     }
     QStringList expected = pictures;
     expected.sort();
@@ -655,9 +653,9 @@ void TestTrash::restoreFromTrash()
     const QByteArray data = testing::patternBytes(30000, 7);
     QVERIFY(testing::writeBytes(picture, data));
 
-    QString error;
-    platform::TrashedFile trashed;
-    QVERIFY2(platform::moveFileToTrash(picture, &error, &trashed), qPrintable(error));
+    const platform::TrashMove moved = platform::moveFileToTrash(picture);
+    QVERIFY2(moved.ok, qPrintable(moved.error));
+    const platform::TrashedFile trashed = moved.trashed;
     QCOMPARE(trashed.originalPath, QFile::encodeName(picture));
     QCOMPARE(trashed.trashedPath, QFile::encodeName(files));
     QCOMPARE(trashed.recordPath, QFile::encodeName(record));
@@ -690,7 +688,8 @@ void TestTrash::restoreFromTrash()
         QVERIFY(QFile::remove(record));
         const QString other = tmp.filePath("pictures/other/PIC00012.JPG");
         QVERIFY(testing::writeBytes(other, data));
-        QVERIFY2(platform::moveFileToTrash(other, &error), qPrintable(error));
+        const platform::TrashMove again = platform::moveFileToTrash(other);
+        QVERIFY2(again.ok, qPrintable(again.error));
         inTrash = data;
         break;
     }
@@ -713,8 +712,9 @@ void TestTrash::restoreFromTrash()
     }
     }
 
-    error.clear();
-    QCOMPARE(platform::restoreTrashedFile(trashed, &error), result);
+    const platform::RestoreOutcome restore = platform::restoreTrashedFile(trashed);
+    const QString &error = restore.error;
+    QCOMPARE(restore.result, result);
     if (result == platform::RestoreResult::Restored) {
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(testing::readBytes(picture), data);

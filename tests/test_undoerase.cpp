@@ -67,7 +67,7 @@ class TestUndoErase : public QObject
         QVERIFY(!QFileInfo::exists(picture));
         QCOMPARE(readBytes(h.picture(Memo)), memoBytes({MemoLines[0], MemoLines[2]}));
         QCOMPARE(shownBase(w), QStringLiteral("PIC00002"));
-        QVERIFY(details::appendMemoLine(h.picture(Memo), "PIC00009.JPGz|", nullptr));
+        QVERIFY(details::appendMemoLine(h.picture(Memo), "PIC00009.JPGz|").ok);
 
         h.desktop.messages.clear();
         undo(w);

@@ -72,17 +72,19 @@ void FakePlatform::serviceEvents(int maxWaitMs)
         now += tick;
 }
 
-platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, QString *error,
-                                                platform::TrashedFile *trashedFile)
+platform::TrashOutcome FakePlatform::moveToTrash(QWidget *, const QString &path)
 {
-    if (!trashAsksYes)
-        return platform::TrashResult::Declined;
+    platform::TrashOutcome outcome;
+    if (!trashAsksYes) {
+        outcome.result = platform::TrashResult::Declined;
+        return outcome;
+    }
+    const QString failed = QStringLiteral("The file could not be moved to the trash.");
     // By the bytes of the name, as the program's own trash does.
     const QByteArray native = fs::toNative(path);
     if (trashFails || !fs::entryExists(path)) {
-        if (error)
-            *error = QStringLiteral("The file could not be moved to the trash.");
-        return platform::TrashResult::Failed;
+        outcome.error = failed;
+        return outcome;
     }
     if (!trashDir.isEmpty()) {
         QDir().mkpath(trashDir);
@@ -90,28 +92,25 @@ platform::TrashResult FakePlatform::moveToTrash(QWidget *, const QString &path, 
             QFile::encodeName(trashDir) + '/' + fs::toNative(QFileInfo(path).fileName());
         ::unlink(target.constData());
         if (::rename(native.constData(), target.constData()) != 0) {
-            if (error)
-                *error = QStringLiteral("The file could not be moved to the trash.");
-            return platform::TrashResult::Failed;
+            outcome.error = failed;
+            return outcome;
         }
-        if (trashedFile)
-            *trashedFile = platform::describeTrashedFile(native, target);
+        outcome.trashed = platform::describeTrashedFile(native, target);
     } else if (::unlink(native.constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("The file could not be moved to the trash.");
-        return platform::TrashResult::Failed;
+        outcome.error = failed;
+        return outcome;
     }
     trashed << path;
-    return platform::TrashResult::Moved;
+    outcome.result = platform::TrashResult::Moved;
+    return outcome;
 }
 
-platform::RestoreResult FakePlatform::restoreFromTrash(const platform::TrashedFile &trashedFile,
-                                                       QString *error)
+platform::RestoreOutcome FakePlatform::restoreFromTrash(const platform::TrashedFile &trashedFile)
 {
-    const platform::RestoreResult result = platform::restoreTrashedFile(trashedFile, error);
-    if (result == platform::RestoreResult::Restored)
+    const platform::RestoreOutcome outcome = platform::restoreTrashedFile(trashedFile);
+    if (outcome.result == platform::RestoreResult::Restored)
         restored << fs::fromNative(trashedFile.originalPath);
-    return result;
+    return outcome;
 }
 
 bool FakePlatform::printWindow(QWidget *window, QString *error)

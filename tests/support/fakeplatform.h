@@ -80,10 +80,8 @@ class FakePlatform : public platform::Platform
     void serviceEvents(int maxWaitMs = 0) override;
     QList<platform::Drive> drives() override { return driveTable; }
     QString cardDrive() override { return card; }
-    platform::TrashResult moveToTrash(QWidget *owner, const QString &path, QString *error,
-                                      platform::TrashedFile *trashedFile) override;
-    platform::RestoreResult restoreFromTrash(const platform::TrashedFile &trashedFile,
-                                             QString *error) override;
+    platform::TrashOutcome moveToTrash(QWidget *owner, const QString &path) override;
+    platform::RestoreOutcome restoreFromTrash(const platform::TrashedFile &trashedFile) override;
     bool printWindow(QWidget *window, QString *error) override;
     void showHelp(QWidget *, const QString &fileName) override { helpOpened << fileName; }
     void closeHelp() override { ++helpClosed; }
