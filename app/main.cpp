@@ -20,13 +20,22 @@ int main(int argc, char *argv[])
         return code;
     if (!app::applyPlatformChoice())
         return 1;
+    pictures::setUpPictureLoading();
+    // The picture named is planned and decoded while the application, its
+    // fonts and the window are made; the window takes it over when it shows
+    // it (unless the file changed meanwhile, or the screen's ratio is not
+    // the one guessed here).
+    std::shared_ptr<pictures::PictureCache::Early> first;
+    if (!picture.isEmpty())
+        first = pictures::PictureCache::decodeEarly(
+            {fs::absolutePath(picture), pictures::LargestView, app::likelyDevicePixelRatio(),
+             pictures::Sizing::Cover});
     int qtArgc = 1; // the arguments are all ours: a folder named "-style" is no Qt option
     app::watchDisplayOpening();
     QApplication application(qtArgc, argv);
     app::displayOpened();
     QApplication::setApplicationName(QStringLiteral("TarvoProX1"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
-    pictures::setUpPictureLoading();
 
     // A rewrite of the memo file that was cut short leaves only its backup.
     details::recoverMemoFile(details::MemoFileName, details::MemoBackupName);
@@ -37,6 +46,12 @@ int main(int argc, char *argv[])
     platform::DesktopPlatform desktop;
     app::Roriruv1 window(desktop);
     window.move(0, 0);
+    if (first) {
+        window.Pictures.takeOver(std::move(first));
+        // The neighbours' decodes ahead would take the cores from the first
+        // picture's way to the screen.
+        window.holdDecodesAheadUntilShown();
+    }
     window.show();
     if (!picture.isEmpty() && !window.showPictureFile(picture)) {
         // A picture whose name the file list does not take (a JPEG named

@@ -24,6 +24,13 @@ void sayNoDisplay()
     std::fflush(stderr);
 }
 
+qreal factorOf(const QString &text)
+{
+    bool ok = false;
+    const double f = text.trimmed().toDouble(&ok);
+    return ok && f > 0 && f <= 16 ? f : 1;
+}
+
 QtMessageHandler previousHandler = nullptr;
 
 // Qt ends with a fatal message (and an abort) when its platform cannot
@@ -105,6 +112,21 @@ void displayOpened()
 {
     qInstallMessageHandler(previousHandler);
     previousHandler = nullptr;
+}
+
+qreal likelyDevicePixelRatio(const QString &scaleFactor, const QString &screenScaleFactors)
+{
+    const QString first = screenScaleFactors.section(QLatin1Char(';'), 0, 0);
+    const QString screen =
+        first.contains(QLatin1Char('=')) ? first.section(QLatin1Char('='), 1) : first;
+    return (scaleFactor.isEmpty() ? 1 : factorOf(scaleFactor)) *
+           (screen.trimmed().isEmpty() ? 1 : factorOf(screen));
+}
+
+qreal likelyDevicePixelRatio()
+{
+    return likelyDevicePixelRatio(qEnvironmentVariable("QT_SCALE_FACTOR"),
+                                  qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS"));
 }
 
 } // namespace app

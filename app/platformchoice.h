@@ -23,6 +23,13 @@ struct PlatformChoice {
 
 PlatformChoice choosePlatform(const PlatformEnvironment &env);
 
+// The device pixel ratio the program's window will most likely get, judged
+// before the application object exists from QT_SCALE_FACTOR and the first
+// screen's QT_SCREEN_SCALE_FACTORS ("2", "1.5;1", "DP-1=2;HDMI-1=1"); 1 when
+// neither is set or sound. The screen's own ratio is only known later.
+qreal likelyDevicePixelRatio(const QString &scaleFactor, const QString &screenScaleFactors);
+qreal likelyDevicePixelRatio(); // from the environment
+
 // What the program says on standard error when no display can be opened.
 QString noDisplayMessage(const PlatformEnvironment &env);
 

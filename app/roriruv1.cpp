@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/keys.h"
 #include "app/shared.h"
@@ -116,6 +117,11 @@ void Roriruv1::paintEvent(QPaintEvent *)
     if (m_backgroundShown.isNull() || m_backgroundShown.devicePixelRatio() != ratio)
         m_backgroundShown = m_background.sizedFor(m_background.normal.size(), ratio);
     p.drawImage(QPoint(0, 0), m_backgroundShown);
+    if (m_holdDecodesAhead) {
+        // Once this paint (the controls' too) is on the screen.
+        m_holdDecodesAhead = false;
+        QTimer::singleShot(0, this, &Roriruv1::preloadNeighbours);
+    }
 }
 
 void Roriruv1::mouseMoveEvent(QMouseEvent *)

@@ -148,6 +148,9 @@ class Roriruv1 : public QWidget
     pictures::PictureCache Pictures;
     void startPreloading();
     void preloadNeighbours();
+    // At start-up on a picture: no decodes ahead until the window has first
+    // been painted, so the first picture has the cores to itself.
+    void holdDecodesAheadUntilShown() { m_holdDecodesAhead = true; }
     int LastStep = 1; // +1 after plus, -1 after minus
 
     // --- details/: OK button, summary, memo file
@@ -203,6 +206,7 @@ class Roriruv1 : public QWidget
     Artwork m_background;
     QImage m_backgroundShown; // at the screen's device pixel ratio
     bool m_ended = false;
+    bool m_holdDecodesAhead = false;
     int m_wheelTurned = 0; // eighths of a degree not yet stepped
     // The last erase, for UndoErase(): where the picture went, its path as
     // the file list named it, and the memo line cancelled with it (if any)

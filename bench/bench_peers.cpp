@@ -13,12 +13,22 @@
 // The program is started in a folder of generated pictures: this program
 // with the folder as its current directory, any other viewer with the first
 // picture as its argument (stepping with the Right and Left keys).
+//
+// With --start, the time from starting a program on a picture to the
+// picture on the screen, for a 2 MP and a 24 MP camera picture (each the
+// first of four in its folder), every program in every round, in an order
+// that turns by one each round; a program that is not installed is left out:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_peers --start ./tarvo feh nsxiv [-r rounds]
+// The picture counts as shown when the middle of its place in the window
+// (this program's landscape frame, a peer's whole window) is no longer the
+// screen behind it nor one flat colour.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -91,15 +101,198 @@ void pause(double seconds)
     QThread::usleep(qint64(seconds * 1e6));
 }
 
+// --- start-up
+
+QList<Window> viewableTopWindows()
+{
+    QList<Window> found;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+            a.c_class == InputOutput)
+            found.append(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The pixels of a `side` square at `at` of `image` (a grab at the root's
+// origin), as values; empty when outside.
+std::vector<unsigned long> pixelsOf(XImage *image, QPoint at, int side = 24)
+{
+    std::vector<unsigned long> v;
+    if (!image || at.x() < 0 || at.y() < 0 || at.x() + side > image->width ||
+        at.y() + side > image->height)
+        return v;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            v.push_back(XGetPixel(image, at.x() + x, at.y() + y) & 0xFFFFFF);
+    }
+    return v;
+}
+
+std::vector<unsigned long> pixelsAt(QPoint at, int side = 24)
+{
+    XImage *image = XGetImage(display, DefaultRootWindow(display), at.x(), at.y(), side, side,
+                              AllPlanes, ZPixmap);
+    std::vector<unsigned long> v = pixelsOf(image, QPoint(0, 0), side);
+    if (image)
+        XDestroyImage(image);
+    return v;
+}
+
+bool isFlat(const std::vector<unsigned long> &v)
+{
+    return std::all_of(v.cbegin(), v.cend(), [&](unsigned long p) { return p == v.front(); });
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2)
+                                       : QStringLiteral("?");
+}
+
+// Milliseconds from starting `program` on `picture` to the picture on the
+// screen, or -1.
+double timeToFirstPicture(const QString &program, const QString &picture, bool ours)
+{
+    const QList<Window> before = viewableTopWindows();
+    XWindowAttributes rootAttributes;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &rootAttributes);
+    XImage *screen = XGetImage(display, DefaultRootWindow(display), 0, 0, rootAttributes.width,
+                               rootAttributes.height, AllPlanes, ZPixmap);
+    QProcess viewer;
+    viewer.setWorkingDirectory(QFileInfo(picture).path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QFileInfo(picture).path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    viewer.setProcessEnvironment(env);
+    viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    viewer.start(program, {picture});
+    if (!viewer.waitForStarted())
+        return -1;
+    double result = -1;
+    Window window = 0;
+    QPoint sample;
+    std::vector<unsigned long> behind;
+    while (t.elapsed() < 20000 && viewer.state() == QProcess::Running) {
+        if (!window) {
+            for (Window w : viewableTopWindows()) {
+                if (!before.contains(w))
+                    window = w;
+            }
+            if (window) {
+                XWindowAttributes a;
+                XGetWindowAttributes(display, window, &a);
+                sample = ours ? QPoint(a.x + 150, a.y + 210)
+                              : QPoint(a.x + a.width / 2 - 12, a.y + a.height / 2 - 12);
+                behind = pixelsOf(screen, sample);
+            }
+        }
+        if (window) {
+            const std::vector<unsigned long> now = pixelsAt(sample);
+            if (!now.empty() && now != behind && !isFlat(now)) {
+                result = t.nsecsElapsed() / 1e6;
+                break;
+            }
+        }
+        QThread::usleep(500);
+    }
+    if (screen)
+        XDestroyImage(screen);
+    viewer.kill();
+    viewer.waitForFinished();
+    pause(0.3);
+    return result;
+}
+
+int startBench(QStringList programs, int rounds)
+{
+    // A path is taken from here: the programs start in the pictures' folder.
+    for (QString &p : programs) {
+        if (p.contains('/'))
+            p = QFileInfo(p).absoluteFilePath();
+    }
+    programs.removeIf([](const QString &p) {
+        const bool found = p.contains('/') ? QFileInfo(p).isExecutable()
+                                           : !QStandardPaths::findExecutable(p).isEmpty();
+        if (!found)
+            std::printf("%s: not installed, left out\n", qPrintable(p));
+        return !found;
+    });
+    if (programs.isEmpty())
+        return 2;
+    QTemporaryDir dir;
+    struct Size {
+        const char *name;
+        int width, height;
+        QString picture;
+    };
+    QList<Size> sizes{{"2 MP", 1728, 1152, {}}, {"24 MP", 6000, 4000, {}}};
+    for (Size &s : sizes) {
+        const QString folder = dir.filePath(QString::fromLatin1(s.name).remove(' '));
+        QDir().mkpath(folder);
+        for (int i = 0; i < 4; ++i) {
+            cameragen::CameraJpegOptions o = cameraPicture(s.width, s.height, quint32(i + 1));
+            o.light = cameragen::Light(i % 4);
+            writeOldPicture(folder + '/' + pictureName(i + 1), o);
+        }
+        s.picture = folder + '/' + pictureName(1);
+    }
+    const QString loadBefore = loadAverage();
+    // times[program][size]
+    QList<QList<std::vector<double>>> times(programs.size(),
+                                            QList<std::vector<double>>(sizes.size()));
+    for (int r = 0; r < rounds + 1; ++r) { // the first round warms the page cache
+        for (int k = 0; k < programs.size(); ++k) {
+            const int p = (k + r) % int(programs.size());
+            const bool ours =
+                QFileInfo(programs.at(p)).fileName().startsWith(QLatin1String("tarvo"));
+            for (int s = 0; s < sizes.size(); ++s) {
+                const double ms = timeToFirstPicture(programs.at(p), sizes.at(s).picture, ours);
+                if (r > 0)
+                    times[p][s].push_back(ms);
+            }
+        }
+    }
+    std::printf("start -> first picture on screen, %d rounds (rotated), load average %s before, "
+                "%s after, %d cores\n",
+                rounds, qPrintable(loadBefore), qPrintable(loadAverage()),
+                QThread::idealThreadCount());
+    for (int p = 0; p < programs.size(); ++p) {
+        for (int s = 0; s < sizes.size(); ++s) {
+            std::vector<double> v = times[p][s];
+            std::sort(v.begin(), v.end());
+            std::printf("%-24s %-6s median %7.1f ms  (min %7.1f, max %7.1f)\n",
+                        qPrintable(programs.at(p)), sizes.at(s).name, median(v), v.front(),
+                        v.back());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [rounds]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s PROGRAM [rounds]\n       %s --start PROGRAM... [-r rounds]\n",
+                     argv[0], argv[0]);
         return 2;
     }
+    const bool start = QByteArray(argv[1]) == "--start";
     const QString program = QString::fromLocal8Bit(argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const bool ours = QFileInfo(program).fileName() == QStringLiteral("tarvo");
@@ -113,6 +306,19 @@ int main(int argc, char *argv[])
     fakeKey = FakeKey(dlsym(xtst, "XTestFakeKeyEvent"));
     fakeButton = FakeButton(dlsym(xtst, "XTestFakeButtonEvent"));
     fakeMotion = FakeMotion(dlsym(xtst, "XTestFakeMotionEvent"));
+    if (start) {
+        QStringList programs;
+        int rounds = 5;
+        for (int i = 2; i < argc; ++i) {
+            if (QByteArray(argv[i]) == "-r" && i + 1 < argc)
+                rounds = std::max(1, atoi(argv[++i]));
+            else
+                programs << QString::fromLocal8Bit(argv[i]);
+        }
+        const int code = startBench(programs, rounds);
+        XCloseDisplay(display);
+        return code;
+    }
 
     QTemporaryDir dir;
     const int pictures = 12;

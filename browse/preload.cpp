@@ -25,6 +25,8 @@ void Roriruv1::startPreloading()
 
 void Roriruv1::preloadNeighbours()
 {
+    if (m_holdDecodesAhead)
+        return; // asked for again after the first paint
     const int count = File1->count();
     const int current = state.CurrentIndex;
     // As the plus and minus buttons move (browse/navigation.cpp).

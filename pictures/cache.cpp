@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/cache.h"
 
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -142,6 +143,39 @@ struct PictureCache::Job {
     bool is(const Wish &w) const { return sameWish(wish, w); }
 };
 
+struct PictureCache::Early {
+    Wish wish;
+    std::shared_future<Decoded> result;
+};
+
+std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish)
+{
+    // Qt takes the first thread that asks for its thread data as the main
+    // thread: this one, before the decode's thread can. The image readers'
+    // plugins are looked up here too: the application object, when it is
+    // made, resets the library paths that a first lookup reads, without a
+    // lock.
+    QThread::currentThread();
+    QImageReader::supportedImageFormats();
+    auto early = std::make_shared<Early>();
+    early->wish = wish;
+    early->result = std::async(std::launch::async, [wish] {
+                        Decoded d;
+                        d.before = fs::fileStamp(wish.path);
+                        d.startedNs = fs::nowNs();
+                        d.picture = gatedLoad(wish);
+                        d.after = fs::fileStamp(wish.path);
+                        return d;
+                    }).share();
+    return early;
+}
+
+void PictureCache::takeOver(std::shared_ptr<Early> early)
+{
+    QMutexLocker lock(&m_mutex);
+    m_early = std::move(early);
+}
+
 PictureCache::PictureCache(Limits limits) : m_limits(limits)
 {
     // Pictures and decoder buffers of a megabyte or more get memory of their
@@ -212,6 +246,21 @@ Picture PictureCache::load(const QString &path, QSize view, qreal devicePixelRat
     const Wish wish{path, view, devicePixelRatio, sizing};
     const fs::FileStamp now = fs::fileStamp(path);
     QMutexLocker lock(&m_mutex);
+    if (const std::shared_ptr<Early> early = std::exchange(m_early, nullptr);
+        early && early->wish.view == view && early->wish.devicePixelRatio == devicePixelRatio &&
+        early->wish.sizing == sizing) {
+        lock.unlock();
+        // The same file by its stamp (device and inode among it), whatever
+        // name it was reached by, untouched since the decode began.
+        const Decoded &d = early->result.get();
+        if (!d.picture.isNull() && d.standsFor(fs::fileStamp(path))) {
+            lock.relock();
+            if (fs::isSettled(d.after))
+                keep(Entry{wish, d.after, d.picture});
+            return d.picture;
+        }
+        lock.relock();
+    }
     const int i = indexOf(wish);
     if (i >= 0 && now.regular && m_entries.at(i).stamp == now) {
         m_entries.move(i, m_entries.size() - 1);

@@ -93,6 +93,17 @@ class PictureCache : public QObject
     // finish but their results are thrown away.
     void clear();
 
+    // The first picture's decode, begun at start-up before the window and
+    // its cache exist, on a thread of its own, within the worker budget.
+    struct Early;
+    static std::shared_ptr<Early> decodeEarly(const Wish &wish);
+    // The cache's next load() takes over `early`'s result, waiting for it,
+    // when it asks for the same view, ratio and sizing, and the file is the
+    // same and unchanged since the decode began (the rule of decodes
+    // ahead); otherwise that load decodes as always. Only the next load()
+    // looks at it: after that it is let go.
+    void takeOver(std::shared_ptr<Early> early);
+
     // Waits until no decode is queued or running (tests and benchmarks).
     void waitForIdle();
 
@@ -121,6 +132,7 @@ class PictureCache : public QObject
     QList<Entry> m_entries; // most recently used last
     QList<Job> m_queue;
     QList<Job> m_started; // running, or done and not yet taken over
+    std::shared_ptr<Early> m_early;
     std::atomic<int> m_decodes = 0;
     quint64 m_generation = 0;
     int m_workers = 0;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -284,6 +285,113 @@ class TestPictureCache : public QObject
         QCOMPARE(cache.decodes(), decodes);
         QVERIFY(!cache.load(path, View, 1.0).isNull());
         QCOMPARE(cache.decodes(), decodesAfterSecond);
+    }
+
+    // The first picture's decode begun at start-up, before the cache: the
+    // cache's next load takes it over only for the same view and ratio and
+    // while the file is the one decoded, unchanged; otherwise it decodes.
+    void theFirstPictureDecodedEarly_data()
+    {
+        QTest::addColumn<Change>("change"); // after the early decode
+        QTest::addColumn<qreal>("ratio");   // the load's; the early decode's is 1
+        QTest::addColumn<bool>("otherFirst");
+        QTest::addColumn<bool>("viaLink"); // decoded early under a linked folder's name
+        QTest::addColumn<int>("decodes");  // by the cache itself
+        QTest::newRow("unchanged") << Change::None << 1.0 << false << false << 0;
+        QTest::newRow("named through a linked folder") << Change::None << 1.0 << false << true << 0;
+        QTest::newRow("rewritten in place, same length and time")
+            << Change::Rewritten << 1.0 << false << false << 1;
+        QTest::newRow("modification time moved") << Change::Touched << 1.0 << false << false << 1;
+        QTest::newRow("replaced, same length and time")
+            << Change::Replaced << 1.0 << false << false << 1;
+        QTest::newRow("deleted") << Change::Deleted << 1.0 << false << false << 1;
+        QTest::newRow("the screen's ratio is another")
+            << Change::None << 2.0 << false << false << 1;
+        QTest::newRow("another picture loaded first") << Change::None << 1.0 << true << false << 2;
+    }
+    void theFirstPictureDecodedEarly()
+    {
+        QFETCH(Change, change);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, otherFirst);
+        QFETCH(bool, viaLink);
+        QFETCH(int, decodes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PIC00001.JPG"));
+        const QString other = dir.filePath(QStringLiteral("PIC00002.JPG"));
+        const QColor red(220, 30, 30), blue(30, 30, 220);
+        const QByteArray blueBytes = jpegBytes(blue, 4096);
+        QVERIFY(writeBytes(path, jpegBytes(red, 4096)));
+        QVERIFY(writeBytes(other, blueBytes));
+        QVERIFY(backdate(path));
+        QVERIFY(backdate(other));
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
+        const QString named = viaLink ? dir.filePath(QStringLiteral("link/PIC00001.JPG")) : path;
+
+        auto early = PictureCache::decodeEarly({named, View, 1.0, pictures::Sizing::Cover});
+        // Let it finish, so that the change comes after it (before would only
+        // be caught sooner).
+        QThread::msleep(200);
+        switch (change) {
+        case Change::Rewritten: {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(blueBytes), blueBytes.size());
+            f.close();
+            QVERIFY(backdate(path));
+            break;
+        }
+        case Change::Touched:
+            QVERIFY(backdate(path, 123456790));
+            break;
+        case Change::Replaced: {
+            const QString fresh = dir.filePath(QStringLiteral("fresh"));
+            QVERIFY(writeBytes(fresh, blueBytes));
+            QVERIFY(backdate(fresh));
+            QVERIFY(::rename(QFile::encodeName(fresh).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+            break;
+        }
+        case Change::Deleted:
+            QVERIFY(QFile::remove(path));
+            break;
+        default:
+            break;
+        }
+
+        PictureCache cache;
+        cache.takeOver(std::move(early));
+        if (otherFirst)
+            QVERIFY(near(middle(cache.load(other, View, 1.0)), blue));
+        const Picture shown = cache.load(path, View, ratio);
+        QCOMPARE(cache.decodes(), decodes);
+        const Picture now = pictures::loadPicture(path, View, ratio);
+        QCOMPARE(shown.isNull(), now.isNull());
+        QCOMPARE(shown.problem, now.problem);
+        QCOMPARE(shown.image.size(), now.image.size());
+        if (!now.isNull())
+            QVERIFY(near(middle(shown), middle(now)));
+        // Taken over and kept: the next load finds it.
+        if (decodes == 0) {
+            QCOMPARE(cache.load(path, View, ratio).image.cacheKey(), shown.image.cacheKey());
+            QCOMPARE(cache.decodes(), 0);
+        }
+    }
+
+    // A picture that cannot be shown, decoded early, gives the same reason
+    // as any load.
+    void aDamagedFirstPictureTellsWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PIC00001.JPG"));
+        QVERIFY(writeBytes(path, jpegBytes(QColor(220, 30, 30)).left(300)));
+        QVERIFY(backdate(path));
+        PictureCache cache;
+        cache.takeOver(PictureCache::decodeEarly({path, View, 1.0, pictures::Sizing::Cover}));
+        const Picture shown = cache.load(path, View, 1.0);
+        QVERIFY(shown.isNull());
+        QVERIFY(!shown.problem.isEmpty());
+        QCOMPARE(shown.problem, pictures::loadPicture(path, View, 1.0).problem);
     }
 
     // A decode that failed for the moment, here for want of a descriptor, is

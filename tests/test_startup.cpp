@@ -212,6 +212,35 @@ class TestStartup : public QObject
         QCOMPARE(pictures::notAPictureReason(tmp.filePath(name)), reason);
     }
 
+    // The ratio the first picture is decoded for before the screen is known.
+    void likelyRatio_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("screens");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("nothing set") << ""
+                                     << "" << 1.0;
+        QTest::newRow("scale factor") << "2"
+                                      << "" << 2.0;
+        QTest::newRow("screen factors, first screen's") << ""
+                                                        << "1.5;1" << 1.5;
+        QTest::newRow("named screens") << ""
+                                       << "DP-1=2;HDMI-1=1" << 2.0;
+        QTest::newRow("both multiply") << "1.5"
+                                       << "2" << 3.0;
+        QTest::newRow("nonsense") << "abc"
+                                  << "=;" << 1.0;
+        QTest::newRow("zero and negative") << "0"
+                                           << "-2" << 1.0;
+    }
+    void likelyRatio()
+    {
+        QFETCH(QString, scale);
+        QFETCH(QString, screens);
+        QFETCH(qreal, ratio);
+        QCOMPARE(app::likelyDevicePixelRatio(scale, screens), ratio);
+    }
+
     void platform_data()
     {
         QTest::addColumn<QString>("qpa");
