@@ -30,7 +30,9 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     setFixedSize(794, 547);
     setPalette(classicPalette());
     setMouseTracking(true);
-    m_background = loadArtwork(QStringLiteral("camera_back.jpg"));
+    // The double-size copy waits for a screen that wants it (paintEvent):
+    // its decode would take a few milliseconds from every start.
+    m_background.normal = QImage(QStringLiteral(":/resources/camera_back.jpg"));
 
     buildControls();
     connectHandlers();
@@ -114,8 +116,11 @@ void Roriruv1::paintEvent(QPaintEvent *)
     // The double-size artwork at any ratio above one, smoothed to the
     // screen's pixels once: sharp at 1.25 and 1.5 as well as at 2.
     const qreal ratio = devicePixelRatioF();
-    if (m_backgroundShown.isNull() || m_backgroundShown.devicePixelRatio() != ratio)
+    if (m_backgroundShown.isNull() || m_backgroundShown.devicePixelRatio() != ratio) {
+        if (ratio > 1 && m_background.doubled.isNull())
+            m_background = loadArtwork(QStringLiteral("camera_back.jpg"));
         m_backgroundShown = m_background.sizedFor(m_background.normal.size(), ratio);
+    }
     p.drawImage(QPoint(0, 0), m_backgroundShown);
     if (m_holdDecodesAhead) {
         // Once this paint (the controls' too) is on the screen.
