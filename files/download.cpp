@@ -629,9 +629,10 @@ QString dcfEndMessage(const DownloadOutcome &outcome, const CardPictures &pictur
         // A raw file is downloaded only with a JPEG picture of its name.
         const bool rawAlone =
             std::any_of(pictures.otherFiles.cbegin(), pictures.otherFiles.cend(), isRawName);
-        const QString what = rawAlone ? QStringLiteral("only JPEG pictures, and the raw files "
-                                                       "that have a JPEG picture of their name,")
-                                      : QStringLiteral("only JPEG pictures");
+        const QString what = rawAlone
+                                 ? QStringLiteral("only JPEG and HEIC pictures, and the raw files "
+                                                  "that have a JPEG picture of their name,")
+                                 : QStringLiteral("only JPEG and HEIC pictures");
         parts << (count == 1 ? QStringLiteral("1 other file stayed on the card (%1): %2 are "
                                               "downloaded.")
                                    .arg(kindsText, what)

@@ -638,8 +638,9 @@ void TestDownload::dcfCard_data()
     QTest::addColumn<QStringList>("others");
     QTest::addColumn<QString>("message");
 
-    const QString rawAloneText = "only JPEG pictures, and the raw files that have a JPEG picture "
-                                 "of their name, are downloaded.";
+    const QString rawAloneText =
+        "only JPEG and HEIC pictures, and the raw files that have a JPEG picture "
+        "of their name, are downloaded.";
     QTest::newRow("two DCF folders, a raw file alone and MISC beside them")
         << numbered(1, 12)
         << QStringList{"100CANON/IMG_0001.JPG", "100CANON/IMG_0003.CR2", "100CANON/IMG_0002.JPG",
@@ -660,7 +661,7 @@ void TestDownload::dcfCard_data()
         << QStringList() << QStringList{"100CANON/IMG_0009.WAV"}
         << "3 pictures and 2 raw files (2 CR2) were downloaded from the card's folder "
            "100CANON.\n\n"
-           "1 other file stayed on the card (1 WAV): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 WAV): only JPEG and HEIC pictures are downloaded.";
     QTest::newRow("raw extensions in lower case, a raw file alone")
         << QStringList()
         << QStringList{"100NIKON/dsc_0001.jpg", "100NIKON/dsc_0001.nef", "100NIKON/DSC_0002.JPEG",
@@ -720,7 +721,8 @@ void TestDownload::dcfCard_data()
         << QStringList()
         << QStringList{"100_fuji/DSCF0010.MOV", "100_fuji/DSCF0011.MOV", "100_fuji/NOTE.WAV"}
         << "3 pictures were downloaded from the card's folders 100_fuji and 101_FUJI.\n\n"
-           "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG pictures are downloaded.";
+           "3 other files stayed on the card (2 MOV, 1 WAV): only JPEG and HEIC pictures are "
+           "downloaded.";
     QTest::newRow(".jpeg pictures in any letter case")
         << QStringList{"PIC00002.JPG"}
         << QStringList{"100APPLE/IMG_0001.JPEG", "100APPLE/IMG_0002.jpg", "100APPLE/IMG_0003.jpeg",
@@ -729,7 +731,7 @@ void TestDownload::dcfCard_data()
                        "100APPLE/IMG_0003.jpeg>PIC00005.JPG"}
         << QStringList() << QStringList{"100APPLE/IMG_0004.MOV"}
         << "3 pictures were downloaded from the card's folder 100APPLE.\n\n"
-           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 MOV): only JPEG and HEIC pictures are downloaded.";
     QTest::newRow("pictures in the card folder: copied as they always were")
         << QStringList{"PIC00005.JPG"}
         << QStringList{"PIC00001.JPG", "IMG_0001.JPG", "100CANON/IMG_0002.JPG"}
@@ -807,7 +809,7 @@ void TestDownload::dcfCard_data()
         << QStringList() << QStringList{garbled + "/MVI_0002.MOV"}
         << "1 picture and 1 raw file (1 CR2) were downloaded from the card's folder "
            "100CA\\xD0ON.\n\n"
-           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 MOV): only JPEG and HEIC pictures are downloaded.";
     // Hundreds of folders would make the message taller than the screen.
     QStringList manyFolders{"100CANON/MVI_0001.MOV"};
     QStringList manyCopies;
@@ -822,14 +824,15 @@ void TestDownload::dcfCard_data()
         << "40 pictures were downloaded from the card's folders 100CANON, 101CANON, 102CANON, "
            "103CANON, 104CANON, 105CANON, 106CANON, 107CANON, 108CANON, 109CANON, 110CANON, "
            "111CANON, 112CANON, 113CANON, 114CANON and 25 more.\n\n"
-           "1 other file stayed on the card (1 MOV): only JPEG pictures are downloaded.";
+           "1 other file stayed on the card (1 MOV): only JPEG and HEIC pictures are downloaded.";
     QTest::newRow("DCF folders with videos only")
         << QStringList{"PIC00004.JPG"}
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
         << QStringList() << QStringList()
         << QStringList{"100CANON/MVI_0001.MOV", "100CANON/MVI_0001.THM", "100CANON/README"}
         << "0 pictures were downloaded from the card's folder 100CANON.\n\n"
-           "3 other files stayed on the card (1 MOV, 1 THM, 1 without extension): only JPEG "
+           "3 other files stayed on the card (1 MOV, 1 THM, 1 without extension): only JPEG and "
+           "HEIC "
            "pictures are downloaded.";
     QTest::newRow("largest last number that fits")
         << QStringList{"PIC32767.JPG"}

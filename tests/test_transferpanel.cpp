@@ -509,7 +509,7 @@ class TestTransferPanel : public QObject
         QCOMPARE(h.desktop.messageTexts(),
                  QStringList{"2 pictures and 1 raw file (1 CR2) were downloaded from the card's "
                              "folders 100CANON and 101CANON.\n\n1 other file stayed on the card "
-                             "(1 MOV): only JPEG pictures are downloaded."});
+                             "(1 MOV): only JPEG and HEIC pictures are downloaded."});
         QCOMPARE(h.desktop.messages[0].icon, platform::MsgIcon::Information);
         QCOMPARE(w.Text1->text(), Done);
         listsOnTarget(h, w);
