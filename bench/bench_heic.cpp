@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "camerapictures.h"
 #include "measure.h"
 #include "pictures/loader.h"
 #include "support/harness.h"
@@ -20,25 +21,7 @@
 
 namespace {
 
-// Smooth gradients with a little sensor noise, the way a photo compresses.
-QImage photoLike(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator rng(1998);
-    const double w = size.width(), h = size.height();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = x / w, v = y / h;
-            const int noise = int(rng.bounded(17)) - 8;
-            const int r = int(200 * u + 40 * std::sin(v * 9)) + noise;
-            const int g = int(60 + 150 * v * (1 - u)) + noise;
-            const int b = int(120 + 100 * std::cos(u * 5 + v * 3)) + noise;
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
+using bench::photoLike;
 
 struct Figures {
     double ms = 0;

@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -18,6 +21,26 @@
 #include "tools/cameragen/cameragen.h"
 
 namespace bench {
+
+// Smooth gradients with a little sensor noise, the way a photo compresses.
+inline QImage photoLike(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator rng(1998);
+    const double w = size.width(), h = size.height();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double u = x / w, v = y / h;
+            const int noise = int(rng.bounded(17)) - 8;
+            const int r = int(200 * u + 40 * std::sin(v * 9)) + noise;
+            const int g = int(60 + 150 * v * (1 - u)) + noise;
+            const int b = int(120 + 100 * std::cos(u * 5 + v * 3)) + noise;
+            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return image;
+}
 
 // The camera's name of its picture `number`: PIC00001.JPG ...
 inline QString pictureName(int number)

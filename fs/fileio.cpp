@@ -359,17 +359,7 @@ FileResult renameEntryNoReplace(const QByteArray &from, const QByteArray &to)
 
 FileStamp fileStamp(const QString &path)
 {
-    FileStamp s;
-    struct stat st;
-    if (::stat(toNative(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return s;
-    s.regular = true;
-    s.size = st.st_size;
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    s.inode = st.st_ino;
-    s.device = st.st_dev;
-    return s;
+    return stampOf(lookAt(path, Links::Follow));
 }
 
 FileStamp stampOf(const EntryInfo &info)
