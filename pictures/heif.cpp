@@ -5,13 +5,12 @@
 #include <QPointF>
 #include <QThread>
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "pictures/heiffile.h"
+#include "pictures/heiflibrary.h"
 
 namespace pictures {
 
@@ -111,12 +110,13 @@ QColorSpace spaceOfNclx(const heif_color_profile_nclx &nclx, QString *why)
 
 // The colour space of a picture's profile; invalid when it has none (it is
 // then shown as decoded) or one that cannot be converted (`why` says why).
-QColorSpace colourSpaceOf(const heif_image_handle *handle, qint64 *profileBytes, QString *why)
+QColorSpace colourSpaceOf(const HeifLibrary &heif, const heif_image_handle *handle,
+                          qint64 *profileBytes, QString *why)
 {
-    switch (heif_image_handle_get_color_profile_type(handle)) {
+    switch (heif.image_handle_get_color_profile_type(handle)) {
     case heif_color_profile_type_prof:
     case heif_color_profile_type_rICC: {
-        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        const size_t size = heif.image_handle_get_raw_color_profile_size(handle);
         *profileBytes = qint64(size);
         if (qint64(size) > MaxColourProfileBytes) {
             *why = QStringLiteral("its colour profile takes %1 bytes, more than the %2 MB the "
@@ -127,16 +127,16 @@ QColorSpace colourSpaceOf(const heif_image_handle *handle, qint64 *profileBytes,
         }
         QByteArray icc(qsizetype(size), Qt::Uninitialized);
         if (size == 0 ||
-            heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+            heif.image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
             return {};
         return QColorSpace::fromIccProfile(icc);
     }
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx *nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        if (heif.image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
             return {};
         const QColorSpace space = spaceOfNclx(*nclx, why);
-        heif_nclx_color_profile_free(nclx);
+        heif.nclx_color_profile_free(nclx);
         return space;
     }
     default:
@@ -146,24 +146,24 @@ QColorSpace colourSpaceOf(const heif_image_handle *handle, qint64 *profileBytes,
 
 // The smallest thumbnail of the primary picture that covers the view and has
 // its shape; 0 when none does.
-heif_item_id coveringThumbnail(const heif_image_handle *primary, QSize upright, QSize view,
-                               qreal ratio, QSize *size)
+heif_item_id coveringThumbnail(const HeifLibrary &heif, const heif_image_handle *primary,
+                               QSize upright, QSize view, qreal ratio, QSize *size)
 {
-    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    const int count = heif.image_handle_get_number_of_thumbnails(primary);
     if (count <= 0)
         return 0;
     std::vector<heif_item_id> ids(size_t(std::min(count, 16)));
     const int listed =
-        heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size()));
+        heif.image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size()));
     heif_item_id best = 0;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle *thumb = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &thumb).code !=
+        if (heif.image_handle_get_thumbnail(primary, ids[size_t(i)], &thumb).code !=
                 heif_error_Ok ||
             !thumb)
             continue;
-        const QSize s(heif_image_handle_get_width(thumb), heif_image_handle_get_height(thumb));
-        heif_image_handle_release(thumb);
+        const QSize s(heif.image_handle_get_width(thumb), heif.image_handle_get_height(thumb));
+        heif.image_handle_release(thumb);
         if (saneSize(s) && pixels(s) < pixels(upright) && sameShape(s, upright) &&
             covers(s, view, ratio) && (best == 0 || pixels(s) < pixels(*size))) {
             best = ids[size_t(i)];
@@ -174,23 +174,35 @@ heif_item_id coveringThumbnail(const heif_image_handle *primary, QSize upright, 
 }
 
 struct ImageDeleter {
-    void operator()(const heif_image *image) const { heif_image_release(image); }
+    const HeifLibrary *heif;
+    void operator()(const heif_image *image) const { heif->image_release(image); }
 };
 struct HandleDeleter {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+    const HeifLibrary *heif;
+    void operator()(heif_image_handle *handle) const { heif->image_handle_release(handle); }
 };
 struct OptionsDeleter {
-    void operator()(heif_decoding_options *options) const { heif_decoding_options_free(options); }
+    const HeifLibrary *heif;
+    void operator()(heif_decoding_options *options) const { heif->decoding_options_free(options); }
 };
 
 } // namespace
 
-std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, QSize largestView)
+std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, QSize largestView,
+                                     const HeifLibrary &heif)
 {
     plan.format = PictureFormat::Heif;
     auto source = std::make_unique<HeifSource>();
-    source->file = std::make_unique<HeifFile>(fd, fileSize);
+    source->file = std::make_unique<HeifFile>(fd, fileSize, heif);
     const HeifFile &file = *source->file;
+    if (file.outcome() == HeifFile::Outcome::NoLibrary) {
+        plan.refusal = QStringLiteral("libheif could not be loaded: ") + file.error();
+        plan.problem = heif.state == HeifLibrary::State::Incomplete
+                           ? QStringLiteral("HEIC pictures cannot be shown: libheif is too old")
+                           : QStringLiteral("HEIC pictures cannot be shown: libheif is not "
+                                            "installed");
+        return source;
+    }
     if (file.outcome() == HeifFile::Outcome::Unsupported) {
         plan.refusal =
             QStringLiteral("a HEIF file of a kind the decoder does not know: ") + file.error();
@@ -205,7 +217,7 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
     heif_image_handle *primary = file.primary();
     // libheif gives the size after the file's transforms: upright.
     plan.stored =
-        QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
+        QSize(heif.image_handle_get_width(primary), heif.image_handle_get_height(primary));
     plan.upright = plan.stored;
     plan.turn = QImageIOHandler::TransformationNone;
     if (!saneSize(plan.stored)) {
@@ -220,8 +232,8 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
     }
 
     QSize thumbSize;
-    const heif_item_id thumb =
-        coveringThumbnail(primary, plan.upright, largestView, plan.devicePixelRatio, &thumbSize);
+    const heif_item_id thumb = coveringThumbnail(heif, primary, plan.upright, largestView,
+                                                 plan.devicePixelRatio, &thumbSize);
     source->thumbnail = thumb != 0;
     source->decoded = source->thumbnail ? thumbSize : plan.upright;
     plan.scale = reducedScale(source->decoded, largestView, plan.devicePixelRatio);
@@ -229,7 +241,7 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
 
     QString why;
     qint64 profileBytes = 0;
-    const QColorSpace space = colourSpaceOf(primary, &profileBytes, &why);
+    const QColorSpace space = colourSpaceOf(heif, primary, &profileBytes, &why);
     plan.profileBytes = profileBytes;
     plan.unconverted = why;
 
@@ -238,11 +250,11 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
     // planes, at most full size, two bytes a sample above 8 bits, and an
     // alpha plane), the RGBA picture (and a 16-bit one on the way from more
     // than 8 bits), the shrunk picture and its colour conversion.
-    const int bits = std::max(8, heif_image_handle_get_luma_bits_per_pixel(primary));
+    const int bits = std::max(8, heif.image_handle_get_luma_bits_per_pixel(primary));
     const qint64 sampleBytes = bits > 8 ? 2 : 1;
     const qint64 decodedPixels = pixels(source->decoded);
     const qint64 planes =
-        decodedPixels * sampleBytes * (heif_image_handle_has_alpha_channel(primary) ? 4 : 3);
+        decodedPixels * sampleBytes * (heif.image_handle_has_alpha_channel(primary) ? 4 : 3);
     const qint64 rgba = decodedPixels * 4 + (bits > 8 ? decodedPixels * 8 : 0);
     const qint64 kept = pixels(source->kept) * 4 * (plan.scale > 1 ? 2 : 1);
     const qint64 cost =
@@ -267,41 +279,43 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
 
 QImage decodeHeif(const DecodePlan &plan, HeifSource &source, QString *error)
 {
+    const HeifLibrary &heif = source.file->library();
     heif_image_handle *primary = source.file->primary();
-    std::unique_ptr<heif_image_handle, HandleDeleter> thumb;
+    std::unique_ptr<heif_image_handle, HandleDeleter> thumb(nullptr, HandleDeleter{&heif});
     const heif_image_handle *handle = primary;
     if (source.thumbnail) {
         heif_image_handle *t = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, source.thumbnailId, &t).code ==
+        if (heif.image_handle_get_thumbnail(primary, source.thumbnailId, &t).code ==
                 heif_error_Ok &&
             t) {
             thumb.reset(t);
             handle = t;
         }
     }
-    heif_context_set_max_decoding_threads(source.file->context(),
+    heif.context_set_max_decoding_threads(source.file->context(),
                                           std::clamp(QThread::idealThreadCount(), 1, 4));
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif.decoding_options_alloc(),
+                                                                   OptionsDeleter{&heif});
     options->convert_hdr_to_8bit = 1;
     options->ignore_transformations = 0;
     heif_image *decoded = nullptr;
-    const heif_error result = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+    const heif_error result = heif.decode_image(handle, &decoded, heif_colorspace_RGB,
                                                 heif_chroma_interleaved_RGBA, options.get());
-    std::unique_ptr<const heif_image, ImageDeleter> owned(decoded);
+    std::unique_ptr<const heif_image, ImageDeleter> owned(decoded, ImageDeleter{&heif});
     if (result.code != heif_error_Ok || !decoded) {
         *error = QString::fromUtf8(result.message ? result.message : "no picture");
         return {};
     }
     int stride = 0;
-    const uint8_t *data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const uint8_t *data = heif.image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int width = heif.image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif.image_get_height(decoded, heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0 || stride < width * 4) {
         *error = QStringLiteral("the decoder gave no picture");
         return {};
     }
     // Looked at in place; what is kept is a picture of its own.
-    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool alpha = heif.image_handle_has_alpha_channel(handle);
     const QImage view(data, width, height, stride,
                       alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     const QSize kept = plan.scale > 1 ? scaledBy(view.size(), plan.scale) : view.size();

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "pictures/heiflibrary.h"
 #include "pictures/loader.h"
 
 namespace pictures {
@@ -32,9 +33,10 @@ struct HeifSource {
 
 // Plans the HEIF file of `fileSize` bytes open at `fd` into `plan` (format,
 // sizes, scale, cost, or the refusal and problem) for views up to
-// `largestView` at the plan's device pixel ratio. The descriptor must stay
-// open until the source is gone.
-std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, QSize largestView);
+// `largestView` at the plan's device pixel ratio, read through `heif`. The
+// descriptor must stay open and the library loaded until the source is gone.
+std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, QSize largestView,
+                                     const HeifLibrary &heif = heifLibrary());
 
 // Decodes a planned HEIF picture: upright, shrunk to its kept size and in
 // sRGB. A null image and the decoder's words in `error` when it fails.

@@ -96,28 +96,34 @@ HeifFile::Outcome outcomeOf(const heif_error &error)
 
 } // namespace
 
-HeifFile::HeifFile(int fd, qint64 fileSize) : m_reader(std::make_unique<Reader>())
+HeifFile::HeifFile(int fd, qint64 fileSize, const HeifLibrary &heif)
+    : m_heif(&heif), m_reader(std::make_unique<Reader>())
 {
     m_reader->owner = this;
     m_reader->fd = fd;
     m_reader->size = fileSize;
-    m_context = heif_context_alloc();
+    if (!heif.loaded()) {
+        m_outcome = Outcome::NoLibrary;
+        m_error = heif.error;
+        return;
+    }
+    m_context = heif.context_alloc();
     if (!m_context) {
         m_error = QStringLiteral("no memory for the decoder");
         return;
     }
     // Sizes above the loader's own limits are read, to be refused with
     // their figures; none of them is ever decoded.
-    heif_context_set_maximum_image_size_limit(m_context, 1 << 20);
+    heif.context_set_maximum_image_size_limit(m_context, 1 << 20);
     heif_error error =
-        heif_context_read_from_reader(m_context, &Reader::api(), m_reader.get(), nullptr);
+        heif.context_read_from_reader(m_context, &Reader::api(), m_reader.get(), nullptr);
     if (error.code == heif_error_Ok)
-        error = heif_context_get_primary_image_handle(m_context, &m_primary);
+        error = heif.context_get_primary_image_handle(m_context, &m_primary);
     m_outcome = outcomeOf(error);
     if (m_outcome != Outcome::Opened) {
         m_error = QString::fromUtf8(error.message ? error.message : "");
         if (m_primary) {
-            heif_image_handle_release(m_primary);
+            heif.image_handle_release(m_primary);
             m_primary = nullptr;
         }
     }
@@ -126,23 +132,24 @@ HeifFile::HeifFile(int fd, qint64 fileSize) : m_reader(std::make_unique<Reader>(
 HeifFile::~HeifFile()
 {
     if (m_primary)
-        heif_image_handle_release(m_primary);
+        m_heif->image_handle_release(m_primary);
     if (m_context)
-        heif_context_free(m_context);
+        m_heif->context_free(m_context);
 }
 
 QByteArray HeifFile::exifPayload(qint64 limit) const
 {
     if (!m_primary)
         return {};
+    const HeifLibrary &heif = *m_heif;
     heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(m_primary, "Exif", &id, 1) < 1)
+    if (heif.image_handle_get_list_of_metadata_block_IDs(m_primary, "Exif", &id, 1) < 1)
         return {};
-    const size_t size = heif_image_handle_get_metadata_size(m_primary, id);
+    const size_t size = heif.image_handle_get_metadata_size(m_primary, id);
     if (size < 4 || qint64(size) > limit)
         return {};
     QByteArray block(qsizetype(size), Qt::Uninitialized);
-    if (heif_image_handle_get_metadata(m_primary, id, block.data()).code != heif_error_Ok)
+    if (heif.image_handle_get_metadata(m_primary, id, block.data()).code != heif_error_Ok)
         return {};
     // The block begins with the offset of the TIFF header from the end of
     // these four bytes (mostly 6: past an "Exif\0\0" of its own).

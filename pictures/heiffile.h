@@ -9,8 +9,7 @@
 
 #include <memory>
 
-struct heif_context;
-struct heif_image_handle;
+#include "pictures/heiflibrary.h"
 
 namespace pictures {
 
@@ -21,13 +20,15 @@ bool looksLikeHeif(const QByteArray &head);
 class HeifFile
 {
   public:
-    // What opening the file came to.
-    enum class Outcome { Opened, Damaged, Unsupported };
+    // What opening the file came to; NoLibrary when `heif` is not loaded
+    // (nothing is read then).
+    enum class Outcome { Opened, Damaged, Unsupported, NoLibrary };
 
     // Reads the file's boxes from `fd` (its first `fileSize` bytes, at any
-    // offset; the descriptor's position is not used) and finds the primary
-    // picture. The descriptor must stay open as long as the HeifFile lives.
-    HeifFile(int fd, qint64 fileSize);
+    // offset; the descriptor's position is not used) through `heif` and
+    // finds the primary picture. The descriptor and the library must stay
+    // as long as the HeifFile lives.
+    HeifFile(int fd, qint64 fileSize, const HeifLibrary &heif = heifLibrary());
     ~HeifFile();
     HeifFile(const HeifFile &) = delete;
     HeifFile &operator=(const HeifFile &) = delete;
@@ -35,6 +36,7 @@ class HeifFile
     Outcome outcome() const { return m_outcome; }
     // libheif's words for a failure, for the log.
     const QString &error() const { return m_error; }
+    const HeifLibrary &library() const { return *m_heif; }
     heif_context *context() const { return m_context; }
     heif_image_handle *primary() const { return m_primary; }
     // Bytes read from the file so far.
@@ -47,6 +49,7 @@ class HeifFile
 
   private:
     struct Reader;
+    const HeifLibrary *m_heif;
     std::unique_ptr<Reader> m_reader;
     heif_context *m_context = nullptr;
     heif_image_handle *m_primary = nullptr;
