@@ -19,12 +19,17 @@
 #include "details/exif.h"
 #include "details/memofile.h"
 #include "fs/fileio.h"
+#include "pictures/heif.h"
+#include "pictures/heiffile.h"
+#include "pictures/heiflibrary.h"
 #include "pictures/loader.h"
 #include "support/colourprofile.h"
 #include "support/harness.h"
 #include "support/heicfiles.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
+
+Q_DECLARE_METATYPE(pictures::HeifLibrary::State)
 
 using namespace testing;
 using app::Roriruv1;
@@ -491,6 +496,44 @@ class TestHeicPictures : public QObject
         QCOMPARE(w.Image1->reason(), reason);
         // OK on it: no Exif to be read from a damaged file, and no crash.
         pressOk(h, w);
+    }
+
+    // Without a usable libheif a HEIC picture says why, and nothing is read
+    // from it: a library that is not there, and one without libheif's
+    // functions in it.
+    void withoutLibheif_data()
+    {
+        QTest::addColumn<QByteArray>("soname");
+        QTest::addColumn<pictures::HeifLibrary::State>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not installed")
+            << QByteArray("libheif-missing.so.99") << pictures::HeifLibrary::State::Missing
+            << QStringLiteral("HEIC pictures cannot be shown: libheif is not installed");
+        QTest::newRow("without its functions")
+            << QByteArray("libc.so.6") << pictures::HeifLibrary::State::Incomplete
+            << QStringLiteral("HEIC pictures cannot be shown: libheif is too old");
+    }
+    void withoutLibheif()
+    {
+        QFETCH(QByteArray, soname);
+        QFETCH(pictures::HeifLibrary::State, state);
+        QFETCH(QString, reason);
+        QVERIFY(pictures::heifLibrary().loaded());
+        const pictures::HeifLibrary heif = pictures::openHeifLibrary(soname.constData());
+        QCOMPARE(heif.state, state);
+        QVERIFY2(heif.error.contains(QString::fromLatin1(soname)), qPrintable(heif.error));
+
+        const fs::OpenedFile file = fs::openRegular(fixture(QStringLiteral("exif")), O_RDONLY);
+        QVERIFY(file.ok());
+        pictures::DecodePlan plan;
+        const auto source =
+            pictures::planHeif(plan, file.fd.get(), file.info.size, pictures::LargestView, heif);
+        QVERIFY(!plan.willLoad());
+        QCOMPARE(plan.problem, reason);
+        QVERIFY2(plan.refusal.contains(heif.error), qPrintable(plan.refusal));
+        QCOMPARE(source->file->outcome(), pictures::HeifFile::Outcome::NoLibrary);
+        QCOMPARE(source->file->bytesRead(), 0);
+        QVERIFY(source->file->exifPayload().isEmpty());
     }
 };
 
