@@ -69,8 +69,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The camera window is laid out for these faces.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
+# The camera window is laid out for these faces. libheif is loaded by name
+# when a HEIC picture is read (pictures/heiflibrary.h), so the package names
+# it itself: the program does not link it for dpkg-shlibdeps to find.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, fonts-dejavu-core, libheif${TARVO_HEIF_MAJOR}")
 # The Pictures folder for the launcher; Wayland sessions without an X server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs, qt6-wayland")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -122,6 +122,9 @@ mkdir -p "$debdir"
 deb=$(ls "$debdir"/tarvo_*.deb)
 maintainer=$(dpkg-deb --field "$deb" Maintainer)
 [ "$maintainer" = "Tarvo developers <tarvo@tarvo.org>" ] || fail "maintainer '$maintainer'"
+# libheif is not linked, so shlibdeps cannot find it: the package names it.
+depends=$(dpkg-deb --field "$deb" Depends)
+grep -qE '(^|, )libheif[0-9]+( |,|$)' <<<"$depends" || fail "the package does not depend on libheif: $depends"
 contents=$(dpkg-deb --contents "$deb")
 grep -q "usr/share/doc/tarvo/copyright$" <<<"$contents" || fail "no copyright file in the package"
 dpkg-deb -x "$deb" "$debdir/tree"
