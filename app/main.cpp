@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <thread>
 
 #include "app/commandline.h"
 #include "app/platformchoice.h"
 #include "app/roriruv1.h"
+#include "app/warmup.h"
 #include "details/memofile.h"
 #include "fs/filenames.h"
 #include "fs/fileops.h"
@@ -25,11 +27,20 @@ int main(int argc, char *argv[])
     // fonts and the window are made; the window takes it over when it shows
     // it (unless the file changed meanwhile, or the screen's ratio is not
     // the one guessed here).
+    // The window's fonts and artwork are readied by the same thread once the
+    // picture is decoded, or by a thread of their own; what the window needs
+    // before then, it does itself.
     std::shared_ptr<pictures::PictureCache::Early> first;
-    if (!picture.isEmpty())
+    std::jthread warmUp;
+    if (!picture.isEmpty()) {
         first = pictures::PictureCache::decodeEarly(
             {fs::absolutePath(picture), pictures::LargestView, app::likelyDevicePixelRatio(),
-             pictures::Sizing::Cover});
+             pictures::Sizing::Cover},
+            app::warmUpWindow);
+    } else {
+        pictures::PictureCache::prepareEarlyThreads();
+        warmUp = std::jthread(app::warmUpWindow);
+    }
     int qtArgc = 1; // the arguments are all ours: a folder named "-style" is no Qt option
     app::watchDisplayOpening();
     QApplication application(qtArgc, argv);
@@ -43,6 +54,7 @@ int main(int argc, char *argv[])
     // hidden partial copies.
     fs::removeCopyLeftovers(QStringLiteral("."));
 
+    app::setUpFonts();
     platform::DesktopPlatform desktop;
     app::Roriruv1 window(desktop);
     window.move(0, 0);

@@ -32,7 +32,7 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     setMouseTracking(true);
     // The double-size copy waits for a screen that wants it (paintEvent):
     // its decode would take a few milliseconds from every start.
-    m_background.normal = QImage(QStringLiteral(":/resources/camera_back.jpg"));
+    m_background.normal = artworkImage(QStringLiteral("camera_back.jpg"));
 
     buildControls();
     connectHandlers();

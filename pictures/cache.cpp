@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <malloc.h>
+#include <thread>
 
 #include "fs/filenames.h"
 
@@ -146,27 +147,44 @@ struct PictureCache::Job {
 struct PictureCache::Early {
     Wish wish;
     std::shared_future<Decoded> result;
+    std::thread thread; // the decode, then what was asked for afterwards
+
+    ~Early()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
-std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish)
+void PictureCache::prepareEarlyThreads()
 {
     // Qt takes the first thread that asks for its thread data as the main
-    // thread: this one, before the decode's thread can. The image readers'
-    // plugins are looked up here too: the application object, when it is
-    // made, resets the library paths that a first lookup reads, without a
-    // lock.
+    // thread: this one, before another can. The image readers' plugins are
+    // looked up here too: the application object, when it is made, resets
+    // the library paths that a first lookup reads, without a lock.
     QThread::currentThread();
     QImageReader::supportedImageFormats();
+}
+
+std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish,
+                                                               std::function<void()> afterwards)
+{
+    prepareEarlyThreads();
     auto early = std::make_shared<Early>();
     early->wish = wish;
-    early->result = std::async(std::launch::async, [wish] {
-                        Decoded d;
-                        d.before = fs::fileStamp(wish.path);
-                        d.startedNs = fs::nowNs();
-                        d.picture = gatedLoad(wish);
-                        d.after = fs::fileStamp(wish.path);
-                        return d;
-                    }).share();
+    std::promise<Decoded> promise;
+    early->result = promise.get_future().share();
+    early->thread = std::thread(
+        [wish, promise = std::move(promise), afterwards = std::move(afterwards)]() mutable {
+            Decoded d;
+            d.before = fs::fileStamp(wish.path);
+            d.startedNs = fs::nowNs();
+            d.picture = gatedLoad(wish);
+            d.after = fs::fileStamp(wish.path);
+            promise.set_value(std::move(d));
+            if (afterwards)
+                afterwards();
+        });
     return early;
 }
 

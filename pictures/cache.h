@@ -95,8 +95,13 @@ class PictureCache : public QObject
 
     // The first picture's decode, begun at start-up before the window and
     // its cache exist, on a thread of its own, within the worker budget.
+    // That thread then runs `afterwards` (the result is ready before it).
     struct Early;
-    static std::shared_ptr<Early> decodeEarly(const Wish &wish);
+    static std::shared_ptr<Early> decodeEarly(const Wish &wish,
+                                              std::function<void()> afterwards = {});
+    // What must be done on the main thread, before the application object is
+    // made, for other threads to read pictures meanwhile (decodeEarly does it).
+    static void prepareEarlyThreads();
     // The cache's next load() takes over `early`'s result, waiting for it,
     // when it asks for the same view, ratio and sizing, and the file is the
     // same and unchanged since the decode began (the rule of decodes

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev libgl-dev libx
           libjpeg-turbo-progs fonts-liberation fonts-dejavu-core
           desktop-file-utils appstream man-db dpkg-dev file lintian
           cups-daemon cups-client cups-filters poppler-utils
-          pkg-config libexif-dev libjpeg62-turbo-dev libimage-exiftool-perl libheif-dev libheif-examples
+          pkg-config libexif-dev libfontconfig-dev libjpeg62-turbo-dev libimage-exiftool-perl libheif-dev libheif-examples
           libglib2.0-bin gvfs dbus-daemon trash-cli
           dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
           clang-format ccache mold clang libclang-rt-14-dev)

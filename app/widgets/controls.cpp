@@ -14,6 +14,8 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "browse/shortnames.h"
 
@@ -310,11 +312,32 @@ void LineBox::paintEvent(QPaintEvent *)
 
 ImageBox::ImageBox(Fit fit, QWidget *parent) : QWidget(parent), m_fit(fit) {}
 
+QImage artworkImage(const QString &name)
+{
+    struct Decode {
+        std::once_flag once;
+        QImage image;
+    };
+    static std::mutex mutex;
+    static std::map<QString, std::shared_ptr<Decode>> decodes;
+    std::shared_ptr<Decode> decode;
+    {
+        const std::lock_guard lock(mutex);
+        std::shared_ptr<Decode> &slot = decodes[name];
+        if (!slot)
+            slot = std::make_shared<Decode>();
+        decode = slot;
+    }
+    std::call_once(decode->once,
+                   [&] { decode->image = QImage(QStringLiteral(":/resources/") + name); });
+    return decode->image;
+}
+
 Artwork loadArtwork(const QString &name)
 {
-    const QString path = QStringLiteral(":/resources/") + name;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    Artwork art{QImage(path), QImage(path.left(dot) + QStringLiteral("@2x") + path.mid(dot))};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    Artwork art{artworkImage(name),
+                artworkImage(name.left(dot) + QStringLiteral("@2x") + name.mid(dot))};
     if (!art.doubled.isNull())
         art.doubled.setDevicePixelRatio(2);
     return art;

@@ -170,6 +170,9 @@ struct Artwork {
     // drawn one to one (smoother than letting the painter scale it).
     QImage sizedFor(const QSizeF &logical, qreal ratio) const;
 };
+// ":/resources/NAME", decoded once in the program's life, by whichever
+// thread asks first (others asking meanwhile wait for that decode).
+QImage artworkImage(const QString &name);
 // Loads ":/resources/NAME" and its "NAME@2x" copy.
 Artwork loadArtwork(const QString &name);
 
