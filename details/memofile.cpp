@@ -443,10 +443,8 @@ bool appendLine(const QString &memoPath, const QByteArray &line, QString *error)
         setError(error, notRegularReason(there));
         return false;
     }
-    if (there.isRegular() && there.linkCount > 1) {
-        setError(error, HardLinkReason);
-        return false;
-    }
+    // A second name is judged only under the lock: a rewrite by another
+    // program gives the memo file its backup name as well for a moment.
     // Without the lock a rewrite could take our line's place in between.
     const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
     if (!lock.held && !lock.noLockHere) {

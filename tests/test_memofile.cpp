@@ -233,6 +233,7 @@ class TestMemoFile : public QObject
     void plantedNamesAreNeverFollowed_data();
     void plantedNamesAreNeverFollowed();
     void hardLinkIsNotAppendedTo();
+    void appendWaitsOutARewrite();
     void recallSaysWhyItCannotRead_data();
     void recallSaysWhyItCannotRead();
     void memoListEditsKeepOtherRecords_data();
@@ -635,6 +636,41 @@ void TestMemoFile::plantedNamesAreNeverFollowed()
     } else {
         QCOMPARE(QFileInfo(memoPath).isSymLink(), memo != "fifo");
     }
+}
+
+void TestMemoFile::appendWaitsOutARewrite()
+{
+    // Another program's rewrite holds the lock and, until it ends, the old
+    // file has the backup name as well. An append that comes meanwhile
+    // waits for the lock and adds its line to the rewritten file; it does
+    // not take the second name for a hard link of the user's.
+    QTemporaryDir dir;
+    const QString memoPath = dir.filePath("Tarvo.det"), backupPath = dir.filePath("Tarvo.dek");
+    QVERIFY(writeFile(memoPath, "a|\r\n"));
+    const int lock = ::open(QFile::encodeName(memoPath + ".lock").constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    QCOMPARE(
+        ::link(QFile::encodeName(memoPath).constData(), QFile::encodeName(backupPath).constData()),
+        0);
+
+    QString error;
+    bool appended = false;
+    std::thread other(
+        [&] { appended = testing::succeeded(details::appendMemoLine(memoPath, "x|"), error); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The rewrite ends: the new content under the memo name, no backup.
+    QVERIFY(writeFile(memoPath + ".new", "b|\r\n"));
+    QCOMPARE(::rename(QFile::encodeName(memoPath + ".new").constData(),
+                      QFile::encodeName(memoPath).constData()),
+             0);
+    QCOMPARE(::unlink(QFile::encodeName(backupPath).constData()), 0);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    other.join();
+    QVERIFY2(appended, qPrintable(error));
+    QCOMPARE(readFile(memoPath), "b|\r\nx|\r\n");
 }
 
 void TestMemoFile::hardLinkIsNotAppendedTo()
