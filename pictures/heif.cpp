@@ -236,13 +236,8 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
     }
     // A grid is checked before libheif decodes it: it would make a picture
     // of whatever size the grid's descriptor says, and show memory where
-    // the tiles leave gaps.
+    // the tiles leave gaps. One too large for its stated size says so first.
     const HeifGrid grid = readHeifGrid(fd, fileSize);
-    if (grid.state == HeifGrid::State::Damaged) {
-        plan.refusal = QStringLiteral("HEIF grid damaged: ") + grid.why;
-        plan.problem = Damaged;
-        return source;
-    }
 
     QSize thumbSize;
     const heif_item_id thumb = coveringThumbnail(heif, primary, plan.upright, largestView,
@@ -286,6 +281,11 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
                            .arg(source->decoded.height())
                            .arg((cost + (1 << 20) - 1) >> 20);
         plan.problem = tooLarge(plan.stored);
+        return source;
+    }
+    if (grid.state == HeifGrid::State::Damaged) {
+        plan.refusal = QStringLiteral("HEIF grid damaged: ") + grid.why;
+        plan.problem = Damaged;
         return source;
     }
     plan.cost = cost;

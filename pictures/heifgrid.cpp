@@ -114,6 +114,100 @@ QByteArray readMeta(int fd, qint64 fileSize)
     return {};
 }
 
+// Bits of an HEVC parameter set, its emulation prevention bytes taken out;
+// reading past its end leaves `ok` false.
+struct Bits {
+    QByteArray bytes;
+    qsizetype bit = 0;
+    bool ok = true;
+
+    quint32 take(int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (bit >= bytes.size() * 8) {
+                ok = false;
+                return 0;
+            }
+            value = (value << 1) | ((uchar(bytes[bit / 8]) >> (7 - bit % 8)) & 1);
+            ++bit;
+        }
+        return value;
+    }
+    // An unsigned Exp-Golomb number.
+    quint32 number()
+    {
+        int zeros = 0;
+        while (ok && take(1) == 0) {
+            if (++zeros > 31) {
+                ok = false;
+                return 0;
+            }
+        }
+        return zeros == 0 ? 0 : quint32((quint64(1) << zeros) - 1 + take(zeros));
+    }
+};
+
+// The size of the pictures an 'hvcC' box's sequence parameter set describes,
+// after its conformance window: what the decoder gives. Empty when it has no
+// sequence parameter set that can be read.
+QSize codedSize(const QByteArray &meta, const Box &hvcC)
+{
+    Fields f = fieldsOf(meta, hvcC);
+    f.take(22); // the profile, level and format fields
+    const int arrays = int(f.take(1));
+    for (int a = 0; a < arrays && f.ok; ++a) {
+        const int type = int(f.take(1) & 0x3F);
+        const int count = int(f.take(2));
+        for (int n = 0; n < count && f.ok; ++n) {
+            const qsizetype length = qsizetype(f.take(2));
+            if (!f.ok || f.end - f.at < length)
+                return {};
+            const qsizetype nal = f.at;
+            f.at += length;
+            if (type != 33 || length < 3)
+                continue;
+            Bits b;
+            for (qsizetype i = nal + 2; i < nal + length; ++i) {
+                const bool prevention =
+                    i >= nal + 4 && meta[i] == 3 && meta[i - 1] == 0 && meta[i - 2] == 0;
+                if (!prevention)
+                    b.bytes += meta[i];
+            }
+            b.take(4); // video parameter set
+            const int subLayers = int(b.take(3));
+            b.take(1);
+            b.take(96); // general profile, tier and level
+            QList<bool> profiles, levels;
+            for (int i = 0; i < subLayers; ++i) {
+                profiles << bool(b.take(1));
+                levels << bool(b.take(1));
+            }
+            if (subLayers > 0)
+                b.take(2 * (8 - subLayers));
+            for (int i = 0; i < subLayers; ++i)
+                b.take((profiles[i] ? 88 : 0) + (levels[i] ? 8 : 0));
+            b.number(); // its id
+            const quint32 chroma = b.number();
+            if (chroma == 3)
+                b.take(1);
+            quint64 width = b.number(), height = b.number();
+            if (b.take(1)) {
+                const quint64 unitX = chroma == 1 || chroma == 2 ? 2 : 1;
+                const quint64 unitY = chroma == 1 ? 2 : 1;
+                const quint64 left = b.number(), right = b.number();
+                const quint64 top = b.number(), bottom = b.number();
+                width = width > unitX * (left + right) ? width - unitX * (left + right) : 0;
+                height = height > unitY * (top + bottom) ? height - unitY * (top + bottom) : 0;
+            }
+            if (!b.ok || width > quint64(INT_MAX) || height > quint64(INT_MAX))
+                return {};
+            return QSize(int(width), int(height));
+        }
+    }
+    return {};
+}
+
 HeifGrid damaged(const QString &why)
 {
     HeifGrid grid;
@@ -254,6 +348,8 @@ HeifGrid readHeifGrid(int fd, qint64 fileSize)
     const Box iprp = parts.value("iprp");
     QList<Box> properties;
     QHash<quint64, QSize> ispe;
+    QHash<quint64, QSize> coded; // by the tiles' 'hvcC'
+    QHash<qsizetype, QSize> codedOfProperty;
     for (const Box &box : boxesIn(meta, iprp.body, iprp.end)) {
         if (box.type == "ipco")
             properties = boxesIn(meta, box.body, box.end);
@@ -271,10 +367,17 @@ HeifGrid readHeifGrid(int fd, qint64 fileSize)
             for (int a = 0; a < count && f.ok; ++a) {
                 const qsizetype index =
                     qsizetype(wideIndex ? f.take(2) & 0x7FFF : f.take(1) & 0x7F);
-                if (index < 1 || index > properties.size() || ispe.contains(id) ||
-                    properties[index - 1].type != "ispe")
+                if (index < 1 || index > properties.size())
                     continue;
-                Fields p = fieldsOf(meta, properties[index - 1]);
+                const Box &property = properties[index - 1];
+                if (property.type == "hvcC" && !coded.contains(id)) {
+                    if (!codedOfProperty.contains(index))
+                        codedOfProperty.insert(index, codedSize(meta, property));
+                    coded.insert(id, codedOfProperty.value(index));
+                }
+                if (ispe.contains(id) || property.type != "ispe")
+                    continue;
+                Fields p = fieldsOf(meta, property);
                 p.take(4);
                 const quint64 w = p.take(4), h = p.take(4);
                 if (p.ok && w <= quint64(INT_MAX) && h <= quint64(INT_MAX))
@@ -289,6 +392,12 @@ HeifGrid readHeifGrid(int fd, qint64 fileSize)
     for (quint64 id : tiles) {
         if (ispe.value(id) != grid.tile || grid.tile.isEmpty())
             return damaged(QStringLiteral("its tiles are not all of one size"));
+        // libheif places the tiles by their stated size and puts in what
+        // their decoder gives: a smaller picture leaves a gap.
+        const QSize decoded = coded.value(id);
+        if (decoded.width() < grid.tile.width() || decoded.height() < grid.tile.height())
+            return damaged(QStringLiteral("a tile of a stated %1 is coded as %2")
+                               .arg(sizeText(grid.tile), sizeText(decoded)));
     }
     const qint64 across = qint64(grid.tile.width()) * grid.columns;
     const qint64 down = qint64(grid.tile.height()) * grid.rows;

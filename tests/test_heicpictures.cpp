@@ -86,6 +86,11 @@ QByteArray gridFixture(const QString &kind)
         o.tile = QSize(256, 256);
         return encodeHeicGrid(quartersImage(1000, 750), o);
     }
+    if (kind == QLatin1String("gridodd")) {
+        // Tiles of 200 x 150: coded 200 x 152, cut by their conformance window.
+        o.tile = QSize(200, 150);
+        return encodeHeicGrid(quartersImage(400, 300), o);
+    }
     if (kind == QLatin1String("grid12mp")) {
         // A phone's 12 MP: 8 x 6 tiles of 512, cut to 4032 x 3024.
         return encodeHeicGrid(quartersImage(4032, 3024), o);
@@ -485,6 +490,8 @@ class TestHeicPictures : public QObject
             << "gridcrop" << whole << QSize(1000, 750) << upright;
         QTest::newRow("4 x 3 tiles cut to 1000 x 750, wide zoom")
             << "gridcrop" << pictures::LargestView << QSize(1000, 750) << upright;
+        QTest::newRow("2 x 2 tiles of 200 x 150, whole")
+            << "gridodd" << whole << QSize(400, 300) << upright;
         QTest::newRow("turned, whole")
             << "gridturn" << whole << QSize(384, 512) << QList<QColor>{green, yellow, red, blue};
         QTest::newRow("12 MP of 8 x 6 tiles, whole")
@@ -613,6 +620,12 @@ class TestHeicPictures : public QObject
         const QByteArray grid = quartersGrid();
         QTest::newRow("grid cut in its last tile")
             << grid.left(grid.size() - 10) << damaged << QString();
+        HeicGridOptions smallTiles;
+        smallTiles.tile = QSize(128, 96);
+        smallTiles.claimedTile = QSize(256, 192);
+        smallTiles.claimedOutput = QSize(512, 384);
+        QTest::newRow("grid of tiles coded smaller than they say")
+            << encodeHeicGrid(quartersImage(256, 192), smallTiles) << damaged << QString();
         HeicGridOptions shortDescriptor;
         shortDescriptor.descriptorBytes = 6;
         QTest::newRow("grid descriptor cut short")
