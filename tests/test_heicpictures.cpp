@@ -74,10 +74,10 @@ QByteArray gridFixture(const QString &kind)
 {
     HeicGridOptions o;
     o.exif = exifOf(CameraExif);
-    if (kind == QLatin1String("gridturn"))
+    if (kind.startsWith(QLatin1String("gridturn")))
         o.rotation = 90;
-    else if (kind == QLatin1String("gridthumb"))
-        o.thumbnail = quartersImage(160, 120);
+    if (kind.endsWith(QLatin1String("thumb")))
+        o.thumbnail = quartersImage(160, 120); // turned by its own 'irot' as well
     else if (kind == QLatin1String("grididat"))
         o.descriptorInIdat = true;
     if (kind == QLatin1String("gridcrop")) {
@@ -308,6 +308,9 @@ class TestHeicPictures : public QObject
         QTest::newRow("grid turned 90 anticlockwise")
             << "gridturn"
             << "IMG_0016.HEIC" << QList<QColor>{green, yellow, red, blue} << true;
+        QTest::newRow("grid turned, with a thumbnail")
+            << "gridturnthumb"
+            << "IMG_0019.HEIC" << QList<QColor>{green, yellow, red, blue} << true;
         QTest::newRow("grid with a thumbnail") << "gridthumb"
                                                << "IMG_0017.HEIC" << upright << true;
         QTest::newRow("grid, descriptor in idat") << "grididat"
@@ -342,7 +345,8 @@ class TestHeicPictures : public QObject
         QCOMPARE(w.Image2->reason(), QString());
         const QImage shown = shownIn(w.Image1, w.Image2);
         QVERIFY(!shown.isNull());
-        const bool turnedSideways = kind == "turn6" || kind == "turn8" || kind == "gridturn";
+        const bool turnedSideways =
+            kind == "turn6" || kind == "turn8" || kind.startsWith("gridturn");
         QCOMPARE(shown.width() < shown.height(), turnedSideways);
         QVERIFY2(sameColours(quarterColours(shown), colours),
                  qPrintable(coloursText(quarterColours(shown))));
