@@ -443,8 +443,15 @@ bool appendLine(const QString &memoPath, const QByteArray &line, QString *error)
         setError(error, notRegularReason(there));
         return false;
     }
-    // A second name is judged only under the lock: a rewrite by another
-    // program gives the memo file its backup name as well for a moment.
+    // A rewrite by another program gives the memo file its backup name as
+    // well for a moment, holding the lock (whose file stays once made): a
+    // second name is judged again under the lock. Where no lock file was
+    // ever made, no rewrite is under way, and none is made for a file that
+    // is not the folder's alone.
+    if (there.isRegular() && there.linkCount > 1 && !pathExists(memoLockPath(memoPath))) {
+        setError(error, HardLinkReason);
+        return false;
+    }
     // Without the lock a rewrite could take our line's place in between.
     const MemoLock lock = takeMemoLock(memoPath, LockWait::Patiently);
     if (!lock.held && !lock.noLockHere) {

@@ -71,6 +71,9 @@ class BudgetGuard
     const qint64 m_cost;
 };
 
+// Up to about this size a JPEG decodes (reduced) in under ten milliseconds.
+constexpr qint64 SmallPicturePixels = 4'000'000;
+
 bool sameWish(const Wish &a, const Wish &b)
 {
     return a.path == b.path && a.view == b.view && a.devicePixelRatio == b.devicePixelRatio &&
@@ -78,9 +81,12 @@ bool sameWish(const Wish &a, const Wish &b)
 }
 
 // A fitted picture is shrunk before its memory leaves the budget.
-Picture gatedLoad(const Wish &wish)
+// `planned` is told the plan before the decode begins.
+Picture gatedLoad(const Wish &wish, const std::function<void(const DecodePlan &)> &planned = {})
 {
     const DecodePlan plan = planPicture(wish.path, wish.view, wish.devicePixelRatio);
+    if (planned)
+        planned(plan);
     const BudgetGuard room(plan);
     Picture picture = decodePicture(plan);
     if (wish.sizing == Sizing::Fit && !picture.isNull()) {
@@ -179,7 +185,14 @@ std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish,
             Decoded d;
             d.before = fs::fileStamp(wish.path);
             d.startedNs = fs::nowNs();
-            d.picture = gatedLoad(wish);
+            d.picture = gatedLoad(wish, [&](const DecodePlan &plan) {
+                // A small JPEG decodes in a few milliseconds, long before
+                // the window can show it; what comes afterwards is wanted
+                // sooner (the window's start-up work), so it goes first.
+                if (afterwards && plan.format != PictureFormat::Heif &&
+                    qint64(plan.stored.width()) * plan.stored.height() <= SmallPicturePixels)
+                    std::exchange(afterwards, nullptr)();
+            });
             d.after = fs::fileStamp(wish.path);
             promise.set_value(std::move(d));
             if (afterwards)

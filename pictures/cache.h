@@ -95,7 +95,9 @@ class PictureCache : public QObject
 
     // The first picture's decode, begun at start-up before the window and
     // its cache exist, on a thread of its own, within the worker budget.
-    // That thread then runs `afterwards` (the result is ready before it).
+    // That thread also runs `afterwards`: after the result is ready, or
+    // before the decode when the picture is small enough to be ready in time
+    // all the same.
     struct Early;
     static std::shared_ptr<Early> decodeEarly(const Wish &wish,
                                               std::function<void()> afterwards = {});
