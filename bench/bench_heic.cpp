@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A phone's 12 MP HEIC picture shown at the size the camera screen and the
 // wide zoom need, against the same picture as JPEG: the loader's time (plan
-// and decode), its planned cost and the peak memory of a decode. Prints its
-// figures; run by hand:
+// and decode), its planned cost and the peak memory of a decode; and the
+// same size as a phone writes it, a grid of 8 x 6 tiles of 512 (libheif
+// decodes the tiles on several threads). Prints its figures; run by hand:
 //   build/bench_heic [runs]
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "pictures/loader.h"
 #include "support/harness.h"
 #include "support/heicfiles.h"
+#include "support/heicgrid.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
     const QString jpeg = dir.filePath(QStringLiteral("IMG_0001.jpg"));
     const QString heic = dir.filePath(QStringLiteral("IMG_0001.heic"));
     const QString thumbed = dir.filePath(QStringLiteral("IMG_0002.heic"));
+    const QString grid = dir.filePath(QStringLiteral("IMG_0003.heic"));
     std::printf("Making a 4000 x 3000 picture as JPEG (quality 90) and HEIC (heif-enc -q 80)...\n");
     std::fflush(stdout);
     if (!testing::writeBytes(jpeg, testing::jpegOf(photoLike(QSize(4000, 3000)), 90))) {
@@ -85,6 +88,16 @@ int main(int argc, char **argv)
         }
     }
 
+    std::printf("Making a 4032 x 3024 grid of 8 x 6 tiles of 512 (quality 80)...\n");
+    std::fflush(stdout);
+    testing::HeicGridOptions gridOptions;
+    gridOptions.quality = 80;
+    if (!testing::writeBytes(grid,
+                             testing::encodeHeicGrid(photoLike(QSize(4032, 3024)), gridOptions))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(grid));
+        return 1;
+    }
+
     std::printf("Shown at the camera screen's and wide zoom's size (%dx%d), median of %d runs:\n",
                 pictures::LargestView.width(), pictures::LargestView.height(), runs);
     const Figures j = measure(jpeg, runs);
@@ -93,7 +106,10 @@ int main(int argc, char **argv)
     print("HEIC 12 MP", heic, h);
     const Figures t = measure(thumbed, runs);
     print("HEIC 12 MP, 640 x 480 thumbnail", thumbed, t);
-    std::printf("HEIC / JPEG time: %.2fx (budget 3x); with a covering thumbnail: %.2fx\n",
-                h.ms / j.ms, t.ms / j.ms);
+    const Figures g = measure(grid, runs);
+    print("HEIC 12 MP grid, 8 x 6 tiles of 512", grid, g);
+    std::printf("HEIC / JPEG time: %.2fx (budget 3x); with a covering thumbnail: %.2fx; "
+                "grid: %.2fx\n",
+                h.ms / j.ms, t.ms / j.ms, g.ms / j.ms);
     return 0;
 }

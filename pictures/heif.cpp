@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pictures/heiffile.h"
+#include "pictures/heifgrid.h"
 #include "pictures/heiflibrary.h"
 
 namespace pictures {
@@ -22,6 +23,9 @@ QString tooLarge(QSize size)
 }
 
 const QString Damaged = QStringLiteral("HEIC picture is damaged");
+
+// The most threads libheif decodes a grid's tiles on.
+constexpr int MaxDecodingThreads = 4;
 
 bool saneSize(QSize size)
 {
@@ -230,6 +234,10 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
             plan.stored.isEmpty() || !plan.stored.isValid() ? Damaged : tooLarge(plan.stored);
         return source;
     }
+    // A grid is checked before libheif decodes it: it would make a picture
+    // of whatever size the grid's descriptor says, and show memory where
+    // the tiles leave gaps. One too large for its stated size says so first.
+    const HeifGrid grid = readHeifGrid(fd, fileSize);
 
     QSize thumbSize;
     const heif_item_id thumb = coveringThumbnail(heif, primary, plan.upright, largestView,
@@ -257,9 +265,14 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
         decodedPixels * sampleBytes * (heif.image_handle_has_alpha_channel(primary) ? 4 : 3);
     const qint64 rgba = decodedPixels * 4 + (bits > 8 ? decodedPixels * 8 : 0);
     const qint64 kept = pixels(source->kept) * 4 * (plan.scale > 1 ? 2 : 1);
+    // A grid's tiles are decoded a few at a time (one a thread), each into
+    // its own planes and then into RGB planes before it is put in place.
+    const qint64 tiles = grid.state == HeifGrid::State::Sound && !source->thumbnail
+                             ? MaxDecodingThreads * pixels(grid.tile) * sampleBytes * 6
+                             : 0;
     const qint64 cost =
         2 * (source->thumbnail ? std::min<qint64>(fileSize, decodedPixels * 4) : fileSize) +
-        planes + rgba + kept + 4 * profileBytes;
+        planes + rgba + kept + tiles + 4 * profileBytes;
     if (cost > (qint64(DecodeBudgetMB) << 20) ||
         decodedPixels * 4 > (qint64(DecodeLimitMB) << 20)) {
         plan.refusal = QStringLiteral("decoding %1 x %2 pixels would take %3 MB, more than the "
@@ -268,6 +281,11 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
                            .arg(source->decoded.height())
                            .arg((cost + (1 << 20) - 1) >> 20);
         plan.problem = tooLarge(plan.stored);
+        return source;
+    }
+    if (grid.state == HeifGrid::State::Damaged) {
+        plan.refusal = QStringLiteral("HEIF grid damaged: ") + grid.why;
+        plan.problem = Damaged;
         return source;
     }
     plan.cost = cost;
@@ -292,8 +310,8 @@ QImage decodeHeif(const DecodePlan &plan, HeifSource &source, QString *error)
             handle = t;
         }
     }
-    heif.context_set_max_decoding_threads(source.file->context(),
-                                          std::clamp(QThread::idealThreadCount(), 1, 4));
+    heif.context_set_max_decoding_threads(
+        source.file->context(), std::clamp(QThread::idealThreadCount(), 1, MaxDecodingThreads));
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif.decoding_options_alloc(),
                                                                    OptionsDeleter{&heif});
     options->convert_hdr_to_8bit = 1;

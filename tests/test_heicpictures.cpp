@@ -26,6 +26,7 @@
 #include "support/colourprofile.h"
 #include "support/harness.h"
 #include "support/heicfiles.h"
+#include "support/heicgrid.h"
 #include "viewers/roriruv2.h"
 #include "viewers/roriruv3.h"
 
@@ -59,6 +60,42 @@ QByteArray exifOf(const QStringList &tags)
         return {};
     const fs::OpenedFile file = fs::openRegular(jpeg, O_RDONLY);
     return details::readExifSegment(file.fd.get()).mid(6);
+}
+
+// The four quarters as a phone's grid: 2 x 2 tiles, each a quarter's colour.
+QByteArray quartersGrid(HeicGridOptions o = {})
+{
+    o.tile = QSize(256, 192);
+    return encodeHeicGrid(quartersImage(512, 384), o);
+}
+
+// The grid pictures of the four quarters, with the camera's Exif.
+QByteArray gridFixture(const QString &kind)
+{
+    HeicGridOptions o;
+    o.exif = exifOf(CameraExif);
+    if (kind.startsWith(QLatin1String("gridturn")))
+        o.rotation = 90;
+    if (kind.endsWith(QLatin1String("thumb")))
+        o.thumbnail = quartersImage(160, 120); // turned by its own 'irot' as well
+    else if (kind == QLatin1String("grididat"))
+        o.descriptorInIdat = true;
+    if (kind == QLatin1String("gridcrop")) {
+        // 4 x 3 tiles of 256, cut to 1000 x 750: what they hold past the
+        // edges (magenta) is never shown.
+        o.tile = QSize(256, 256);
+        return encodeHeicGrid(quartersImage(1000, 750), o);
+    }
+    if (kind == QLatin1String("gridodd")) {
+        // Tiles of 200 x 150: coded 200 x 152, cut by their conformance window.
+        o.tile = QSize(200, 150);
+        return encodeHeicGrid(quartersImage(400, 300), o);
+    }
+    if (kind == QLatin1String("grid12mp")) {
+        // A phone's 12 MP: 8 x 6 tiles of 512, cut to 4032 x 3024.
+        return encodeHeicGrid(quartersImage(4032, 3024), o);
+    }
+    return quartersGrid(o);
 }
 
 void setModified(const QString &path)
@@ -113,6 +150,12 @@ bool sameColours(const QList<QColor> &seen, const QList<QColor> &expected, int t
             return false;
     }
     return true;
+}
+
+// Whether a shrunk picture keeps the proportions of another, within rounding.
+bool sameShape(QSize a, QSize b)
+{
+    return std::abs(double(a.width()) / a.height() - double(b.width()) / b.height()) < 0.02;
 }
 
 // What sRGB values a colour given in `space` has.
@@ -188,6 +231,9 @@ class TestHeicPictures : public QObject
                 failed = QStringLiteral("cannot write ") + jpeg;
             else
                 failed = heifEnc(jpeg, heic, {"-q", "95"});
+        } else if (kind.startsWith(QLatin1String("grid"))) {
+            if (!writeBytes(heic, gridFixture(kind)))
+                failed = QStringLiteral("cannot encode ") + kind;
         } else if (kind.startsWith(QLatin1String("turn"))) {
             HeicOptions o;
             o.orientation = kind.mid(4).toInt();
@@ -254,6 +300,21 @@ class TestHeicPictures : public QObject
         // Content decides, not the name.
         QTest::newRow("HEIC named .jpg") << "exif"
                                          << "IMG_0012.jpg" << upright << true;
+        // Grids of tiles, as phones write them.
+        QTest::newRow("grid of 2 x 2 tiles") << "grid"
+                                             << "IMG_0014.HEIC" << upright << true;
+        QTest::newRow("grid, edges cut off") << "gridcrop"
+                                             << "IMG_0015.HEIC" << upright << true;
+        QTest::newRow("grid turned 90 anticlockwise")
+            << "gridturn"
+            << "IMG_0016.HEIC" << QList<QColor>{green, yellow, red, blue} << true;
+        QTest::newRow("grid turned, with a thumbnail")
+            << "gridturnthumb"
+            << "IMG_0019.HEIC" << QList<QColor>{green, yellow, red, blue} << true;
+        QTest::newRow("grid with a thumbnail") << "gridthumb"
+                                               << "IMG_0017.HEIC" << upright << true;
+        QTest::newRow("grid, descriptor in idat") << "grididat"
+                                                  << "IMG_0018.HEIC" << upright << true;
     }
     void kindsThroughTheWindow()
     {
@@ -284,10 +345,20 @@ class TestHeicPictures : public QObject
         QCOMPARE(w.Image2->reason(), QString());
         const QImage shown = shownIn(w.Image1, w.Image2);
         QVERIFY(!shown.isNull());
-        const bool turnedSideways = kind == "turn6" || kind == "turn8";
+        const bool turnedSideways =
+            kind == "turn6" || kind == "turn8" || kind.startsWith("gridturn");
         QCOMPARE(shown.width() < shown.height(), turnedSideways);
         QVERIFY2(sameColours(quarterColours(shown), colours),
                  qPrintable(coloursText(quarterColours(shown))));
+
+        // The zoom window, decoded for its own size.
+        w.Command6_Click();
+        QVERIFY(w.Zoomed && w.Zoomed->isVisible());
+        const QImage zoomed = w.Zoomed->Image1->picture().image;
+        QCOMPARE(zoomed.width() < zoomed.height(), turnedSideways);
+        QVERIFY2(sameColours(quarterColours(zoomed), colours),
+                 qPrintable(coloursText(quarterColours(zoomed))));
+        w.Zoomed->close();
 
         // The title line: the date taken, else the file's time.
         QCOMPARE(w.Label3->caption(),
@@ -405,6 +476,64 @@ class TestHeicPictures : public QObject
         QCOMPARE(picture.heightHmm, pictures::pixelsToHmm(640));
     }
 
+    // Grids through the loader alone: the picture's size is the grid's
+    // output, not its tiles' (what lies past the edges is never shown), and
+    // each quarter is in its place up to the corners, at whole size and
+    // shrunk for the wide zoom.
+    void gridSizesAndCorners_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<QSize>("upright");
+        QTest::addColumn<QList<QColor>>("colours");
+        const QColor red(220, 0, 0), green(0, 200, 0), blue(0, 0, 220), yellow(230, 220, 0);
+        const QList<QColor> upright{red, green, blue, yellow};
+        const QSize whole(8000, 8000);
+        QTest::newRow("2 x 2 tiles, whole") << "grid" << whole << QSize(512, 384) << upright;
+        QTest::newRow("4 x 3 tiles cut to 1000 x 750, whole")
+            << "gridcrop" << whole << QSize(1000, 750) << upright;
+        QTest::newRow("4 x 3 tiles cut to 1000 x 750, wide zoom")
+            << "gridcrop" << pictures::LargestView << QSize(1000, 750) << upright;
+        QTest::newRow("2 x 2 tiles of 200 x 150, whole")
+            << "gridodd" << whole << QSize(400, 300) << upright;
+        QTest::newRow("turned, whole")
+            << "gridturn" << whole << QSize(384, 512) << QList<QColor>{green, yellow, red, blue};
+        QTest::newRow("12 MP of 8 x 6 tiles, whole")
+            << "grid12mp" << whole << QSize(4032, 3024) << upright;
+        QTest::newRow("12 MP of 8 x 6 tiles, wide zoom")
+            << "grid12mp" << pictures::LargestView << QSize(4032, 3024) << upright;
+    }
+    void gridSizesAndCorners()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, view);
+        QFETCH(QSize, upright);
+        QFETCH(QList<QColor>, colours);
+        const QString path = fixture(kind);
+        const pictures::DecodePlan plan = pictures::planPicture(path, view, 1.0);
+        QVERIFY2(plan.willLoad(), qPrintable(plan.refusal));
+        QCOMPARE(plan.upright, upright);
+        const pictures::Picture picture = pictures::decodePicture(plan);
+        QVERIFY2(!picture.isNull(), qPrintable(picture.problem));
+        QCOMPARE(picture.widthHmm, pictures::pixelsToHmm(upright.width()));
+        QCOMPARE(picture.heightHmm, pictures::pixelsToHmm(upright.height()));
+        const QImage &image = picture.image;
+        if (view == QSize(8000, 8000))
+            QCOMPARE(image.size(), upright);
+        else
+            QVERIFY(image.width() >= view.width() && image.width() <= upright.width());
+        QVERIFY(sameShape(image.size(), upright));
+        QVERIFY2(sameColours(quarterColours(image), colours),
+                 qPrintable(coloursText(quarterColours(image))));
+        const QList<QColor> corners{colourAt(image, 0, 0), colourAt(image, 0.9999, 0),
+                                    colourAt(image, 0, 0.9999), colourAt(image, 0.9999, 0.9999)};
+        QVERIFY2(sameColours(corners, colours, 40), qPrintable(coloursText(corners)));
+        // The Exif item comes with it.
+        const details::ExifFacts facts =
+            details::parseExif(QByteArray("Exif\0\0", 6) + pictures::exifBytes(plan));
+        QCOMPARE(facts.dateTaken, Taken);
+    }
+
     // The thumbnail is decoded in the primary picture's place only when it
     // covers the view: told apart here by its other colour.
     void thumbnailWhenItCoversTheView_data()
@@ -412,16 +541,21 @@ class TestHeicPictures : public QObject
         QTest::addColumn<QSize>("view");
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<bool>("thumbnail");
-        QTest::newRow("wide zoom") << pictures::LargestView << 1.0 << true;
-        QTest::newRow("wide zoom at 2x") << pictures::LargestView << 2.0 << false;
-        QTest::newRow("full screen") << QSize(1920, 1080) << 1.0 << false;
-        QTest::newRow("multi-view cell") << QSize(120, 90) << 1.0 << true;
+        QTest::addColumn<bool>("grid"); // the primary picture is a grid of tiles
+        QTest::newRow("wide zoom") << pictures::LargestView << 1.0 << true << false;
+        QTest::newRow("wide zoom at 2x") << pictures::LargestView << 2.0 << false << false;
+        QTest::newRow("full screen") << QSize(1920, 1080) << 1.0 << false << false;
+        QTest::newRow("multi-view cell") << QSize(120, 90) << 1.0 << true << false;
+        QTest::newRow("grid, wide zoom") << pictures::LargestView << 1.0 << true << true;
+        QTest::newRow("grid, wide zoom at 2x") << pictures::LargestView << 2.0 << false << true;
+        QTest::newRow("grid, full screen") << QSize(1920, 1080) << 1.0 << false << true;
     }
     void thumbnailWhenItCoversTheView()
     {
         QFETCH(QSize, view);
         QFETCH(qreal, ratio);
         QFETCH(bool, thumbnail);
+        QFETCH(bool, grid);
         QImage primary(1600, 1200, QImage::Format_RGB32);
         primary.fill(QColor(200, 40, 40));
         QImage thumb(1600, 1200, QImage::Format_RGB32);
@@ -429,9 +563,14 @@ class TestHeicPictures : public QObject
         HeicOptions o;
         o.thumbnail = thumb;
         o.thumbnailBox = 800;
-        const QString path = m_fixtures.filePath(QStringLiteral("twocolours.heic"));
+        // A grid of 4 x 3 tiles of 512, as a phone's, with its 800 x 600
+        // thumbnail.
+        HeicGridOptions g;
+        g.thumbnail = thumb.scaled(800, 600);
+        const QString path = m_fixtures.filePath(grid ? QStringLiteral("twocoloursgrid.heic")
+                                                      : QStringLiteral("twocolours.heic"));
         if (!QFileInfo::exists(path))
-            QVERIFY(writeBytes(path, encodeHeic(primary, o)));
+            QVERIFY(writeBytes(path, grid ? encodeHeicGrid(primary, g) : encodeHeic(primary, o)));
         const pictures::Picture picture = pictures::loadPicture(path, view, ratio);
         QVERIFY2(!picture.isNull(), qPrintable(picture.problem));
         QVERIFY(near(colourAt(picture.image, 0.5, 0.5),
@@ -471,6 +610,50 @@ class TestHeicPictures : public QObject
         wide.replace(ispe + 4, 8, QByteArray("\x00\x00\x75\x30\x00\x00\x27\x10", 8));
         QTest::newRow("claims 30000 x 10000, over the pixel limit")
             << wide << QStringLiteral("Too large to show: 30000 \u00D7 10000") << QString();
+
+        // Grids of tiles: each would be decoded by libheif into a picture
+        // with holes (or of a size nobody checked), or fail half way.
+        HeicGridOptions missing;
+        missing.dimgTiles = 3;
+        QTest::newRow("grid naming 3 of its 4 tiles")
+            << quartersGrid(missing) << damaged << QString();
+        HeicGridOptions cutTile;
+        cutTile.cutTile = 1;
+        QTest::newRow("grid with a tile's data cut short")
+            << quartersGrid(cutTile) << damaged << QString();
+        const QByteArray grid = quartersGrid();
+        QTest::newRow("grid cut in its last tile")
+            << grid.left(grid.size() - 10) << damaged << QString();
+        HeicGridOptions smallTiles;
+        smallTiles.tile = QSize(128, 96);
+        smallTiles.claimedTile = QSize(256, 192);
+        smallTiles.claimedOutput = QSize(512, 384);
+        QTest::newRow("grid of tiles coded smaller than they say")
+            << encodeHeicGrid(quartersImage(256, 192), smallTiles) << damaged << QString();
+        HeicGridOptions shortDescriptor;
+        shortDescriptor.descriptorBytes = 6;
+        QTest::newRow("grid descriptor cut short")
+            << quartersGrid(shortDescriptor) << damaged << QString();
+        HeicGridOptions beyond;
+        beyond.claimedOutput = QSize(700, 500);
+        QTest::newRow("grid larger than its tiles cover")
+            << quartersGrid(beyond) << damaged << QString();
+        HeicGridOptions hugeDescriptor;
+        hugeDescriptor.claimedOutput = QSize(60000, 60000);
+        hugeDescriptor.claimedIspe = QSize(512, 384);
+        QTest::newRow("grid descriptor of 60000 x 60000 under a stated 512 x 384")
+            << quartersGrid(hugeDescriptor) << damaged << QString();
+        HeicGridOptions hugeGrid;
+        hugeGrid.claimedOutput = QSize(60000, 60000);
+        QTest::newRow("grid claims 60000 x 60000")
+            << quartersGrid(hugeGrid) << QStringLiteral("Too large to show: 60000 \u00D7 60000")
+            << QString();
+        HeicGridOptions overBudget;
+        overBudget.claimedTile = QSize(6000, 4500);
+        overBudget.claimedOutput = QSize(12000, 9000);
+        QTest::newRow("grid of 2 x 2 tiles of 6000 x 4500, over the memory limit")
+            << quartersGrid(overBudget) << QStringLiteral("Too large to show: 12000 \u00D7 9000")
+            << QString();
     }
     void reasons()
     {
