@@ -24,8 +24,9 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("TarvoProX.1 by Vornak"));
     // Both sizes of the icon: the desktop picks the one its screen wants.
-    QIcon icon(QStringLiteral(":/resources/window_icon.png"));
-    icon.addFile(QStringLiteral(":/resources/window_icon@2x.png"));
+    QIcon icon;
+    for (const char *name : {"window_icon.png", "window_icon@2x.png"})
+        icon.addPixmap(QPixmap::fromImage(artworkImage(QString::fromLatin1(name))));
     setWindowIcon(icon);
     setFixedSize(794, 547);
     setPalette(classicPalette());

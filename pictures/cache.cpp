@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/cache.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QThread>
@@ -166,10 +167,15 @@ void PictureCache::prepareEarlyThreads()
 {
     // Qt takes the first thread that asks for its thread data as the main
     // thread: this one, before another can. The image readers' plugins are
-    // looked up here too: the application object, when it is made, resets
-    // the library paths that a first lookup reads, without a lock.
+    // first looked up here too, and the JPEG reader loaded: the application
+    // object, when it is made, resets the library paths that a first lookup
+    // reads, without a lock. Only the JPEG plugin is loaded: a desktop may
+    // have a dozen others.
     QThread::currentThread();
-    QImageReader::supportedImageFormats();
+    QBuffer nothing;
+    QImageReader jpeg(&nothing, "jpeg");
+    jpeg.setAutoDetectImageFormat(false);
+    jpeg.canRead();
 }
 
 std::shared_ptr<PictureCache::Early> PictureCache::decodeEarly(const Wish &wish,

@@ -363,6 +363,9 @@ struct DecodePlan::Source {
     bool used = false;
     // A HEIF picture is read by libheif instead, through `fd`.
     std::unique_ptr<HeifSource> heif;
+    // The reader's format when the first bytes tell it; else Qt's readers
+    // decide from the content.
+    QByteArray format;
 
     ~Source()
     {
@@ -385,7 +388,9 @@ struct DecodePlan::Source {
             without = std::make_unique<FileWithout>(fd.get(), fileSize, hidden);
             reader.setDevice(without.get());
         }
-        reader.setDecideFormatFromContent(true);
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(format.isEmpty());
+        reader.setDecideFormatFromContent(format.isEmpty());
         reader.setAutoTransform(false);
     }
 };
@@ -429,12 +434,20 @@ DecodePlan planPicture(const QByteArray &path, QSize largestView, qreal devicePi
     // The header is read in a chunk or two, once for the plan.
     BufferedHeaderSource file(source->fd.get());
     // A HEIF file goes to libheif, whatever Qt's readers would make of it.
-    if (sniff(file.readUpTo(0, 64)) == Sniffed::Heif) {
+    const Sniffed kind = sniff(file.readUpTo(0, 64));
+    if (kind == Sniffed::Heif) {
         source->heif = planHeif(plan, source->fd.get(), fileSize, largestView);
         if (source->heif && source->heif->file)
             plan.exif = source->heif->file->exifPayload();
         return plan;
     }
+    // A JPEG or GIF goes straight to its own reader: finding the reader by
+    // content has Qt load every image plugin installed (a desktop may have
+    // a dozen) to ask each in turn.
+    if (kind == Sniffed::Jpeg)
+        source->format = "jpeg";
+    else if (kind == Sniffed::Gif)
+        source->format = "gif";
     source->rewind();
     QImageReader &reader = source->reader;
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -328,8 +329,14 @@ QImage artworkImage(const QString &name)
             slot = std::make_shared<Decode>();
         decode = slot;
     }
-    std::call_once(decode->once,
-                   [&] { decode->image = QImage(QStringLiteral(":/resources/") + name); });
+    // Read by the kind its name says: finding the reader by content would
+    // have Qt load every image plugin installed to ask each in turn.
+    std::call_once(decode->once, [&] {
+        QImageReader reader(QStringLiteral(":/resources/") + name,
+                            name.section(QLatin1Char('.'), -1).toLatin1());
+        reader.setAutoDetectImageFormat(false);
+        decode->image = reader.read();
+    });
     return decode->image;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +83,16 @@ class XTestFirstPicture : public QObject
                      return log.contains("decoded ahead: ") && log.contains("/PIC00003.JPG (kept)");
                  }),
                  "the next picture was not decoded ahead after the first showed");
+        // JPEGs, the artwork and the window icon are read by their own
+        // readers: no other image plugin installed is loaded to be asked.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.process.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QSet<QByteArray> plugins;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            if (line.contains("/imageformats/"))
+                plugins.insert(line.mid(line.lastIndexOf('/') + 1));
+        }
+        QCOMPARE(plugins, QSet<QByteArray>{"libqjpeg.so"});
         program.kill();
     }
 
