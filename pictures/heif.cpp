@@ -234,9 +234,10 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
             plan.stored.isEmpty() || !plan.stored.isValid() ? Damaged : tooLarge(plan.stored);
         return source;
     }
-    // A grid is checked before libheif decodes it: it would make a picture
-    // of whatever size the grid's descriptor says, and show memory where
-    // the tiles leave gaps. One too large for its stated size says so first.
+    // The file's own boxes are checked before libheif decodes it: it would
+    // make a picture of whatever size a grid's descriptor or a picture's
+    // coding says, and show memory where a grid's tiles leave gaps. One too
+    // large for its stated size says so first.
     const HeifGrid grid = readHeifGrid(fd, fileSize);
 
     QSize thumbSize;
@@ -284,7 +285,7 @@ std::unique_ptr<HeifSource> planHeif(DecodePlan &plan, int fd, qint64 fileSize, 
         return source;
     }
     if (grid.state == HeifGrid::State::Damaged) {
-        plan.refusal = QStringLiteral("HEIF grid damaged: ") + grid.why;
+        plan.refusal = QStringLiteral("HEIF picture damaged: ") + grid.why;
         plan.problem = Damaged;
         return source;
     }

@@ -259,6 +259,61 @@ HeifGrid readHeifGrid(int fd, qint64 fileSize)
             break;
         }
     }
+    // Each item's 'ispe', through the properties it is associated with.
+    const Box iprp = parts.value("iprp");
+    QList<Box> properties;
+    QHash<quint64, QSize> ispe;
+    QHash<quint64, QSize> coded; // by the items' 'hvcC'
+    QHash<qsizetype, QSize> codedOfProperty;
+    for (const Box &box : boxesIn(meta, iprp.body, iprp.end)) {
+        if (box.type == "ipco")
+            properties = boxesIn(meta, box.body, box.end);
+    }
+    for (const Box &box : boxesIn(meta, iprp.body, iprp.end)) {
+        if (box.type != "ipma")
+            continue;
+        Fields f = fieldsOf(meta, box);
+        const int version = int(f.take(1));
+        const bool wideIndex = f.take(3) & 1;
+        const quint64 entries = f.take(4);
+        for (quint64 i = 0; i < entries && f.ok; ++i) {
+            const quint64 id = f.take(version < 1 ? 2 : 4);
+            const int count = int(f.take(1));
+            for (int a = 0; a < count && f.ok; ++a) {
+                const qsizetype index =
+                    qsizetype(wideIndex ? f.take(2) & 0x7FFF : f.take(1) & 0x7F);
+                if (index < 1 || index > properties.size())
+                    continue;
+                const Box &property = properties[index - 1];
+                if (property.type == "hvcC" && !coded.contains(id)) {
+                    if (!codedOfProperty.contains(index))
+                        codedOfProperty.insert(index, codedSize(meta, property));
+                    coded.insert(id, codedOfProperty.value(index));
+                }
+                if (ispe.contains(id) || property.type != "ispe")
+                    continue;
+                Fields p = fieldsOf(meta, property);
+                p.take(4);
+                const quint64 w = p.take(4), h = p.take(4);
+                if (p.ok && w <= quint64(INT_MAX) && h <= quint64(INT_MAX))
+                    ispe.insert(id, QSize(int(w), int(h)));
+            }
+        }
+    }
+    // libheif makes each picture as large as its decoder says, whatever
+    // size the file states and the plan was judged by: a picture coded
+    // larger than its stated size would take memory past the budget.
+    // (Some writers state the size after the file's quarter turn.)
+    const auto within = [](QSize size, QSize bound) {
+        return size.width() <= bound.width() && size.height() <= bound.height();
+    };
+    for (auto i = coded.cbegin(); i != coded.cend(); ++i) {
+        const QSize stated = ispe.value(i.key());
+        if (!stated.isEmpty() && !within(i.value(), stated) &&
+            !within(i.value(), stated.transposed()))
+            return damaged(QStringLiteral("a picture of a stated %1 is coded as %2")
+                               .arg(sizeText(stated), sizeText(i.value())));
+    }
     if (primaryType != "grid")
         return {};
 
@@ -344,47 +399,6 @@ HeifGrid readHeifGrid(int fd, qint64 fileSize)
                            .arg(grid.columns)
                            .arg(tiles.size()));
 
-    // Each item's 'ispe', through the properties it is associated with.
-    const Box iprp = parts.value("iprp");
-    QList<Box> properties;
-    QHash<quint64, QSize> ispe;
-    QHash<quint64, QSize> coded; // by the tiles' 'hvcC'
-    QHash<qsizetype, QSize> codedOfProperty;
-    for (const Box &box : boxesIn(meta, iprp.body, iprp.end)) {
-        if (box.type == "ipco")
-            properties = boxesIn(meta, box.body, box.end);
-    }
-    for (const Box &box : boxesIn(meta, iprp.body, iprp.end)) {
-        if (box.type != "ipma")
-            continue;
-        Fields f = fieldsOf(meta, box);
-        const int version = int(f.take(1));
-        const bool wideIndex = f.take(3) & 1;
-        const quint64 entries = f.take(4);
-        for (quint64 i = 0; i < entries && f.ok; ++i) {
-            const quint64 id = f.take(version < 1 ? 2 : 4);
-            const int count = int(f.take(1));
-            for (int a = 0; a < count && f.ok; ++a) {
-                const qsizetype index =
-                    qsizetype(wideIndex ? f.take(2) & 0x7FFF : f.take(1) & 0x7F);
-                if (index < 1 || index > properties.size())
-                    continue;
-                const Box &property = properties[index - 1];
-                if (property.type == "hvcC" && !coded.contains(id)) {
-                    if (!codedOfProperty.contains(index))
-                        codedOfProperty.insert(index, codedSize(meta, property));
-                    coded.insert(id, codedOfProperty.value(index));
-                }
-                if (ispe.contains(id) || property.type != "ispe")
-                    continue;
-                Fields p = fieldsOf(meta, property);
-                p.take(4);
-                const quint64 w = p.take(4), h = p.take(4);
-                if (p.ok && w <= quint64(INT_MAX) && h <= quint64(INT_MAX))
-                    ispe.insert(id, QSize(int(w), int(h)));
-            }
-        }
-    }
     if (ispe.value(primary) != grid.output)
         return damaged(QStringLiteral("its grid's output of %1 is not its stated size of %2")
                            .arg(sizeText(grid.output), sizeText(ispe.value(primary))));

@@ -25,7 +25,9 @@ struct HeifGrid {
 // bytes open at `fd`: its descriptor, and the tiles it names. Sound only when
 // the descriptor is whole, agrees with the picture's stated size, names
 // rows x columns tiles of one size, and those tiles cover the output with no
-// row or column wholly outside it.
+// row or column wholly outside it. Any file, grid or not, is Damaged when a
+// picture in it (primary, tile or thumbnail) is coded larger than its stated
+// size.
 HeifGrid readHeifGrid(int fd, qint64 fileSize);
 
 } // namespace pictures

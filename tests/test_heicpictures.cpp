@@ -606,6 +606,11 @@ class TestHeicPictures : public QObject
         huge.replace(ispe + 4, 8, QByteArray("\x00\x00\x9C\x40\x00\x00\x9C\x40", 8));
         QTest::newRow("claims 40000 x 40000")
             << huge << QStringLiteral("Too large to show: 40000 \u00D7 40000") << QString();
+        // libheif makes the picture as large as its coding says: one coded
+        // larger than it states would take memory nobody judged.
+        QByteArray coded = good;
+        coded.replace(ispe + 4, 8, QByteArray("\x00\x00\x00\x40\x00\x00\x00\x30", 8));
+        QTest::newRow("states 64 x 48, coded larger") << coded << damaged << QString();
         QByteArray wide = good;
         wide.replace(ispe + 4, 8, QByteArray("\x00\x00\x75\x30\x00\x00\x27\x10", 8));
         QTest::newRow("claims 30000 x 10000, over the pixel limit")
@@ -630,6 +635,11 @@ class TestHeicPictures : public QObject
         smallTiles.claimedOutput = QSize(512, 384);
         QTest::newRow("grid of tiles coded smaller than they say")
             << encodeHeicGrid(quartersImage(256, 192), smallTiles) << damaged << QString();
+        HeicGridOptions largeTiles;
+        largeTiles.claimedTile = QSize(128, 96);
+        largeTiles.claimedOutput = QSize(256, 192);
+        QTest::newRow("grid of tiles coded larger than they say")
+            << quartersGrid(largeTiles) << damaged << QString();
         HeicGridOptions shortDescriptor;
         shortDescriptor.descriptorBytes = 6;
         QTest::newRow("grid descriptor cut short")
