@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the Exif path: a JPEG file's APP1 segment found and read through a
-// descriptor, its Exif parsed, the summary built; and memo lines of Exif
-// summaries read back. Build with -DTARVO_FUZZ=ON and clang.
+// descriptor, its Exif parsed, the summary built; a HEIF file's boxes read
+// for its grid's layout; and memo lines of Exif summaries read back. Build with -DTARVO_FUZZ=ON and
+// clang.
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "details/exif.h"
+#include "pictures/heifgrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
             const details::ExifFacts facts = details::parseExif(app1);
             details::buildExifSummary(facts, qint64(size), locale);
+            // The same file as a HEIF picture: its boxes, a grid's layout.
+            const pictures::HeifGrid grid = pictures::readHeifGrid(fd, qint64(size));
+            if (grid.state == pictures::HeifGrid::State::Sound &&
+                (grid.tile.isEmpty() || grid.rows < 1 || grid.columns < 1))
+                __builtin_trap();
         }
         ::close(fd);
     }

@@ -3,9 +3,10 @@
 # Builds the Exif fuzzer with clang (libFuzzer, address and undefined-behaviour
 # checks) in build-fuzz/ and runs it for FUZZ_SECONDS (60) on the corpus kept
 # there, grown from seeds made here: a small camera-style JPEG with Exif,
-# the same with a turned orientation and a memo line of Exif details. A
-# crash, a hang, a leak or a runaway allocation fails, and the input that did
-# it is left in build-fuzz/ (crash-*, timeout-*, leak-*, oom-*); replay with
+# the same with a turned orientation, the same as HEIC, and a memo line of
+# Exif details. A crash, a hang, a leak or a runaway allocation fails, and
+# the input that did it is left in build-fuzz/ (crash-*, timeout-*, leak-*,
+# oom-*); replay with
 #   build-fuzz/fuzz_exif build-fuzz/crash-...
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,7 @@ exiftool -q -overwrite_original -n -Make=Camera -Model=Seed -FNumber=2.8 -Exposu
 exiftool -q -n -Orientation=6 -ApertureValue=3 -ShutterSpeedValue=7 -FNumber= -ExposureTime= \
     -o "$seeds/turned.jpg" "$seeds/exif.jpg"
 printf '|Exif|F=28/10|T=1/125|FL=35/1|LENS=24/1|ISO=200|FLASH=1' >"$seeds/memo.txt"
+heif-enc -q 50 -o "$seeds/picture.heic" "$seeds/exif.jpg" >/dev/null
 
 cd "$out"
 log="$out/fuzz.log"
