@@ -48,6 +48,9 @@ Roriruv1::Roriruv1(platform::Platform &platform) : QWidget(nullptr), desktop(pla
     const QString root = platform::driveOf(drives, cwd).root;
     Drive1->setDrives(drives, root);
     rememberDriveFolder(root, cwd);
+    // Both lists follow their folder on disk from the start, and through
+    // every folder opened after it.
+    Dir1->followChanges(desktop);
     Dir1->blockSignals(true);
     Dir1->setPath(cwd);
     Dir1->blockSignals(false);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "fs/fileio.h"
 #include "fs/filenames.h"
@@ -24,6 +25,17 @@ QListWidgetItem *wholeNameItem(const QString &shown, const QString &name)
     item->setToolTip(name);
     item->setData(Qt::AccessibleTextRole, name);
     return item;
+}
+
+// How long a change noticed now waits to be read: until the changes have
+// been quiet for a while, but no longer than the longest wait since the
+// first change that is not yet read.
+int followDelay(QElapsedTimer &firstUnread)
+{
+    if (!firstUnread.isValid())
+        firstUnread.start();
+    const qint64 waited = firstUnread.elapsed();
+    return int(std::clamp<qint64>(FollowLongestWaitMs - waited, 0, FollowQuietMs));
 }
 
 } // namespace
@@ -78,7 +90,11 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent)
     // A double click opens a folder; a single click only highlights it.
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { open(item->data(Qt::UserRole).toString()); });
+    m_followTimer.setSingleShot(true);
+    connect(&m_followTimer, &QTimer::timeout, this, &FolderList::follow);
 }
+
+FolderList::~FolderList() = default;
 
 bool FolderList::setPath(const QString &folder)
 {
@@ -100,6 +116,13 @@ bool FolderList::setPath(const QString &folder)
     }
     const bool change = path != m_path;
     m_path = path;
+    // What the watch reported so far is in this listing; another folder, or
+    // one that went and came back, is watched afresh.
+    if (m_desktop && (change || !m_watch || m_watch->gone()))
+        watch();
+    else if (m_watch)
+        m_watch->discardPending();
+    forgetChanges();
     fill(subfolders.names);
     if (change)
         emit changed();
@@ -143,14 +166,116 @@ void FolderList::fill(const QStringList &subfolders)
         item->setData(Qt::UserRole, level);
         ++depth;
     }
+    m_pathRows = depth;
     m_subfolders = subfolders;
-    for (const QString &sub : m_subfolders) {
-        const QString name = fs::displayName(sub);
-        QListWidgetItem *item = wholeNameItem(QString(depth * 2, QLatin1Char(' ')) + name, name);
-        addItem(item);
-        item->setData(Qt::UserRole, fs::joinPath(m_path, sub));
+    for (const QString &sub : m_subfolders)
+        addItem(subfolderItem(sub));
+    setCurrentRow(m_pathRows - 1);
+}
+
+QListWidgetItem *FolderList::subfolderItem(const QString &sub) const
+{
+    // One level below the last row of the path.
+    const QString name = fs::displayName(sub);
+    QListWidgetItem *item = wholeNameItem(QString(m_pathRows * 2, QLatin1Char(' ')) + name, name);
+    item->setData(Qt::UserRole, fs::joinPath(m_path, sub));
+    return item;
+}
+
+void FolderList::followChanges(platform::Platform &desktop)
+{
+    m_desktop = &desktop;
+    watch();
+}
+
+bool FolderList::isFollowing() const
+{
+    return m_watch && m_watch->ok() && !m_watch->gone();
+}
+
+void FolderList::watch()
+{
+    // The folder left behind is watched no more, and what it reported is
+    // forgotten with its watch.
+    m_watch.reset();
+    forgetChanges();
+    if (m_path.isEmpty())
+        return;
+    m_watch = m_desktop->watchFolder(m_path);
+    if (!m_watch || !m_watch->ok()) {
+        qCInfo(fs::lcListing, "Subfolders made in %s are not followed: %s",
+               qUtf8Printable(fs::displayName(m_path)),
+               qUtf8Printable(m_watch ? m_watch->error() : QStringLiteral("no watch")));
+        m_watch.reset();
+        return;
     }
-    setCurrentRow(int(chain.size()) - 1);
+    connect(m_watch.get(), &platform::FolderWatch::changed, this, &FolderList::noticeChanges);
+}
+
+void FolderList::forgetChanges()
+{
+    m_followTimer.stop();
+    m_firstUnread.invalidate();
+}
+
+void FolderList::noticeChanges(const QStringList &names, bool everything)
+{
+    // Only a name that is listed (removed or renamed away) or that is a
+    // folder now (made or renamed in, a link to a folder too) changes the
+    // list: a card's thousand pictures coming in read nothing here.
+    const bool listed =
+        everything || std::any_of(names.cbegin(), names.cend(), [this](const QString &name) {
+            if (name.startsWith(QLatin1Char('.')))
+                return false;
+            return std::binary_search(m_subfolders.cbegin(), m_subfolders.cend(), name,
+                                      fs::sortsBefore) ||
+                   fs::lookAt(fs::joinPath(m_path, name), fs::Links::Follow).isFolder();
+        });
+    if (listed)
+        m_followTimer.start(followDelay(m_firstUnread));
+}
+
+void FolderList::follow()
+{
+    // What was reported up to here is in the listing that follows.
+    if (m_watch)
+        m_watch->discardPending();
+    forgetChanges();
+    ++m_followCount;
+    fs::Listing listing = fs::listSubfolders(m_path);
+    // A folder that went, or can no longer be read, shows no subfolders; the
+    // path above stays, for the user to climb out of it.
+    if (!listing.ok())
+        qCWarning(fs::lcListing, "Cannot list the subfolders of %s: %s",
+                  qUtf8Printable(fs::displayName(m_path)), qUtf8Printable(listing.error));
+    const QStringList before = std::exchange(m_subfolders, std::move(listing.names));
+    const QStringList &after = m_subfolders;
+
+    // Both lists are in the same order: one walk over them takes out the rows
+    // of subfolders that went and puts in those that came, so that the rows
+    // that stay keep their highlight and scrolling.
+    const QListWidgetItem *current = currentItem();
+    bool currentGone = false;
+    qsizetype i = 0, j = 0;
+    int row = m_pathRows;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && fs::sortsBefore(before[i], after[j]))) {
+            if (item(row) == current)
+                currentGone = true;
+            delete takeItem(row);
+            ++i;
+        } else if (i == before.size() || fs::sortsBefore(after[j], before[i])) {
+            insertItem(row++, subfolderItem(after[j++]));
+        } else {
+            ++i;
+            ++j;
+            ++row;
+        }
+    }
+    // A highlighted subfolder that went gives the highlight back to the
+    // folder shown, as opening it does.
+    if (currentGone || !currentItem())
+        setCurrentRow(m_pathRows - 1);
 }
 
 FileList::FileList(QWidget *parent) : QListWidget(parent), m_patterns(fs::picturePatterns())
@@ -226,10 +351,7 @@ void FileList::noticeChanges(const QStringList &names, bool everything)
         });
     if (!listed)
         return;
-    if (!m_firstUnread.isValid())
-        m_firstUnread.start();
-    const qint64 waited = m_firstUnread.elapsed();
-    m_followTimer.start(int(std::clamp<qint64>(FollowLongestWaitMs - waited, 0, FollowQuietMs)));
+    m_followTimer.start(followDelay(m_firstUnread));
 }
 
 void FileList::follow()

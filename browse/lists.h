@@ -49,11 +49,19 @@ class DriveList : public QComboBox
     QString m_listsDrive;
 };
 
+// How the folder and file lists follow their folder: a change on disk to
+// what they list is read once the changes have been quiet this long, and,
+// while they go on, at the latest this long after the first one that is not
+// yet read.
+inline constexpr int FollowQuietMs = 300;
+inline constexpr int FollowLongestWaitMs = 1000;
+
 class FolderList : public QListWidget
 {
     Q_OBJECT
   public:
     explicit FolderList(QWidget *parent);
+    ~FolderList() override;
     QString path() const { return m_path; }
     // Moves to `folder` and raises changed() when that is another folder
     // (the folder already open is only listed afresh); false, and nothing
@@ -67,6 +75,20 @@ class FolderList : public QListWidget
     // Opens the highlighted folder, as a double click on it does.
     void openCurrent();
 
+    // From now on the list follows the folder it shows, through watches that
+    // `desktop` makes: subfolders made, removed or renamed there by any
+    // program are read into the list, one reading per burst of changes (the
+    // file list's FollowQuietMs and FollowLongestWaitMs). Only the rows of
+    // subfolders that came or went change: the path above them, the
+    // highlighted entry and the scrolling stay. Names that are no folder
+    // (pictures, hidden entries) read nothing. A folder that cannot be
+    // watched is listed as before, read only when it is opened.
+    void followChanges(platform::Platform &desktop);
+    // Whether the folder shown is being followed.
+    bool isFollowing() const;
+    // How many times the list was read because its folder changed on disk.
+    int followCount() const { return m_followCount; }
+
   signals:
     void changed();
     // The user opened a folder that cannot be entered or listed; the list
@@ -76,16 +98,22 @@ class FolderList : public QListWidget
   private:
     void open(const QString &folder);
     void fill(const QStringList &subfolders);
+    QListWidgetItem *subfolderItem(const QString &sub) const;
+    void watch();
+    void forgetChanges();
+    void noticeChanges(const QStringList &names, bool everything);
+    void follow();
     QString m_path;
     QStringList m_subfolders;
     QString m_error;
-};
+    int m_pathRows = 0; // the rows of the path above the subfolders
 
-// How the file list follows its folder: a change to its pictures on disk is
-// read once the changes have been quiet this long, and, while they go on,
-// at the latest this long after the first one that is not yet read.
-inline constexpr int FollowQuietMs = 300;
-inline constexpr int FollowLongestWaitMs = 1000;
+    platform::Platform *m_desktop = nullptr;
+    std::unique_ptr<platform::FolderWatch> m_watch;
+    QTimer m_followTimer;
+    QElapsedTimer m_firstUnread; // since the first change not yet read
+    int m_followCount = 0;
+};
 
 class FileList : public QListWidget
 {

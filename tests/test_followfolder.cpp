@@ -4,13 +4,17 @@
 // again, the current entry keeps its place by name, and a picture that went
 // stays on the screen until the next step, which goes on from its place.
 // The program's own writes (memo file, rename, erase) read nothing more; a
-// folder that cannot be watched is listed as before.
+// folder that cannot be watched is listed as before. The folder list
+// follows its folder's subfolders the same way, passing over every name
+// that is no folder.
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "browse/lists.h"
 #include "details/infoblock.h"
@@ -61,6 +65,39 @@ bool shows(const Roriruv1 &w, const Harness &h, const QString &name)
 bool pictureOnScreen(const Roriruv1 &w)
 {
     return !w.Image1->picture().isNull() || !w.Image2->picture().isNull();
+}
+
+// The folder list's rows as the folders they open, the path's rows first.
+QStringList folderRows(const browse::FolderList &list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows << list.item(i)->data(Qt::UserRole).toString();
+    return rows;
+}
+
+QStringList folderTexts(const browse::FolderList &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+// The folder the highlighted row opens.
+QString highlighted(const browse::FolderList &list)
+{
+    return list.currentItem() ? list.currentItem()->data(Qt::UserRole).toString() : QString();
+}
+
+// The list as reading `folder` afresh shows it.
+void compareWithFreshList(const browse::FolderList &list, const QString &folder)
+{
+    browse::FolderList fresh(nullptr);
+    QVERIFY(fresh.setPath(folder));
+    QCOMPARE(list.subfolders(), fresh.subfolders());
+    QCOMPARE(folderRows(list), folderRows(fresh));
+    QCOMPARE(folderTexts(list), folderTexts(fresh));
 }
 
 } // namespace
@@ -285,6 +322,240 @@ class TestFollowFolder : public QObject
         QCOMPARE(followed.count(), 0);
     }
 
+    // Another program changes the subfolders of the folder the lists show,
+    // B and D, beside the picture A.jpg, with the folder itself or D
+    // highlighted. Changes: "+N" makes the folder N, "-N" removes the
+    // folder or file N, "N>M" renames, "<N" moves a folder in from
+    // elsewhere, "~N" makes N a link to a folder elsewhere, "*N" writes the
+    // picture N.
+    void subfoldersByAnotherProgram_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("highlight"); // empty: the folder shown
+        QTest::addColumn<int>("readings");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("highlightAfter"); // empty: the folder shown
+
+        const QStringList bd{"B", "D"};
+        QTest::newRow("made") << QStringList{"+C"} << "" << 1 << QStringList{"B", "C", "D"} << "";
+        QTest::newRow("made before the highlighted one, in its sorted place")
+            << QStringList{"+a", "+C", "+Z"} << "D" << 1 << QStringList{"a", "B", "C", "D", "Z"}
+            << "D";
+        QTest::newRow("removed") << QStringList{"-B"} << "D" << 1 << QStringList{"D"} << "D";
+        QTest::newRow("the highlighted one removed")
+            << QStringList{"-D"} << "D" << 1 << QStringList{"B"} << "";
+        QTest::newRow("renamed") << QStringList{"B>E"} << "D" << 1 << QStringList{"D", "E"} << "D";
+        QTest::newRow("moved in from elsewhere")
+            << QStringList{"<C"} << "" << 1 << QStringList{"B", "C", "D"} << "";
+        QTest::newRow("a link to a folder")
+            << QStringList{"~C"} << "D" << 1 << QStringList{"B", "C", "D"} << "D";
+        QTest::newRow("pictures, hidden folders, files: nothing to read")
+            << QStringList{"*X.jpg", "*notes.txt", "+.cache", "-A.jpg", "*A.jpg"} << "D" << 0 << bd
+            << "D";
+    }
+
+    void subfoldersByAnotherProgram()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, highlight);
+        QFETCH(int, readings);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, highlightAfter);
+
+        Harness h;
+        const QString elsewhere = h.tmp.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(h.picture("B")));
+        QVERIFY(QDir().mkpath(h.picture("D")));
+        Roriruv1 &w = h.startShowing({"A.jpg"}, "A.jpg");
+        browse::FolderList &list = *w.Dir1;
+        QVERIFY(list.isFollowing());
+        QCOMPARE(list.subfolders(), QStringList({"B", "D"}));
+        const int pathRows = int(list.count() - list.subfolders().size());
+        const QStringList pathPart = folderRows(list).mid(0, pathRows);
+        if (!highlight.isEmpty())
+            list.setCurrentRow(pathRows + int(list.subfolders().indexOf(highlight)));
+        QSignalSpy dirChanged(&list, &browse::FolderList::changed);
+
+        for (const QString &change : changes) {
+            const QString name = change.mid(1);
+            if (change.startsWith(u'+')) {
+                QVERIFY(QDir().mkdir(h.picture(name)));
+            } else if (change.startsWith(u'-')) {
+                QVERIFY(QFileInfo(h.picture(name)).isDir() ? QDir().rmdir(h.picture(name))
+                                                           : QFile::remove(h.picture(name)));
+            } else if (change.startsWith(u'<')) {
+                const QString from = QDir(elsewhere).filePath(name);
+                QVERIFY(QDir().mkdir(from));
+                QVERIFY(QDir().rename(from, h.picture(name)));
+            } else if (change.startsWith(u'~')) {
+                QVERIFY(QFile::link(elsewhere, h.picture(name)));
+            } else if (change.startsWith(u'*')) {
+                QVERIFY(writeJpeg(h.picture(name), 64, 48));
+            } else {
+                QVERIFY(QDir().rename(h.picture(change.section(u'>', 0, 0)),
+                                      h.picture(change.section(u'>', 1))));
+            }
+        }
+        QTest::qWait(SettleMs);
+        QTRY_COMPARE(list.followCount(), readings);
+        QCOMPARE(list.subfolders(), listed);
+        compareWithFreshList(list, h.pictures());
+        // The path part and the folder shown stay; the highlight keeps its
+        // folder, or goes back to the folder shown when its folder went.
+        QCOMPARE(folderRows(list).mid(0, pathRows), pathPart);
+        QCOMPARE(list.path(), h.pictures());
+        QCOMPARE(highlighted(list),
+                 highlightAfter.isEmpty() ? h.pictures() : h.picture(highlightAfter));
+        QCOMPARE(dirChanged.count(), 0);
+        // Each row opens its folder.
+        if (listed.contains("C")) {
+            list.setCurrentRow(pathRows + int(listed.indexOf("C")));
+            list.openCurrent();
+            QCOMPARE(list.path(), h.picture("C"));
+            QCOMPARE(w.File1->path(), h.picture("C"));
+        }
+    }
+
+    // A card's pictures coming in read the folder list not once; fifty
+    // folders made at once are read together.
+    void folderListBursts()
+    {
+        Harness h;
+        Roriruv1 &w = h.startShowing({"A.jpg"}, "A.jpg");
+        QVERIFY(w.Dir1->isFollowing());
+        const QByteArray bytes = readBytes(h.picture("A.jpg"));
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(writeBytes(h.picture(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QChar(u'0'))),
+                               bytes));
+        QTRY_COMPARE(w.File1->count(), 201);
+        QTest::qWait(SettleMs);
+        QCOMPARE(w.Dir1->followCount(), 0);
+        QVERIFY(w.Dir1->subfolders().isEmpty());
+
+        QStringList made;
+        for (int i = 0; i < 50; ++i) {
+            made << QStringLiteral("F%1").arg(i, 2, 10, QChar(u'0'));
+            QVERIFY(QDir().mkdir(h.picture(made.last())));
+        }
+        QTRY_COMPARE(w.Dir1->subfolders().size(), 50);
+        QTest::qWait(SettleMs);
+        QCOMPARE(w.Dir1->followCount(), 1);
+        QCOMPARE(w.Dir1->subfolders(), made);
+        QCOMPARE(w.File1->count(), 201);
+    }
+
+    // A folder added below the rows in view leaves the list scrolled where
+    // it was, with its highlight.
+    void folderListKeepsItsScrolling()
+    {
+        Harness h;
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(QDir().mkdir(h.picture(QStringLiteral("F%1").arg(i, 2, 10, QChar(u'0')))));
+        Roriruv1 &w = h.start();
+        browse::FolderList &list = *w.Dir1;
+        if (list.isHidden())
+            w.Command1_Click(); // the browser panel
+        QVERIFY(list.isVisible());
+        const int pathRows = int(list.count() - 60);
+        list.setCurrentRow(pathRows + 30);
+        QScrollBar &bar = *list.verticalScrollBar();
+        QTRY_VERIFY(bar.maximum() > 0);
+        bar.setValue(bar.maximum() / 2);
+        const int scrolled = bar.value();
+        QVERIFY(scrolled > 0);
+        QVERIFY(QDir().mkdir(h.picture("ZZ")));
+        QTRY_COMPARE(list.followCount(), 1);
+        QCOMPARE(list.subfolders().size(), 61);
+        QCOMPARE(bar.value(), scrolled);
+        QCOMPARE(highlighted(list), h.picture("F30"));
+    }
+
+    // Subfolders whose names are not UTF-8 come and go by their bytes,
+    // twins apart, also in a folder whose own name is not UTF-8.
+    void folderNamesThatAreNotUtf8()
+    {
+        Harness h;
+        RemovedBelow cleanUp{h.tmp.path()};
+        Roriruv1 &w = h.start();
+        const QByteArray twinA = rawPath(h.pictures(), QByteArray("Sub\xfe"));
+        const QByteArray twinB = rawPath(h.pictures(), QByteArray("Sub\xff"));
+        QVERIFY(::mkdir(twinA.constData(), 0755) == 0);
+        QVERIFY(::mkdir(twinB.constData(), 0755) == 0);
+        QTRY_COMPARE(w.Dir1->subfolders().size(), 2);
+        QCOMPARE(w.Dir1->subfolders(), QStringList({fs::fromNative(QByteArray("Sub\xfe")),
+                                                    fs::fromNative(QByteArray("Sub\xff"))}));
+        compareWithFreshList(*w.Dir1, h.pictures());
+        QVERIFY(::rmdir(twinA.constData()) == 0);
+        QTRY_COMPARE(w.Dir1->subfolders(), QStringList{fs::fromNative(QByteArray("Sub\xff"))});
+
+        // Inside it, the folder list follows too.
+        const QString card = fs::fromNative(twinB);
+        QVERIFY(w.Dir1->setPath(card));
+        QVERIFY(w.Dir1->isFollowing());
+        QVERIFY(::mkdir((twinB + "/DCIM").constData(), 0755) == 0);
+        QTRY_COMPARE(w.Dir1->subfolders(), QStringList{"DCIM"});
+        compareWithFreshList(*w.Dir1, card);
+        w.Dir1->openCurrent(); // the highlight: the folder shown
+        QCOMPARE(w.Dir1->path(), card);
+        w.Dir1->setCurrentRow(w.Dir1->count() - 1);
+        w.Dir1->openCurrent();
+        QCOMPARE(w.Dir1->path(), card + QStringLiteral("/DCIM"));
+    }
+
+    // The folder shown goes: its subfolders go with it, the path stays for
+    // the user to climb out; what happens where it moved is not read. The
+    // folder left behind is watched no more, the one opened is.
+    void folderListsFolderGoes_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("removed") << false;
+        QTest::newRow("renamed") << true;
+    }
+
+    void folderListsFolderGoes()
+    {
+        QFETCH(bool, renamed);
+        Harness h;
+        const QString sub = h.picture(QStringLiteral("sub"));
+        QVERIFY(QDir().mkpath(sub + "/inner"));
+        Roriruv1 &w = h.start();
+        browse::FolderList &list = *w.Dir1;
+        h.openFolder(sub);
+        QCOMPARE(list.subfolders(), QStringList{"inner"});
+        const QStringList pathPart = folderRows(list).mid(0, list.count() - 1);
+        const QString moved = h.picture(QStringLiteral("moved"));
+        if (renamed)
+            QVERIFY(QDir().rename(sub, moved));
+        else
+            QVERIFY(QDir(sub).removeRecursively());
+        QTRY_COMPARE(list.followCount(), 1);
+        QVERIFY(list.subfolders().isEmpty());
+        QCOMPARE(folderRows(list), pathPart);
+        QCOMPARE(highlighted(list), sub);
+        QCOMPARE(list.path(), sub);
+        QVERIFY(!list.isFollowing());
+        if (renamed) {
+            QVERIFY(QDir().mkdir(moved + "/later"));
+            QTest::qWait(SettleMs);
+            QCOMPARE(list.followCount(), 1);
+            QVERIFY(list.subfolders().isEmpty());
+        }
+
+        // Up to the parent: followed afresh; the folder left is not.
+        h.openFolder(h.pictures());
+        QVERIFY(list.isFollowing());
+        QCOMPARE(list.subfolders(), renamed ? QStringList{"moved"} : QStringList{});
+        const QString other = h.picture(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+        QTRY_COMPARE(list.followCount(), 2);
+        h.openFolder(other);
+        QVERIFY(QDir().mkdir(h.picture("notread")));
+        QTest::qWait(SettleMs);
+        QCOMPARE(list.followCount(), 2);
+        QVERIFY(list.subfolders().isEmpty());
+    }
+
     // A folder that cannot be watched is listed as before: read when the
     // program reads it, never behind its back.
     void unwatchableFolder()
@@ -293,11 +564,15 @@ class TestFollowFolder : public QObject
         h.desktop.unwatchable = {h.pictures()};
         Roriruv1 &w = h.startShowing({"A.jpg", "C.jpg"}, "C.jpg");
         QVERIFY(!w.File1->isFollowing());
+        QVERIFY(!w.Dir1->isFollowing());
         QSignalSpy followed(w.File1, &browse::FileList::followed);
         QVERIFY(writeJpeg(h.picture("B.jpg"), 64, 48));
         QVERIFY(QFile::remove(h.picture("A.jpg")));
+        QVERIFY(QDir().mkdir(h.picture("sub")));
         QTest::qWait(SettleMs);
         QCOMPARE(followed.count(), 0);
+        QCOMPARE(w.Dir1->followCount(), 0);
+        QVERIFY(w.Dir1->subfolders().isEmpty());
         QCOMPARE(w.File1->entries(), QStringList({"A.jpg", "C.jpg"}));
         w.Command2_Click(1);
         QVERIFY(shows(w, h, "A.jpg")); // a vanished file, as before: nothing to show
@@ -306,6 +581,7 @@ class TestFollowFolder : public QObject
         h.openFolder(h.tmp.path());
         h.openFolder(h.pictures());
         QCOMPARE(w.File1->entries(), QStringList({"B.jpg", "C.jpg"}));
+        QCOMPARE(w.Dir1->subfolders(), QStringList{"sub"});
 
         // A watch that the system refuses: a folder that went.
         platform::FolderWatch gone(h.tmp.filePath(QStringLiteral("no such folder")));
