@@ -274,6 +274,31 @@ class XTestDesktop : public QObject
         QVERIFY2(frameShows(Yellow), "Left after the restored picture");
         program.kill();
     }
+
+    // A folder made in the open folder by another program shows in the
+    // folder list, where it can be opened.
+    void folderMadeInTheOpenFolder()
+    {
+        QTemporaryDir dir;
+        xtest::Program program;
+        QVERIFY2(program.start(dir.path()), qPrintable(program.why));
+        origin = program.origin;
+        id = program.id;
+        // The menu button opens the lists; a click in the folder list gives
+        // it the focus.
+        xtest::click(origin + QPoint(290, 130));
+        xtest::click(origin + QPoint(436, 224));
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QVERIFY(writePicture(dir.filePath("sub/A.jpg"), Green));
+        // Read once the changes are quiet; then its last entry is the new
+        // folder, and Return opens it (the lists close on its picture).
+        QTest::qWait(1500);
+        xtest::run({"key", "--repeat", "30", "Down"});
+        xtest::run({"key", "Return"});
+        key("Right");
+        QVERIFY2(frameShows(Green), "the folder made was not listed");
+        program.kill();
+    }
 };
 
 XTEST_MAIN(XTestDesktop)
