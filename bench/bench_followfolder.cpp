@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file list following its folder while another program writes into it:
 // a burst of 1,000 pictures copied in, and a steady stream of one picture
-// every 20 ms for 3 s. Prints the readings of the folder, the time from the
-// last file written until the list holds it, the longest time the event loop
-// did not answer (a 2 ms timer's longest gap) and the CPU time of the
-// program's thread.
+// every 20 ms for 3 s. Prints the readings of the folder, the readings of
+// the folder list (none: no folder was made), the time from the last file
+// written until the list holds it, the longest time the event loop did not
+// answer (a 2 ms timer's longest gap) and the CPU time of the program's
+// thread.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ double threadCpuMs()
 
 struct Figures {
     int readings = 0;
+    int folderListReadings = 0;
     double untilCurrentMs = -1;
     double longestGapMs = 0;
     double cpuMs = 0;
@@ -43,6 +45,7 @@ Figures follow(testing::Harness &h, int files,
     app::Roriruv1 &w = *h.window;
     const int before = w.File1->count();
     const int readingsBefore = w.File1->followCount();
+    const int folderListReadingsBefore = w.Dir1->followCount();
     const QByteArray bytes = testing::readBytes(h.picture(QStringLiteral("A.jpg")));
 
     QElapsedTimer clock;
@@ -79,6 +82,7 @@ Figures follow(testing::Harness &h, int files,
     writer.join();
     f.cpuMs = threadCpuMs() - cpuStart;
     f.readings = w.File1->followCount() - readingsBefore;
+    f.folderListReadings = w.Dir1->followCount() - folderListReadingsBefore;
     if (currentAt >= 0)
         f.untilCurrentMs = double(currentAt - lastWritten) / 1e6;
     return f;
@@ -86,9 +90,9 @@ Figures follow(testing::Harness &h, int files,
 
 void print(const char *what, const Figures &f)
 {
-    std::printf("%-34s readings %3d   list current after last write %7.1f ms   "
+    std::printf("%-34s readings %3d (folder list %d)   list current after last write %7.1f ms   "
                 "longest unanswered %6.1f ms   program CPU %7.1f ms\n",
-                what, f.readings, f.untilCurrentMs, f.longestGapMs, f.cpuMs);
+                what, f.readings, f.folderListReadings, f.untilCurrentMs, f.longestGapMs, f.cpuMs);
 }
 
 } // namespace
