@@ -77,8 +77,8 @@ class FolderList : public QListWidget
 
     // From now on the list follows the folder it shows, through watches that
     // `desktop` makes: subfolders made, removed or renamed there by any
-    // program are read into the list, one reading per burst of changes (the
-    // file list's FollowQuietMs and FollowLongestWaitMs). Only the rows of
+    // program are read into the list, one reading per burst of changes
+    // (FollowQuietMs, FollowLongestWaitMs, as for the file list). Only the rows of
     // subfolders that came or went change: the path above them, the
     // highlighted entry and the scrolling stay. Names that are no folder
     // (pictures, hidden entries) read nothing. A folder that cannot be
