@@ -38,6 +38,20 @@ int followDelay(QElapsedTimer &firstUnread)
     return int(std::clamp<qint64>(FollowLongestWaitMs - waited, 0, FollowQuietMs));
 }
 
+// A watch of `folder` through `desktop` that works, or none: then why is
+// logged, in `notFollowed` (%1 the folder, %2 the reason).
+std::unique_ptr<platform::FolderWatch>
+workingWatch(platform::Platform &desktop, const QString &folder, const QString &notFollowed)
+{
+    std::unique_ptr<platform::FolderWatch> watch = desktop.watchFolder(folder);
+    if (watch && watch->ok())
+        return watch;
+    qCInfo(fs::lcListing, "%s",
+           qUtf8Printable(notFollowed.arg(fs::displayName(folder),
+                                          watch ? watch->error() : QStringLiteral("no watch"))));
+    return nullptr;
+}
+
 } // namespace
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
@@ -201,15 +215,10 @@ void FolderList::watch()
     forgetChanges();
     if (m_path.isEmpty())
         return;
-    m_watch = m_desktop->watchFolder(m_path);
-    if (!m_watch || !m_watch->ok()) {
-        qCInfo(fs::lcListing, "Subfolders made in %s are not followed: %s",
-               qUtf8Printable(fs::displayName(m_path)),
-               qUtf8Printable(m_watch ? m_watch->error() : QStringLiteral("no watch")));
-        m_watch.reset();
-        return;
-    }
-    connect(m_watch.get(), &platform::FolderWatch::changed, this, &FolderList::noticeChanges);
+    m_watch = workingWatch(*m_desktop, m_path,
+                           QStringLiteral("Subfolders made in %1 are not followed: %2"));
+    if (m_watch)
+        connect(m_watch.get(), &platform::FolderWatch::changed, this, &FolderList::noticeChanges);
 }
 
 void FolderList::forgetChanges()
@@ -322,15 +331,10 @@ void FileList::watch()
     forgetChanges();
     if (m_path.isEmpty())
         return;
-    m_watch = m_desktop->watchFolder(m_path);
-    if (!m_watch || !m_watch->ok()) {
-        qCInfo(fs::lcListing, "Changes to %s on disk are not followed: %s",
-               qUtf8Printable(fs::displayName(m_path)),
-               qUtf8Printable(m_watch ? m_watch->error() : QStringLiteral("no watch")));
-        m_watch.reset();
-        return;
-    }
-    connect(m_watch.get(), &platform::FolderWatch::changed, this, &FileList::noticeChanges);
+    m_watch = workingWatch(*m_desktop, m_path,
+                           QStringLiteral("Changes to %1 on disk are not followed: %2"));
+    if (m_watch)
+        connect(m_watch.get(), &platform::FolderWatch::changed, this, &FileList::noticeChanges);
 }
 
 void FileList::forgetChanges()
